@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build and the test suite need, when missing.
+# Usage: scripts/install-deps.sh [build|test]
+#   build  the compiler, CMake (enough for the library and the demo)
+#   test   everything the test suite uses: GoogleTest, clang with its
+#          sanitizer and fuzzer runtimes, valgrind, the 32-bit Windows cross
+#          compiler and Wine
+set -euo pipefail
+
+what=${1:-test}
+packages=(cmake g++ make)
+if [ "$what" = test ]; then
+  packages+=(googletest libgtest-dev clang libclang-rt-14-dev valgrind
+             g++-mingw-w64-i686 wine wine32:i386)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+  [ "$status" = "install ok installed" ] || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "missing packages: ${missing[*]} (run this script as root to install them)" >&2
+  exit 1
+fi
+for p in "${missing[@]}"; do
+  if [[ "$p" == *:i386 ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+    dpkg --add-architecture i386
+  fi
+done
+echo "installing: ${missing[*]}"
+apt-get update -qq
+DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
