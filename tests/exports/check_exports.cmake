@@ -1,0 +1,67 @@
+# Lists the dynamic symbols that LIBRARY defines (nm -D --defined-only) and
+# fails unless they are exactly the fifteen exports, each a function in the
+# text section, each once.
+#
+#   cmake -DNM=<nm> -DLIBRARY=<libpeq_library.so> -P check_exports.cmake
+
+if(NOT NM OR NOT LIBRARY)
+  message(FATAL_ERROR "usage: cmake -DNM=<nm> -DLIBRARY=<library> -P check_exports.cmake")
+endif()
+
+set(expected
+  setParam set_peq_point set_xpf_point calc_z generate_cofe get_freq_resp_max
+  change_rescale_cofe get_M_Gain_dB_max get_Rescaling_dB get_cofe_count
+  get_cofe_param generate_freq_resp get_resp_freq get_resp_y destroy)
+
+execute_process(
+  COMMAND ${NM} -D --defined-only ${LIBRARY}
+  RESULT_VARIABLE nm_result
+  OUTPUT_VARIABLE nm_output
+  ERROR_VARIABLE nm_error)
+if(NOT nm_result EQUAL 0)
+  message(FATAL_ERROR "${NM} failed on ${LIBRARY} (${nm_result}): ${nm_error}")
+endif()
+
+set(found "")
+set(problems "")
+string(REPLACE "\n" ";" lines "${nm_output}")
+foreach(line IN LISTS lines)
+  string(STRIP "${line}" line)
+  if(line STREQUAL "")
+    continue()
+  endif()
+  # "<address> <type> <name>": the name is taken whole, a version suffix
+  # ("name@@VER") included, so a versioned or decorated name is an extra.
+  if(NOT line MATCHES "^[0-9A-Fa-f]+ ([A-Za-z]) (.+)$")
+    string(APPEND problems "  unreadable nm line: '${line}'\n")
+    continue()
+  endif()
+  set(type "${CMAKE_MATCH_1}")
+  set(name "${CMAKE_MATCH_2}")
+  list(FIND expected "${name}" index)
+  if(index EQUAL -1)
+    string(APPEND problems "  unexpected symbol: ${name} (${type})\n")
+    continue()
+  endif()
+  if(NOT type STREQUAL "T")
+    string(APPEND problems "  ${name} is of type ${type}, not a global function (T)\n")
+  endif()
+  list(FIND found "${name}" seen)
+  if(NOT seen EQUAL -1)
+    string(APPEND problems "  ${name} listed twice\n")
+  endif()
+  list(APPEND found "${name}")
+endforeach()
+
+foreach(name IN LISTS expected)
+  list(FIND found "${name}" index)
+  if(index EQUAL -1)
+    string(APPEND problems "  missing export: ${name}\n")
+  endif()
+endforeach()
+
+if(NOT problems STREQUAL "")
+  message(FATAL_ERROR "export table of ${LIBRARY} is wrong:\n${problems}nm output:\n${nm_output}")
+endif()
+list(LENGTH found found_count)
+message(STATUS "export table of ${LIBRARY}: ${found_count} symbols, as expected")
