@@ -38,4 +38,11 @@ bool band_is_usable(const Biquad& coef) {
     return finite && !silent;
 }
 
+bool resp_is_finite(const Complex* resp, int32_t n) {
+    for (int32_t i = 0; i < n; ++i) {
+        if (!std::isfinite(resp[i].re) || !std::isfinite(resp[i].im)) return false;
+    }
+    return true;
+}
+
 }  // namespace peq

@@ -1,6 +1,8 @@
 // Acceptance tests of one designed section.
 #pragma once
 
+#include <cstdint>
+
 #include "response/response_types.h"
 
 namespace peq {
@@ -14,5 +16,11 @@ bool check_poles(const Biquad& coef);
 // (a zero numerator would silence the chain and leave the staging a scale
 // of 0 to divide by).
 bool band_is_usable(const Biquad& coef);
+
+// True when every one of the n grid points of a section's response is a
+// finite number. A pole on the unit circle at or next to a grid frequency
+// (a radius of exactly 1.0 passes check_poles) divides by zero there, and an
+// infinite or NaN point would carry into the peak, the staging and the curve.
+bool resp_is_finite(const Complex* resp, int32_t n);
 
 }  // namespace peq

@@ -32,6 +32,7 @@ int32_t generate_cofe(Workspace& ws, PeqParam& record) {
             return kFirstBandFailure - k;
         }
         calc_section_resp(ws.tables, ws.design_scratch, rate, ws.band_resp[k]);
+        if (!resp_is_finite(ws.band_resp[k], grid_length(rate))) return kFirstBandFailure - k;
         ws.band_coef[k] = ws.design_scratch;
     }
 
