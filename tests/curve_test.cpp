@@ -68,8 +68,9 @@ TEST(CurveGrid, FrequenciesOfEverySegment) {
 
 // Levels against the independent model. The model builds its unit-circle
 // tables with another complex log/exp, so levels differ in the last bits;
-// near a high-pass zero the numerator cancels and magnifies that, hence an
-// absolute 1e-6 dB. Frequencies are exact, minus infinity is exact.
+// near a high-pass zero the numerator cancels and magnifies that. The
+// differences seen are below 1e-12 dB; the tolerance is an absolute 1e-9 dB.
+// Frequencies are exact, minus infinity is exact.
 TEST(FreqResp, MatchesTheIndependentModel) {
     const std::vector<peq_test::ModelDesign> designs = peq_test::load_model_designs();
     ASSERT_FALSE(designs.empty()) << "fixture word_blocks.txt not found";
@@ -85,7 +86,7 @@ TEST(FreqResp, MatchesTheIndependentModel) {
             if (std::isinf(p.level_db)) {
                 EXPECT_EQ(y[p.index], p.level_db) << "point " << p.index;
             } else {
-                EXPECT_NEAR(y[p.index], p.level_db, 1e-6) << "point " << p.index;
+                EXPECT_NEAR(y[p.index], p.level_db, 1e-9) << "point " << p.index;
             }
         }
     }

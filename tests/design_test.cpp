@@ -198,6 +198,28 @@ TEST(CascadeOrder, CompareFunctionsSignConvention) {
     EXPECT_EQ(peq::compare_band_index(&low, &high), -5);
 }
 
+// The peak of the product decides the headroom: 1.0 below 4, then a quarter
+// of the peak. Flat responses of the chosen magnitude, bit for bit.
+TEST(CascadeOrder, HeadroomFromThePeakAndOneBandLayout) {
+    auto ws = peq_test::make_workspace();
+    const double peaks[][2] = {{3.9, 1.0}, {4.0, 1.0}, {6.0, 1.5}, {0.5, 1.0}};
+    for (const auto& p : peaks) {
+        peq::PeqParam record{};
+        record.sample_rate = 44100.0;
+        record.band_count = 1;
+        for (int32_t i = 0; i < 22050; ++i) ws->band_resp[0][i] = peq::Complex{0.0, -p[0]};
+        ws->band_coef[0] = {0.25, 0.5, 0.125, -0.5, 0.25};
+        ws->band_order[0] = {0, 1.0};
+        peq::order_cascade(*ws, record);
+        EXPECT_EQ(record.resp_max, p[0]);
+        EXPECT_EQ(record.headroom, p[1]) << p[0];
+        EXPECT_EQ(record.freq_resp_max, std::log10(p[0]) * 20.0);
+        EXPECT_EQ(ws->band_order[0].band_index, 0);
+        EXPECT_EQ(std::memcmp(&ws->cascade_coef[0], &ws->band_coef[0], sizeof(peq::Biquad)), 0);
+        EXPECT_EQ(ws->stage_resp[0][22049].im, -p[0]);
+    }
+}
+
 // ---------------------------------------------------------------- gain staging
 
 // Stages are given directly to stage_gains on a test-owned workspace; their
