@@ -1,5 +1,7 @@
 #include "design/generate_cofe.h"
 
+#include <cmath>
+
 #include "design/cascade_order.h"
 #include "design/check_poles.h"
 #include "design/design_band.h"
@@ -7,6 +9,62 @@
 #include "design/word_block.h"
 
 namespace peq {
+
+namespace {
+
+// The figures that ordering and staging write into the record, kept so that a
+// design rejected after them leaves the record as it was.
+struct StagingFigures {
+    double resp_max, stage_resp_max, headroom, stage_gain_product, stage_scale, first_divisor,
+        inverse_gain, freq_resp_max;
+};
+
+StagingFigures staging_figures(const PeqParam& r) {
+    return StagingFigures{r.resp_max,     r.stage_resp_max, r.headroom,     r.stage_gain_product,
+                          r.stage_scale, r.first_divisor,  r.inverse_gain, r.freq_resp_max};
+}
+
+void restore_staging_figures(PeqParam& r, const StagingFigures& f) {
+    r.resp_max = f.resp_max;
+    r.stage_resp_max = f.stage_resp_max;
+    r.headroom = f.headroom;
+    r.stage_gain_product = f.stage_gain_product;
+    r.stage_scale = f.stage_scale;
+    r.first_divisor = f.first_divisor;
+    r.inverse_gain = f.inverse_gain;
+    r.freq_resp_max = f.freq_resp_max;
+}
+
+bool is_finite_positive(double v) { return std::isfinite(v) && v > 0.0; }
+
+// Bands that are each finite can still multiply out of the double range
+// (boosts of thousands of dB): an infinite peak makes the first divisor
+// infinite and every numerator word 0, and an infinite gain product has no
+// output scale. The output scale's first product is checked too. Figures
+// that underflow to 0 stay as the rules give them (a silent output gain);
+// only a first divisor of 0 would turn the numerator words infinite.
+bool staging_is_finite(const PeqParam& r) {
+    return std::isfinite(r.resp_max) && is_finite_positive(r.first_divisor) &&
+           std::isfinite(r.stage_gain_product) &&
+           std::isfinite(r.stage_gain_product * r.headroom);
+}
+
+// The band of the first cascade stage whose response takes the running
+// product of the stages before it out of range; the last stage's band when
+// the product stays in range and only the staging figures overflow.
+int32_t first_overflowing_band(Workspace& ws, const PeqParam& record) {
+    const int32_t n = record.band_count;
+    const double fs = record.sample_rate;
+    const int32_t grid = grid_length(static_cast<int32_t>(fs));
+    copy_resp(ws.scratch.cascade_resp, ws.band_resp[0], fs);
+    for (int32_t s = 0; s < n; ++s) {
+        if (s > 0) mul_cascade_resp(ws.scratch, fs, ws.band_resp[s]);
+        if (!resp_is_finite(ws.scratch.cascade_resp, grid)) return ws.band_order[s].band_index;
+    }
+    return ws.band_order[n - 1].band_index;
+}
+
+}  // namespace
 
 bool is_supported_rate(double sample_rate) {
     return sample_rate == 48000.0 || sample_rate == 44100.0 || sample_rate == 88200.0 ||
@@ -36,8 +94,14 @@ int32_t generate_cofe(Workspace& ws, PeqParam& record) {
         ws.band_coef[k] = ws.design_scratch;
     }
 
+    const StagingFigures before = staging_figures(record);
     order_cascade(ws, record);
     stage_gains(ws, record);
+    if (!staging_is_finite(record)) {
+        const int32_t k = first_overflowing_band(ws, record);
+        restore_staging_figures(record, before);
+        return kFirstBandFailure - k;
+    }
     write_stage_words(ws, record);
     return 0;
 }
