@@ -284,3 +284,37 @@ TEST_F(BadInput, SlotsDoNotSeeEachOther) {
 }
 
 }  // namespace
+
+namespace {
+
+// Bands that are each finite but whose product or staging leaves the double
+// range. Before, such a design returned 0 with an infinite peak, an infinite
+// first divisor and numerator words of zero.
+TEST_F(BadInput, OverflowingDesignIsRejectedAndChangesNothing) {
+    struct Case {
+        double gain_db;
+        int32_t band_count;
+        int32_t result;
+    };
+    const Case cases[] = {
+        {6000.0, 1, -10},  // one band: its peak times the staging overflows
+        {3000.0, 2, -11},
+        {3000.0, 3, -12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.band_count);
+        design(0, 48000.0, 0);
+        setParam(0, 48000.0, c.band_count, 0, 0);
+        for (int32_t b = 0; b < c.band_count; ++b) set_peq_point(0, b, 1000.0 + 10.0 * b, c.gain_db, 100.0);
+        const std::vector<unsigned char> before = record_bytes(0);
+        EXPECT_EQ(generate_cofe(0), c.result);
+        EXPECT_EQ(record_bytes(0), before);
+    }
+    // Below the overflow the design stands as the rules give it.
+    setParam(0, 48000.0, 1, 0, 0);
+    set_peq_point(0, 0, 1000.0, 1500.0, 100.0);
+    EXPECT_EQ(generate_cofe(0), 0);
+    EXPECT_TRUE(std::isfinite(get_freq_resp_max(0)));
+}
+
+}  // namespace

@@ -131,7 +131,9 @@ double pick_special(FuzzedDataProvider& in) {
         kNaN, kInf, -kInf, 0.0, -0.0, std::numeric_limits<double>::max(),
         -std::numeric_limits<double>::max(), std::numeric_limits<double>::min(),
         std::numeric_limits<double>::denorm_min(), 1e300, -1e300, 1e-300, 1e15, -1e15,
-        4294967296.0, -2147483649.0, 1.0, -1.0, 0.5, 8.0, 24000.0, 48000.0};
+        4294967296.0, -2147483649.0, 1.0, -1.0, 0.5, 8.0, 24000.0, 48000.0,
+        // Gains in dB whose linear factors overflow once a few bands multiply.
+        1500.0, 3000.0, 6000.0, -3000.0, -6500.0};
     return kSpecial[in.ConsumeIntegralInRange<size_t>(0, std::size(kSpecial) - 1)];
 }
 
