@@ -1,0 +1,124 @@
+#!/usr/bin/env python3
+"""Checks the export and import tables of the cross-built DLL and its hosts,
+as `i686-w64-mingw32-objdump -p` shows them, and that the library's own
+objects leave the DLL's entry point alone.
+
+    check_dll_tables.py OBJDUMP DLL LOADED_HOST LINKED_HOST OBJECT_DIR
+
+- The DLL exports exactly the fifteen names below, unadorned (no leading
+  underscore, no @n of stdcall), and no ordinal without a name.
+- The DLL imports only Windows' own DLLs, KERNEL32 and the C runtime: the GCC
+  and C++ runtimes are linked in, so a host needs nothing beside it.
+- The host that loads the DLL imports only those two as well; the host that
+  links through the import library imports peq_library.dll besides.
+- No object of the library defines DllMain or DllEntryPoint, or carries a
+  static constructor: nothing of ours runs when the DLL is loaded.
+"""
+import os
+import re
+import subprocess
+import sys
+
+EXPORTS = {
+    "setParam", "set_peq_point", "set_xpf_point", "calc_z", "generate_cofe",
+    "get_freq_resp_max", "change_rescale_cofe", "get_M_Gain_dB_max",
+    "get_Rescaling_dB", "get_cofe_count", "get_cofe_param",
+    "generate_freq_resp", "get_resp_freq", "get_resp_y", "destroy",
+}
+WINDOWS_DLLS = {"kernel32.dll", "msvcrt.dll"}
+
+failures = []
+
+
+def objdump(tool, *args):
+    return subprocess.run([tool, *args], check=True, capture_output=True, text=True).stdout
+
+
+def tables(tool, path):
+    """Names of the export table (Ordinal/Name Pointer table), the number of
+    entries of the export address table, and the imported DLL names."""
+    text = objdump(tool, "-p", path)
+    names, addresses, imports = [], 0, []
+    section = None
+    for line in text.splitlines():
+        if line.startswith("Export Address Table -- Ordinal Base"):
+            section = "addresses"
+            continue
+        if line.startswith("[Ordinal/Name Pointer] Table"):
+            section = "names"
+            continue
+        if not line.strip():
+            section = None
+            continue
+        m = re.match(r"\s+\[\s*\d+\]\s+(\S+)", line)
+        if section == "names" and m:
+            names.append(m.group(1))
+        elif section == "addresses" and m:
+            addresses += 1
+        m = re.match(r"\s+DLL Name: (\S+)", line)
+        if m:
+            imports.append(m.group(1))
+    return names, addresses, imports
+
+
+def check_exports(tool, dll):
+    names, addresses, imports = tables(tool, dll)
+    print("%s exports: %s" % (os.path.basename(dll), " ".join(names)))
+    print("%s imports: %s" % (os.path.basename(dll), " ".join(imports)))
+    if sorted(names) != sorted(EXPORTS):
+        missing = sorted(EXPORTS - set(names))
+        extra = sorted(set(names) - EXPORTS)
+        failures.append("exports: missing %s, unexpected %s" % (missing, extra))
+    if len(names) != len(set(names)):
+        failures.append("exports: a name appears twice")
+    if addresses != len(EXPORTS):
+        failures.append("export address table has %d entries, not %d" % (addresses, len(EXPORTS)))
+    check_imports(dll, imports, WINDOWS_DLLS)
+
+
+def check_imports(path, imports, allowed):
+    if not imports:
+        failures.append("%s: no import table found" % path)
+    unexpected = [d for d in imports if d.lower() not in allowed]
+    if unexpected:
+        failures.append("%s imports %s beyond %s" % (os.path.basename(path), unexpected, sorted(allowed)))
+
+
+def check_objects(tool, directory):
+    objects = []
+    for root, _, files in os.walk(directory):
+        objects += [os.path.join(root, f) for f in files if f.endswith((".obj", ".o"))]
+    if not objects:
+        failures.append("no library objects under %s" % directory)
+    for path in sorted(objects):
+        sections = objdump(tool, "-h", path)
+        if re.search(r"\s\.(ctors|init_array)\b|\.CRT\$X[CI]", sections):
+            failures.append("%s has a static constructor" % path)
+        symbols = objdump(tool, "-t", path)
+        for line in symbols.splitlines():
+            # A definition: a section index other than UND in "(sec  N)".
+            if re.search(r"\(sec\s+[1-9]\d*\).*\s_?(DllMain|DllEntryPoint)(@\d+)?$", line):
+                failures.append("%s defines an entry point: %s" % (path, line.strip()))
+    print("checked %d library objects for entry points and static constructors" % len(objects))
+
+
+def main(argv):
+    if len(argv) != 6:
+        print(__doc__)
+        return 2
+    tool, dll, loaded, linked, object_dir = argv[1:]
+    check_exports(tool, dll)
+    _, _, loaded_imports = tables(tool, loaded)
+    check_imports(loaded, loaded_imports, WINDOWS_DLLS)
+    _, _, linked_imports = tables(tool, linked)
+    check_imports(linked, linked_imports, WINDOWS_DLLS | {"peq_library.dll"})
+    if "peq_library.dll" not in [d.lower() for d in linked_imports]:
+        failures.append("%s does not import peq_library.dll" % linked)
+    check_objects(tool, object_dir)
+    for f in failures:
+        print("FAIL " + f)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

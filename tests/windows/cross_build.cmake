@@ -1,0 +1,31 @@
+# Cross-builds the project for 32-bit Windows with cmake/mingw-i686.cmake,
+# as a user builds the DLL (the library, the demo and the benchmark, without
+# the test suite), then the Windows host programs against that DLL.
+#   cmake -DSOURCE_DIR=<repo> -DBINARY_DIR=<dir> [-DWERROR=ON] -P cross_build.cmake
+foreach(var SOURCE_DIR BINARY_DIR)
+  if(NOT DEFINED ${var})
+    message(FATAL_ERROR "${var} is not set")
+  endif()
+endforeach()
+if(NOT DEFINED WERROR)
+  set(WERROR OFF)
+endif()
+set(toolchain ${SOURCE_DIR}/cmake/mingw-i686.cmake)
+cmake_host_system_information(RESULT jobs QUERY NUMBER_OF_LOGICAL_CORES)
+
+function(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    string(REPLACE ";" " " shown "${ARGN}")
+    message(FATAL_ERROR "failed (${rc}): ${shown}")
+  endif()
+endfunction()
+
+run(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${BINARY_DIR}/library
+    -DCMAKE_TOOLCHAIN_FILE=${toolchain} -DPEQ_BUILD_TESTS=OFF -DPEQ_WARNINGS_AS_ERRORS=${WERROR})
+run(${CMAKE_COMMAND} --build ${BINARY_DIR}/library --parallel ${jobs})
+run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/windows/host -B ${BINARY_DIR}/host
+    -DCMAKE_TOOLCHAIN_FILE=${toolchain} -DPEQ_WARNINGS_AS_ERRORS=${WERROR}
+    -DPEQ_DLL=${BINARY_DIR}/library/src/peq_library.dll
+    -DPEQ_IMPORT_LIBRARY=${BINARY_DIR}/library/src/libpeq_library.dll.a)
+run(${CMAKE_COMMAND} --build ${BINARY_DIR}/host --parallel ${jobs})
