@@ -3,6 +3,8 @@
 
     compare_dumps.py [--same-platform | --bitwise] REFERENCE OTHER
 
+    compare_dumps.py --self-check REFERENCE OTHER
+
 REFERENCE is the Linux dump, OTHER a Windows one. With --same-platform both
 are Windows dumps (at the two x87 precisions): the same bounds, but the files
 are compared as they are. With --bitwise OTHER must match REFERENCE byte for
@@ -26,6 +28,11 @@ Text-mode translation: Windows writes each "\\n" of a diagnostic file as
 replacement; a Windows file without it (written in binary mode) fails.
 
 A word or a result code that ever differs is a failure, never tolerated.
+
+--self-check proves that the comparison can fail: OTHER must pass against
+REFERENCE, and each of a few single faults planted into a copy of OTHER (one
+word, one result code, one curve point moved by 1e-3 dB, one line feed
+without its carriage return) must be reported.
 Exit status 0 when everything is within bounds; the largest differences seen
 are printed in both cases.
 """
@@ -76,9 +83,11 @@ def unescape(text):
 
 
 class Dump:
-    def __init__(self, path):
-        with open(path, "r", encoding="latin-1", newline="\n") as f:
-            self.lines = [l.rstrip("\n") for l in f if not l.startswith("#")]
+    def __init__(self, path=None, lines=None):
+        if lines is None:
+            with open(path, "r", encoding="latin-1", newline="\n") as f:
+                lines = [l.rstrip("\n") for l in f]
+        self.lines = [l for l in lines if not l.startswith("#")]
         self.pos = 0
 
     def next(self):
@@ -269,7 +278,66 @@ class Comparison:
                 return
 
 
+def plant_faults(lines):
+    """Copies of `lines`, each with one fault planted: (what, lines)."""
+    def first(prefix):
+        return next(i for i, l in enumerate(lines) if l.startswith(prefix))
+
+    def replaced(i, line):
+        copy = list(lines)
+        copy[i] = line
+        return copy
+
+    faults = []
+    i = first("words 0 ")
+    w = lines[i].split()
+    w[3] = "%04x" % (int(w[3], 16) ^ 0x0100)
+    faults.append(("one word", replaced(i, " ".join(w))))
+    i = first("generate_cofe")
+    faults.append(("one result code", replaced(i, lines[i].rsplit(" ", 1)[0] + " -7")))
+    i = next(k for k, l in enumerate(lines) if l.startswith("resp_y") and l.split()[2] != "0" * 16)
+    t = lines[i].split()
+    moved = as_double(t[2]) + 1e-3
+    t[2] = "%016x" % struct.unpack("<Q", struct.pack("<d", moved))[0]
+    faults.append(("one curve point", replaced(i, " ".join(t))))
+    i = next(k for k, l in enumerate(lines) if l.startswith("| ") and l.endswith("\\r\\n"))
+    faults.append(("one line feed without CR", replaced(i, lines[i][:-4] + "\\n")))
+    return faults
+
+
+def first_scenarios(path, count):
+    """The lines of the dump's first `count` scenarios."""
+    lines = []
+    with open(path, "r", encoding="latin-1", newline="\n") as f:
+        for line in f:
+            if line.startswith("scenario %d " % count):
+                break
+            lines.append(line.rstrip("\n"))
+    return lines
+
+
+def self_check(ref_path, other_path):
+    # The faults go into the first scenarios, which have every kind of line.
+    ref, other = first_scenarios(ref_path, 2), first_scenarios(other_path, 2)
+    c = Comparison(False, False)
+    c.run(Dump(lines=ref), Dump(lines=other))
+    status = 0
+    if c.failures or c.scenarios == 0:
+        print("FAIL the unchanged dumps do not pass: %s" % c.failures[:3])
+        status = 1
+    for what, lines in plant_faults(other):
+        c = Comparison(False, False)
+        c.run(Dump(lines=ref), Dump(lines=lines))
+        print("%-26s %s" % (what, "reported: " + c.failures[0] if c.failures else "NOT REPORTED"))
+        if not c.failures:
+            status = 1
+    return status
+
+
 def main(argv):
+    if "--self-check" in argv:
+        paths = [a for a in argv[1:] if not a.startswith("--")]
+        return self_check(*paths) if len(paths) == 2 else 2
     bitwise = "--bitwise" in argv
     same_platform = "--same-platform" in argv
     paths = [a for a in argv[1:] if not a.startswith("--")]
