@@ -123,6 +123,9 @@ class Comparison:
         self.words = 0
         self.words_differing = 0
         self.points = 0
+        self.points_inexact = 0
+        self.figures = 0
+        self.figures_inexact = 0
         self.files = 0
         self.max_figure = (0.0, "")
         self.max_curve = (0.0, "")
@@ -153,6 +156,8 @@ class Comparison:
             self.fail("expected %s, found %s" % (ta[1], tb[1]))
             return
         d = db_diff(as_double(ta[2]), as_double(tb[2]))
+        self.figures += 1
+        self.figures_inexact += ta[2] != tb[2]
         if d is None or d > FIGURE_DB:
             self.fail("%s %s / %s differs by %s dB (bound %g)" % (ta[1], ta[3], tb[3], d, FIGURE_DB))
         elif d is not None:
@@ -166,6 +171,7 @@ class Comparison:
         first = int(ta[1])
         for i, (x, y) in enumerate(zip(ta[2:], tb[2:])):
             self.points += 1
+            self.points_inexact += x != y
             va, vb = as_double(x), as_double(y)
             d = db_diff(va, vb)
             if d is None or d > CURVE_DB:
@@ -351,7 +357,8 @@ def main(argv):
           % (c.scenarios, c.designs_ok, c.files))
     print("  words compared %d, words differing %d" % (c.words, c.words_differing))
     if not bitwise:
-        print("  curve points compared %d" % c.points)
+        print("  dB figures compared %d, not bit-identical %d" % (c.figures, c.figures_inexact))
+        print("  curve points compared %d, not bit-identical %d" % (c.points, c.points_inexact))
         print("  largest dB-figure difference %.3g dB (%s)" % c.max_figure)
         print("  largest curve difference     %.3g dB (%s)" % c.max_curve)
         print("    as a linear magnitude      %.3g relative" % (10.0 ** (c.max_curve[0] / 20.0) - 1.0))

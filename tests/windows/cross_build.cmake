@@ -23,6 +23,18 @@ endfunction()
 
 run(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${BINARY_DIR}/library
     -DCMAKE_TOOLCHAIN_FILE=${toolchain} -DPEQ_BUILD_TESTS=OFF -DPEQ_WARNINGS_AS_ERRORS=${WERROR})
+# The library's objects must be compiled with the numeric flags of a 32-bit
+# x86 target: SSE2 arithmetic in double precision, nothing fused.
+file(READ ${BINARY_DIR}/library/src/CMakeFiles/peq_core.dir/flags.make core_flags)
+foreach(flag -msse2 -mfpmath=sse -ffp-contract=off)
+  string(FIND "${core_flags}" " ${flag}" at)
+  if(at LESS 0)
+    message(FATAL_ERROR "the cross build compiles the library without ${flag}")
+  endif()
+endforeach()
+if(core_flags MATCHES "-ffast-math")
+  message(FATAL_ERROR "the cross build compiles the library with -ffast-math")
+endif()
 run(${CMAKE_COMMAND} --build ${BINARY_DIR}/library --parallel ${jobs})
 run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/windows/host -B ${BINARY_DIR}/host
     -DCMAKE_TOOLCHAIN_FILE=${toolchain} -DPEQ_WARNINGS_AS_ERRORS=${WERROR}

@@ -107,6 +107,7 @@ typedef struct Scenario {
      * the same gains again (a failing redesign must leave the record alone). */
     BandCall then[2];
     int then_calls;
+    int words_only; /* skip the curve: many more designs in the same time */
 } Scenario;
 
 static const double kRates[4] = {44100.0, 48000.0, 88200.0, 96000.0};
@@ -344,9 +345,11 @@ static int32_t random_int(uint32_t* state, int32_t low, int32_t high) {
     return low + (int32_t)(next_random(state) % (uint32_t)(high - low + 1));
 }
 
-enum { kRandomDesigns = 160 };
+/* Random designs with the whole calling order, and many more that stop at the
+ * word block, where a single differing word would show. */
+enum { kRandomDesigns = 160, kRandomWordDesigns = 1000 };
 
-static Scenario random_scenario(uint32_t* state, int index) {
+static Scenario random_scenario(uint32_t* state, int index, int words_only) {
     char name[48];
     Scenario s;
     const double rate = kRates[random_int(state, 0, 3)];
@@ -354,8 +357,9 @@ static Scenario random_scenario(uint32_t* state, int index) {
     const int32_t bands = random_int(state, 1, 16);
     const int32_t mode = random_int(state, 0, 1);
     int32_t b;
-    snprintf(name, sizeof name, "random_%d", index);
+    snprintf(name, sizeof name, "%s_%d", words_only ? "random_words" : "random", index);
     s = make_scenario(name, random_int(state, 0, 9), rate, bands, mode, 0);
+    s.words_only = words_only;
     for (b = 0; b < bands; ++b) {
         const int32_t kind = random_int(state, 0, 9);
         const double freq = (double)random_int(state, 20, nyquist - 200);
@@ -372,7 +376,8 @@ static Scenario random_scenario(uint32_t* state, int index) {
         }
         s.bands[s.band_calls++] = call;
     }
-    if (mode == 0) {
+    if (mode == 0 || words_only) {
+        /* Literal gains; in rescale_mode 1 they fall on both sides of the ceiling. */
         s.gains[0] = (double)random_int(state, -48, 64) / 4.0;
         s.gain_count = 1;
     } else {
@@ -513,7 +518,7 @@ static void design(const PeqApi* api, FILE* dump, int32_t slot) {
 }
 
 /* Steps 4 to 6 of the calling order for one requested gain. */
-static void apply_gain(const PeqApi* api, FILE* dump, int32_t slot, double gain_db) {
+static void apply_gain(const PeqApi* api, FILE* dump, int32_t slot, double gain_db, int words_only) {
     int32_t result;
     fprintf(dump, "change_rescale_cofe %d", (int)slot);
     put_double(dump, gain_db);
@@ -523,6 +528,7 @@ static void apply_gain(const PeqApi* api, FILE* dump, int32_t slot, double gain_
     dump_db(dump, "get_Rescaling_dB", api->get_Rescaling_dB(slot));
     fprintf(dump, "get_cofe_count %d -> %d\n", (int)slot, (int)api->get_cofe_count(slot));
     dump_block(dump, api->get_cofe_param(slot));
+    if (words_only) return;
     fprintf(dump, "generate_freq_resp %d -> %d\n", (int)slot, (int)api->generate_freq_resp(slot));
     dump_frequencies(dump, api->get_resp_freq(slot));
     dump_curve(dump, api->get_resp_y(slot));
@@ -585,7 +591,7 @@ static int run_scenario(const PeqApi* api, FILE* dump, const Scenario* s, int nu
         design(api, dump, s->slot);
         count = round_gains(api, dump, s, number, ceilings, source, gains);
         if (count < 0) return 1;
-        for (i = 0; i < count; ++i) apply_gain(api, dump, s->slot, gains[i]);
+        for (i = 0; i < count; ++i) apply_gain(api, dump, s->slot, gains[i], s->words_only);
     }
     fprintf(dump, "destroy %d\n", (int)s->slot);
     api->destroy(s->slot);
@@ -616,10 +622,10 @@ int peq_dump_run(const PeqApi* api, FILE* dump, FILE* ceilings, PeqCeilingSource
     for (i = 0; i < table_size; ++i) {
         if (run_scenario(api, dump, &table[i], i, ceilings, source) != 0) return 1;
     }
-    for (i = 0; i < kRandomDesigns; ++i) {
-        const Scenario s = random_scenario(&state, i);
+    for (i = 0; i < kRandomDesigns + kRandomWordDesigns; ++i) {
+        const Scenario s = random_scenario(&state, i, i >= kRandomDesigns);
         if (run_scenario(api, dump, &s, table_size + i, ceilings, source) != 0) return 1;
     }
-    fprintf(dump, "end %d designs\n", table_size + kRandomDesigns);
+    fprintf(dump, "end %d designs\n", table_size + kRandomDesigns + kRandomWordDesigns);
     return ferror(dump) ? 1 : 0;
 }
