@@ -210,8 +210,8 @@ static int build_table(Scenario* out, int capacity) {
         set_gains(&s, 3, gains);
         if (n < capacity) out[n++] = s;
     }
-    {   /* All cuts: a tiny peak, so rescale_mode 0 asks for an output gain
-         * beyond 32 and saturates. Very low gains too. */
+    {   /* A low-pass far below a high-pass: a tiny peak, so rescale_mode 0
+         * asks for an output gain beyond 32 and saturates. Very low gains too. */
         static const double gains[3] = {12.0412, -60.0, -200.0};
         static const BandCall cuts[3] = {XPF(0, 100.0, 0.5, PEQ_BAND_LOWPASS),
                                          XPF(1, 10000.0, 0.5, PEQ_BAND_HIGHPASS),
