@@ -489,11 +489,7 @@ TEST(GenerateCofe, ResultCodes) {
     EXPECT_EQ(generate_cofe(-1), -3) << "slot -1";
 }
 
-// Snapshot of a whole record, byte for byte.
-std::vector<unsigned char> bytes_of(const peq::PeqParam& record) {
-    const auto* p = reinterpret_cast<const unsigned char*>(&record);
-    return std::vector<unsigned char>(p, p + sizeof record);
-}
+using peq_test::bytes_of;
 
 TEST(GenerateCofe, FailingCallLeavesRecordBlockAndCountUntouched) {
     struct Breaker {

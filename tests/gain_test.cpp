@@ -166,10 +166,7 @@ TEST(ChangeRescale, WithoutADesignEveryFigureIsZero) {
     destroy(slot);
 }
 
-std::vector<unsigned char> bytes_of(const peq::PeqParam& record) {
-    const auto* p = reinterpret_cast<const unsigned char*>(&record);
-    return std::vector<unsigned char>(p, p + sizeof record);
-}
+using peq_test::bytes_of;
 
 TEST(ChangeRescale, NonFiniteGainChangesNothing) {
     peq_test::ScratchDirectory dir;

@@ -16,16 +16,8 @@ namespace {
 
 using peq::PeqParam;
 
-template <typename T>
-std::vector<unsigned char> bytes_of(const T& value) {
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(&value);
-    return std::vector<unsigned char>(p, p + sizeof value);
-}
-
-template <typename T>
-bool same_bytes(const T& value, const std::vector<unsigned char>& snapshot) {
-    return snapshot.size() == sizeof value && std::memcmp(&value, snapshot.data(), sizeof value) == 0;
-}
+using peq_test::bytes_of;
+using peq_test::same_bytes;
 
 template <typename T, size_t N>
 bool all_zero(const T (&values)[N]) {

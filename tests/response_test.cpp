@@ -50,16 +50,8 @@ bool all_zero_bytes(const void* data, size_t size) {
     return true;
 }
 
-template <typename T>
-std::vector<unsigned char> bytes_of(const T& value) {
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(&value);
-    return std::vector<unsigned char>(p, p + sizeof value);
-}
-
-template <typename T>
-bool same_bytes(const T& value, const std::vector<unsigned char>& snapshot) {
-    return snapshot.size() == sizeof value && std::memcmp(&value, snapshot.data(), sizeof value) == 0;
-}
+using peq_test::bytes_of;
+using peq_test::same_bytes;
 
 peq::RateTables tables_of(peq::UnitCircleTables& tables, double rate) {
     peq::RateTables set{};

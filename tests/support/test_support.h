@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,6 +10,18 @@
 #include "interface/workspace.h"
 
 namespace peq_test {
+
+// A snapshot of an object's bytes, to show that a call left it untouched.
+template <typename T>
+std::vector<unsigned char> bytes_of(const T& value) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(&value);
+    return std::vector<unsigned char>(p, p + sizeof value);
+}
+
+template <typename T>
+bool same_bytes(const T& value, const std::vector<unsigned char>& snapshot) {
+    return snapshot.size() == sizeof value && std::memcmp(&value, snapshot.data(), sizeof value) == 0;
+}
 
 // A zeroed workspace of the test's own (about 31 MB, on the heap).
 std::unique_ptr<peq::Workspace> make_workspace();
