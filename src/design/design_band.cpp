@@ -4,10 +4,6 @@
 
 namespace peq {
 
-namespace {
-constexpr double kTwoPi = 6.283185307179586;  // the double nearest to 2 pi
-}
-
 Biquad design_peaking(double freq_hz, double gain_db, double bw_hz, double sample_rate) {
     const double w0 = (freq_hz * kTwoPi) / sample_rate;
     const double a = std::sqrt(std::pow(10.0, gain_db / 20.0));

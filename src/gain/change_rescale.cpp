@@ -16,7 +16,6 @@ constexpr double kPeakCap = 8.0;
 constexpr double kKeptPeakCeilingDb = 18.0618;
 constexpr double kNormalisedCeilingDb = 12.0412;
 constexpr double kNormalisedCeilingExponent = 0.60206;  // 12.0412 / 20
-constexpr int32_t kOutputGainBits = 18;
 
 void clear_figures(PeqParam& record) {
     record.magnitude_gain = 0.0;

@@ -5,10 +5,6 @@
 
 namespace peq {
 
-namespace {
-constexpr double kOutputSteps = 262144.0;  // 2^18 steps per unit of the output gain
-}
-
 double output_scale(const PeqParam& record) {
     const double staged = (record.stage_gain_product * record.headroom) / record.resp_max;
     if (record.rescale_mode == 0) {

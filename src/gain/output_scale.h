@@ -1,9 +1,15 @@
 // The unrounded output scale of a record and whether the DSP can carry it.
 #pragma once
 
+#include <cstdint>
+
 #include "interface/peq_param.h"
 
 namespace peq {
+
+// The output gain is a multiple of 2^-18.
+constexpr int32_t kOutputGainBits = 18;
+constexpr double kOutputSteps = 262144.0;  // 2^18 steps per unit
 
 // The linear factor that brings the staged cascade to the requested level,
 // from the record's design figures and its limited gain (magnitude_gain,

@@ -2,12 +2,9 @@
 
 #include "design/word_block.h"
 #include "gain/change_rescale.h"
+#include "gain/output_scale.h"
 
 namespace peq {
-
-namespace {
-constexpr double kOutputSteps = 262144.0;  // 2^18
-}
 
 void write_setting_file(const PeqParam& record, double m_gain_db) {
     std::FILE* file = std::fopen("setting.txt", "w");

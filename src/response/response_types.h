@@ -5,6 +5,9 @@
 
 namespace peq {
 
+// 2 pi as the double nearest to it, in every angle of the library.
+constexpr double kTwoPi = 6.283185307179586;
+
 // Largest grid length: fs/2 at the highest supported rate (96000 Hz).
 constexpr int32_t kMaxGridLength = 48000;
 

@@ -6,8 +6,6 @@ namespace peq {
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;  // the double nearest to 2 pi
-
 template <int32_t N>
 RateTables view_of(RateTableSet<N>& set) {
     return RateTables{set.z_inv1, set.z_inv2, &set.table_ready, N};
