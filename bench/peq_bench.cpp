@@ -8,8 +8,8 @@
 #include "curve/freq_resp.h"
 #include "design/generate_cofe.h"
 #include "gain/change_rescale.h"
-#include "interface/peq_param.h"
-#include "interface/workspace.h"
+#include "record/peq_param.h"
+#include "record/workspace.h"
 
 namespace {
 

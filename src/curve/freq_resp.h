@@ -1,8 +1,8 @@
 // The 4096-point curve of a record's quantised chain, and its file.
 #pragma once
 
-#include "interface/peq_param.h"
-#include "interface/workspace.h"
+#include "record/peq_param.h"
+#include "record/workspace.h"
 
 namespace peq {
 

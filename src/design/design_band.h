@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "interface/peq_param.h"
-#include "interface/workspace.h"
+#include "record/peq_param.h"
+#include "record/workspace.h"
 
 namespace peq {
 

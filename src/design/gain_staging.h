@@ -1,8 +1,8 @@
 // Stage-by-stage scaling and quantisation of the ordered cascade.
 #pragma once
 
-#include "interface/peq_param.h"
-#include "interface/workspace.h"
+#include "record/peq_param.h"
+#include "record/workspace.h"
 
 namespace peq {
 

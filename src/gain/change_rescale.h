@@ -1,7 +1,7 @@
 // The requested overall gain to the output gain and the dB figures.
 #pragma once
 
-#include "interface/peq_param.h"
+#include "record/peq_param.h"
 
 namespace peq {
 

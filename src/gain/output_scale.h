@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "interface/peq_param.h"
+#include "record/peq_param.h"
 
 namespace peq {
 

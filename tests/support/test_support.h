@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "interface/workspace.h"
+#include "record/workspace.h"
 
 namespace peq_test {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "interface/peq_param.h"
+#include "record/peq_param.h"
 #include "response/response_ops.h"
 #include "response/response_types.h"
 #include "response/unit_circle_tables.h"
