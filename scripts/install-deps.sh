@@ -11,7 +11,7 @@ what=${1:-test}
 packages=(cmake g++ make)
 if [ "$what" = test ]; then
   packages+=(googletest libgtest-dev clang libclang-rt-14-dev valgrind
-             g++-mingw-w64-i686 wine wine32:i386)
+             pkg-config g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine32:i386 wine64)
 fi
 
 missing=()

@@ -1,6 +1,7 @@
 // setParam, set_peq_point, set_xpf_point, calc_z and destroy.
 #include <new>
 
+#include "interface/export_lock.h"
 #include "interface/library_state.h"
 #include "peq_library.h"
 
@@ -14,6 +15,7 @@ extern "C" {
 
 PEQ_API void PEQ_CALL setParam(int32_t slot, double sample_rate, int32_t band_count,
                                int32_t rescale_mode, int32_t file_output) {
+    const peq::ExportGuard guard;
     peq::PeqParam** entry = peq::slot_entry(slot);
     if (entry == nullptr) return;
     delete *entry;
@@ -31,6 +33,7 @@ PEQ_API void PEQ_CALL setParam(int32_t slot, double sample_rate, int32_t band_co
 
 PEQ_API void PEQ_CALL set_peq_point(int32_t slot, int32_t band, double freq, double gain,
                                     double bw) {
+    const peq::ExportGuard guard;
     peq::PeqParam* record = peq::find_record(slot);
     if (record == nullptr || !is_band_index(band)) return;
     record->peq_freq[band] = freq;
@@ -41,6 +44,7 @@ PEQ_API void PEQ_CALL set_peq_point(int32_t slot, int32_t band, double freq, dou
 
 PEQ_API void PEQ_CALL set_xpf_point(int32_t slot, int32_t band, double freq, double q,
                                     int32_t type) {
+    const peq::ExportGuard guard;
     peq::PeqParam* record = peq::find_record(slot);
     if (record == nullptr || !is_band_index(band)) return;
     record->xpf_freq[band] = freq;
@@ -49,10 +53,12 @@ PEQ_API void PEQ_CALL set_xpf_point(int32_t slot, int32_t band, double freq, dou
 }
 
 PEQ_API void PEQ_CALL calc_z(double sample_rate) {
+    const peq::ExportGuard guard;
     peq::calc_z(peq::library_workspace().tables, sample_rate);
 }
 
 PEQ_API void PEQ_CALL destroy(int32_t slot) {
+    const peq::ExportGuard guard;
     peq::PeqParam** entry = peq::slot_entry(slot);
     if (entry == nullptr) return;
     peq::PeqParam* record = *entry;

@@ -1,6 +1,7 @@
 # Lists the dynamic symbols that LIBRARY defines (nm -D --defined-only) and
-# fails unless they are exactly the fifteen exports, each a function in the
-# text section, each once.
+# fails unless they are exactly the fifteen host exports and the peq_
+# functions of include/peq/peq.h, each a function in the text section, each
+# once.
 #
 #   cmake -DNM=<nm> -DLIBRARY=<libpeq_library.so> -P check_exports.cmake
 
@@ -11,7 +12,8 @@ endif()
 set(expected
   setParam set_peq_point set_xpf_point calc_z generate_cofe get_freq_resp_max
   change_rescale_cofe get_M_Gain_dB_max get_Rescaling_dB get_cofe_count
-  get_cofe_param generate_freq_resp get_resp_freq get_resp_y destroy)
+  get_cofe_param generate_freq_resp get_resp_freq get_resp_y destroy
+  peq_workspace_create peq_workspace_free peq_design peq_result_string peq_version)
 
 execute_process(
   COMMAND ${NM} -D --defined-only ${LIBRARY}

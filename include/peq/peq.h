@@ -1,0 +1,184 @@
+/*
+ * peq: the re-entrant C interface of peq_library.
+ *
+ * One call designs a whole equaliser: the settings go in as one plain
+ * struct, and everything the design gives comes back in a caller-owned
+ * result struct (result code, DSP word block, output gain, every dB figure,
+ * the 4096-point curve). There is no calling order to get wrong and no
+ * global state: the work areas live in a workspace that the caller creates,
+ * passes to every call and frees. Two threads with two workspaces share no
+ * mutable state; one workspace must not be used by two threads at once.
+ *
+ * The results are bit for bit those of the host interface (peq_library.h)
+ * called in its documented order on a fresh slot: setParam with file_output
+ * 0, the bands, generate_cofe, change_rescale_cofe(gain_db), get_cofe_count,
+ * generate_freq_resp. peq_design writes no file.
+ *
+ * This header does not include peq_library.h and declares only peq_ names,
+ * so it can be used beside a program's own `destroy` or `setParam`.
+ */
+#ifndef PEQ_PEQ_H
+#define PEQ_PEQ_H
+
+#include <stdint.h>
+
+#if defined(_WIN32)
+#  if defined(PEQ_LIBRARY_BUILD)
+#    define PEQ_PUBLIC __declspec(dllexport)
+#  elif defined(PEQ_LIBRARY_STATIC)
+#    define PEQ_PUBLIC
+#  else
+#    define PEQ_PUBLIC __declspec(dllimport)
+#  endif
+#  define PEQ_CDECL __cdecl
+#else
+#  define PEQ_PUBLIC __attribute__((visibility("default")))
+#  define PEQ_CDECL
+#endif
+
+#define PEQ_VERSION_MAJOR 1
+#define PEQ_VERSION_MINOR 0
+#define PEQ_VERSION_PATCH 0
+/* MAJOR * 10000 + MINOR * 100 + PATCH, as peq_version() returns it. */
+#define PEQ_VERSION (PEQ_VERSION_MAJOR * 10000 + PEQ_VERSION_MINOR * 100 + PEQ_VERSION_PATCH)
+#define PEQ_VERSION_STRING "1.0.0"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Array sizes of the structs below. */
+enum {
+    PEQ_BANDS_MAX = 16,   /* bands of a design */
+    PEQ_WORDS_MAX = 163,  /* 16-bit words of the largest block: 10 x 16 + 3 */
+    PEQ_CURVE_LEN = 4096  /* points of the response curve */
+};
+
+/* Band kinds (peq_band.kind). */
+enum {
+    PEQ_KIND_PEAKING = 0,  /* freq_hz, gain_db, bw_hz */
+    PEQ_KIND_LOWPASS = 1,  /* freq_hz, q */
+    PEQ_KIND_HIGHPASS = 2  /* freq_hz, q */
+};
+
+/* Level rules (peq_settings.level_rule). */
+enum {
+    PEQ_LEVEL_NORMALISE = 0, /* the designed peak is normalised to 0 dB */
+    PEQ_LEVEL_KEEP_PEAK = 1  /* the designed peak is kept, capped at 8 (18.06 dB) */
+};
+
+/*
+ * Result codes. The first five are those of the host's generate_cofe; the
+ * others the host interface never returns.
+ */
+enum {
+    PEQ_OK = 0,
+    PEQ_ERROR_UNSUPPORTED_RATE = -1, /* sample_rate not exactly 44100, 48000, 88200 or 96000 */
+    PEQ_ERROR_BAND_KIND = -2,        /* a band's kind is not 0, 1 or 2 (failing_band says which) */
+    PEQ_ERROR_NULL_ARGUMENT = -3,    /* a null workspace, settings or result */
+    PEQ_ERROR_BAND_COUNT = -4,       /* band_count outside 1 .. 16 */
+    PEQ_ERROR_GAIN_NOT_FINITE = -5,  /* gain_db is NaN or infinite */
+    PEQ_ERROR_LEVEL_RULE = -6,       /* level_rule is not 0 or 1 */
+    PEQ_ERROR_NO_MEMORY = -7,        /* for callers whose peq_workspace_create returned NULL */
+    PEQ_ERROR_NO_CURVE = -8,         /* the design left no usable peak for gain and curve */
+    PEQ_ERROR_BAND_FIRST = -10,      /* band k unusable: PEQ_ERROR_BAND(k) = -10 - k */
+    PEQ_ERROR_BAND_LAST = -25
+};
+/* Band k (0 .. 15) is unusable: a pole outside or on the unit circle, a
+ * coefficient or response value that is not a finite number, a numerator
+ * that is zero, or a staging that leaves the double range. */
+#define PEQ_ERROR_BAND(k) (PEQ_ERROR_BAND_FIRST - (k))
+
+/* One band. Only the fields of its kind are read. */
+typedef struct peq_band {
+    int32_t kind;    /* PEQ_KIND_* */
+    double freq_hz;  /* centre (peaking) or corner (low-pass, high-pass) frequency, Hz */
+    double gain_db;  /* peaking: gain in dB */
+    double bw_hz;    /* peaking: absolute bandwidth in Hz (Q = freq_hz / bw_hz) */
+    double q;        /* low-pass, high-pass: quality factor */
+} peq_band;
+
+/* The whole design. bands[0 .. band_count - 1] are designed. */
+typedef struct peq_settings {
+    double sample_rate;  /* 44100, 48000, 88200 or 96000 Hz, matched exactly */
+    int32_t level_rule;  /* PEQ_LEVEL_* */
+    double gain_db;      /* requested overall gain, dB (limited by the level rule) */
+    int32_t band_count;  /* 1 .. 16 */
+    peq_band bands[PEQ_BANDS_MAX];
+} peq_settings;
+
+/* One second-order section, H(z) = (b0 + b1 z^-1 + b2 z^-2) / (1 + a1 z^-1 + a2 z^-2):
+ * a1 and a2 carry their sign in the denominator (not negated). */
+typedef struct peq_biquad {
+    double b0, b1, b2, a1, a2;
+} peq_biquad;
+
+/*
+ * Everything a design gives. On failure every field is zero except code and
+ * failing_band.
+ *
+ * Word block (words[0 .. word_count - 1], word_count = 10 x band_count + 3;
+ * each 32-bit value high half first):
+ *   word 0                 stage count N
+ *   words 10s+1 .. 10s+10  stage s in cascade order: b0, b1, b2, a1, a2;
+ *                          b0, b2, a2 in Q31, b1, a1 in Q30, low 8 bits 0;
+ *                          a1, a2 in the denominator's own sign
+ *   words 10N+1, 10N+2     output gain in Q26
+ */
+typedef struct peq_result {
+    int32_t code;          /* PEQ_OK or a PEQ_ERROR_* code, as peq_design returns */
+    int32_t failing_band;  /* the band of PEQ_ERROR_BAND_KIND or PEQ_ERROR_BAND(k); else -1 */
+    int32_t word_count;
+    int16_t words[PEQ_WORDS_MAX];
+    double output_gain;       /* linear, a multiple of 2^-18 in -32 .. 32 - 2^-18 */
+    double magnitude_gain;    /* linear, the requested gain after limiting */
+    double resp_max;          /* linear peak of the designed (unquantised) cascade */
+    double freq_resp_max_db;  /* 20 log10 resp_max (host: get_freq_resp_max) */
+    double gain_ceiling_db;   /* ceiling of the requested gain (host: get_M_Gain_dB_max) */
+    double rescaling_db;      /* level of the DSP chain against the design (host: get_Rescaling_dB) */
+    double limited_gain_db;   /* the requested gain after limiting, dB */
+    int32_t output_saturated; /* 1: the output scale was beyond the output gain's range */
+    double headroom;          /* linear, 1.0 or resp_max x 0.25 */
+    double stage_gain_product; /* product of the stage scales */
+    double first_divisor;      /* divisor of stage 0's numerator */
+    int32_t band_order[PEQ_BANDS_MAX];     /* band index of each cascade stage; -1 beyond N */
+    peq_biquad stages[PEQ_BANDS_MAX];      /* quantised stages in cascade order, as the words encode them */
+    peq_biquad bands_designed[PEQ_BANDS_MAX]; /* unquantised biquad of each band, by band index */
+    double curve_freq_hz[PEQ_CURVE_LEN];   /* whole numbers, ascending, below fs/2 */
+    double curve_db[PEQ_CURVE_LEN];        /* quantised chain times the output gain, dB */
+} peq_result;
+
+/* Opaque work areas of one design at a time. */
+typedef struct peq_workspace peq_workspace;
+
+/* A zeroed workspace (several MB, on the heap), or NULL when memory is short.
+ * Nothing else allocates. */
+PEQ_PUBLIC peq_workspace* PEQ_CDECL peq_workspace_create(void);
+
+/* Releases a workspace; NULL is ignored. */
+PEQ_PUBLIC void PEQ_CDECL peq_workspace_free(peq_workspace* ws);
+
+/*
+ * Designs `settings` into `*result` using `ws`, and returns result->code
+ * (PEQ_ERROR_NULL_ARGUMENT, without touching anything, when an argument is
+ * NULL). Checks in this order: sample rate, band count, level rule, gain,
+ * then each band in index order (kind, then usability); the first failure
+ * decides. `settings` is only read; it may not overlap `result`.
+ */
+PEQ_PUBLIC int32_t PEQ_CDECL peq_design(peq_workspace* ws, const peq_settings* settings,
+                                        peq_result* result);
+
+/* A short English description of a result code ("band unusable" for every
+ * PEQ_ERROR_BAND(k)); "unknown result code" for any other value. The string
+ * is static. */
+PEQ_PUBLIC const char* PEQ_CDECL peq_result_string(int32_t code);
+
+/* PEQ_VERSION of the library that is linked, which may differ from the
+ * header's. */
+PEQ_PUBLIC int32_t PEQ_CDECL peq_version(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* PEQ_PEQ_H */

@@ -1,0 +1,173 @@
+// The re-entrant peq_ interface: one call per design, on the caller's
+// workspace, in the host's calling order on a fresh record.
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "curve/freq_resp.h"
+#include "design/design_band.h"
+#include "design/generate_cofe.h"
+#include "design/word_block.h"
+#include "gain/change_rescale.h"
+#include "gain/output_scale.h"
+#include "peq/peq.h"
+#include "record/peq_param.h"
+#include "record/workspace.h"
+
+// The work areas and the record of one design; the record lives here rather
+// than on the stack because it is about 66 KB.
+struct peq_workspace {
+    peq::Workspace ws;
+    peq::PeqParam record;
+};
+
+namespace {
+
+static_assert(PEQ_BANDS_MAX == peq::kMaxBands, "band arrays of both interfaces");
+static_assert(PEQ_WORDS_MAX == peq::kMaxWords, "word blocks of both interfaces");
+static_assert(PEQ_CURVE_LEN == peq::kCurvePoints, "curves of both interfaces");
+static_assert(sizeof(peq_biquad) == sizeof(peq::Biquad), "peq_biquad mirrors peq::Biquad");
+
+bool is_kind(int32_t kind) {
+    return kind == PEQ_KIND_PEAKING || kind == PEQ_KIND_LOWPASS || kind == PEQ_KIND_HIGHPASS;
+}
+
+peq_biquad to_public(const peq::Biquad& c) { return peq_biquad{c.b0, c.b1, c.b2, c.a1, c.a2}; }
+
+// The record that setParam(rate, band_count, level_rule, file_output 0) and
+// one band setter per band leave: a peaking band fills the peaking fields,
+// any other kind the pass fields, exactly as set_peq_point / set_xpf_point.
+void fill_record(const peq_settings& s, peq::PeqParam& r) {
+    r = peq::PeqParam();
+    r.sample_rate = s.sample_rate;
+    r.band_count = s.band_count;
+    r.rescale_mode = s.level_rule;
+    r.file_output = 0;
+    for (int32_t k = 0; k < s.band_count; ++k) {
+        const peq_band& b = s.bands[k];
+        if (b.kind == PEQ_KIND_PEAKING) {
+            r.peq_freq[k] = b.freq_hz;
+            r.peq_gain[k] = b.gain_db;
+            r.peq_bw[k] = b.bw_hz;
+        } else {
+            r.xpf_freq[k] = b.freq_hz;
+            r.xpf_q[k] = b.q;
+        }
+        r.band_type[k] = b.kind;
+    }
+}
+
+// The band that a failing generate_cofe result names, or -1.
+int32_t failing_band_of(int32_t code, const peq_settings& s) {
+    if (code <= PEQ_ERROR_BAND_FIRST && code >= PEQ_ERROR_BAND_LAST) {
+        return PEQ_ERROR_BAND_FIRST - code;
+    }
+    if (code == PEQ_ERROR_BAND_KIND) {
+        // generate_cofe stops at the first band of an unknown kind.
+        for (int32_t k = 0; k < s.band_count; ++k) {
+            if (!is_kind(s.bands[k].kind)) return k;
+        }
+    }
+    return -1;
+}
+
+int32_t fail(peq_result& out, int32_t code, int32_t band) {
+    std::memset(&out, 0, sizeof out);
+    out.code = code;
+    out.failing_band = band;
+    return code;
+}
+
+void fill_result(const peq_workspace& w, const peq_settings& s, uint16_t count,
+                 double limited_gain_db, peq_result& out) {
+    const peq::PeqParam& r = w.record;
+    std::memset(&out, 0, sizeof out);
+    out.code = PEQ_OK;
+    out.failing_band = -1;
+    out.word_count = count;
+    std::memcpy(out.words, r.cofe_param, sizeof(int16_t) * count);
+    out.output_gain = r.output_gain;
+    out.magnitude_gain = r.magnitude_gain;
+    out.resp_max = r.resp_max;
+    out.freq_resp_max_db = r.freq_resp_max;
+    out.gain_ceiling_db = r.M_Gain_dB_max;
+    out.rescaling_db = r.Rescaling_dB;
+    out.limited_gain_db = limited_gain_db;
+    out.output_saturated = peq::output_scale_saturates(peq::output_scale(r)) ? 1 : 0;
+    out.headroom = r.headroom;
+    out.stage_gain_product = r.stage_gain_product;
+    out.first_divisor = r.first_divisor;
+    for (int32_t s_index = 0; s_index < peq::kMaxBands; ++s_index) {
+        out.band_order[s_index] = -1;
+    }
+    for (int32_t st = 0; st < s.band_count; ++st) {
+        out.band_order[st] = w.ws.band_order[st].band_index;
+        out.stages[st] = to_public(r.stage_coef[st]);
+        // design_band is pure: the band's biquad exactly as the design made it.
+        peq::Biquad designed{};
+        peq::BandOrderEntry entry{};
+        peq::design_band(r, st, designed, entry);
+        out.bands_designed[st] = to_public(designed);
+    }
+    std::memcpy(out.curve_freq_hz, r.resp_freq, sizeof out.curve_freq_hz);
+    std::memcpy(out.curve_db, r.resp_y, sizeof out.curve_db);
+}
+
+}  // namespace
+
+extern "C" {
+
+PEQ_PUBLIC peq_workspace* PEQ_CDECL peq_workspace_create(void) {
+    return new (std::nothrow) peq_workspace();
+}
+
+PEQ_PUBLIC void PEQ_CDECL peq_workspace_free(peq_workspace* ws) { delete ws; }
+
+PEQ_PUBLIC int32_t PEQ_CDECL peq_design(peq_workspace* ws, const peq_settings* settings,
+                                        peq_result* result) {
+    if (ws == nullptr || settings == nullptr || result == nullptr) return PEQ_ERROR_NULL_ARGUMENT;
+    const peq_settings& s = *settings;
+    peq_result& out = *result;
+    if (!peq::is_supported_rate(s.sample_rate)) return fail(out, PEQ_ERROR_UNSUPPORTED_RATE, -1);
+    if (!peq::is_valid_band_count(s.band_count)) return fail(out, PEQ_ERROR_BAND_COUNT, -1);
+    if (s.level_rule != PEQ_LEVEL_NORMALISE && s.level_rule != PEQ_LEVEL_KEEP_PEAK) {
+        return fail(out, PEQ_ERROR_LEVEL_RULE, -1);
+    }
+    if (!std::isfinite(s.gain_db)) return fail(out, PEQ_ERROR_GAIN_NOT_FINITE, -1);
+
+    peq::PeqParam& record = ws->record;
+    fill_record(s, record);
+    peq::calc_z(ws->ws.tables, s.sample_rate);
+    const int32_t code = peq::generate_cofe(ws->ws, record);
+    if (code != 0) return fail(out, code, failing_band_of(code, s));
+
+    double limited_gain_db = 0.0;
+    if (peq::change_rescale_cofe(record, s.gain_db, &limited_gain_db) !=
+        peq::RescaleOutcome::kApplied) {
+        return fail(out, PEQ_ERROR_NO_CURVE, -1);
+    }
+    const uint16_t count = peq::complete_word_block(record);
+    if (!peq::generate_freq_resp(ws->ws, record)) return fail(out, PEQ_ERROR_NO_CURVE, -1);
+    fill_result(*ws, s, count, limited_gain_db, out);
+    return PEQ_OK;
+}
+
+PEQ_PUBLIC const char* PEQ_CDECL peq_result_string(int32_t code) {
+    if (code <= PEQ_ERROR_BAND_FIRST && code >= PEQ_ERROR_BAND_LAST) return "band unusable";
+    switch (code) {
+    case PEQ_OK: return "success";
+    case PEQ_ERROR_UNSUPPORTED_RATE: return "unsupported sample rate";
+    case PEQ_ERROR_BAND_KIND: return "unknown band kind";
+    case PEQ_ERROR_NULL_ARGUMENT: return "null argument";
+    case PEQ_ERROR_BAND_COUNT: return "band count outside 1 .. 16";
+    case PEQ_ERROR_GAIN_NOT_FINITE: return "gain is not a finite number";
+    case PEQ_ERROR_LEVEL_RULE: return "unknown level rule";
+    case PEQ_ERROR_NO_MEMORY: return "out of memory";
+    case PEQ_ERROR_NO_CURVE: return "design without a usable peak";
+    default: return "unknown result code";
+    }
+}
+
+PEQ_PUBLIC int32_t PEQ_CDECL peq_version(void) { return PEQ_VERSION; }
+
+}  // extern "C"
