@@ -99,7 +99,13 @@ PEQ_API void PEQ_CALL calc_z(double sample_rate);
  *   -4        band_count outside 1 .. 16
  *   -10 - k   band k is unusable: a pole outside the unit circle, a
  *             coefficient that is not a finite number, or a numerator that is
- *             zero (it would silence the chain)
+ *             zero (it would silence the chain); or band k's stage cannot run
+ *             once rounded to the DSP's steps: a pole on or outside the unit
+ *             circle (|a2| < 1 and |a1| < 1 + a2 fail), or b0, b1 and b2 all
+ *             rounded to zero. This happens to low-pass and high-pass corners
+ *             of a few hertz (below about 3.7 Hz at 44.1 kHz, 4.1 Hz at 48 kHz,
+ *             7.5 Hz at 88.2 kHz, 8.1 Hz at 96 kHz) and to narrow peaking
+ *             bands of a few hertz.
  * Bands are taken in index order; the lowest failing band decides. A failing
  * call leaves the record exactly as it was.
  */

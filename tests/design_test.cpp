@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -525,6 +526,195 @@ TEST(GenerateCofe, FailingCallLeavesRecordBlockAndCountUntouched) {
         EXPECT_EQ(generate_cofe(slot), b.expected) << b.what;
         EXPECT_TRUE(bytes_of(*record) == before) << b.what;
     }
+    destroy(slot);
+}
+
+// ------------------------------------------- quantised stages the DSP must run
+
+// The exact edges of the test on quantised values (multiples of 2^-22 and
+// 2^-23): a pole on the circle, real or complex, fails; one step inside passes.
+TEST(StageIsRunnable, EdgesOfTheUnitCircleAndASilentNumerator) {
+    struct Case {
+        const char* what;
+        peq::Biquad stage;
+        bool expected;
+    };
+    const double in = 1.0 - kStep23;
+    const Case cases[] = {
+        {"complex poles one step inside", {0.5, 0.0, 0.0, 0.0, in}, true},
+        {"complex poles on the circle (a2 = 1)", {0.5, 0.0, 0.0, 0.0, 1.0}, false},
+        {"a2 = -1: a pole at +-1", {0.5, 0.0, 0.0, 0.0, -1.0}, false},
+        {"real pole at z = 1 (a1 = -(1 + a2))", {0.5, 0.0, 0.0, -(1.0 + 0.5), 0.5}, false},
+        {"real pole at z = -1 (a1 = 1 + a2)", {0.5, 0.0, 0.0, 1.5, 0.5}, false},
+        {"real pole one a1 step inside z = 1", {0.5, 0.0, 0.0, -1.5 + kStep22, 0.5}, true},
+        {"low-frequency high-pass edge: a1 = -2, a2 = 1 - 2^-23, a pole beyond z = 1",
+         {0.5, -1.0, 0.5, -2.0, in}, false},
+        {"the same one a1 step in: complex poles of radius sqrt(a2)",
+         {0.5, -1.0, 0.5, -2.0 + kStep22, in}, true},
+        {"numerator all zero", {0.0, 0.0, 0.0, -1.0, 0.5}, false},
+        {"-0.0 numerator is zero too", {-0.0, 0.0, -0.0, -1.0, 0.5}, false},
+        {"only b1 left", {0.0, kStep22, 0.0, -1.0, 0.5}, true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(peq::stage_is_runnable(c.stage), c.expected) << c.what;
+}
+
+
+// Roots of z^2 + a1 z + a2 in long double, largest radius: an independent
+// look at the quantised denominator, not the comparison the library makes.
+long double largest_pole_radius(double a1, double a2) {
+    const long double b = a1;
+    const long double c = a2;
+    const long double disc = b * b - 4.0L * c;
+    if (disc < 0.0L) return std::sqrt(c);
+    const long double s = std::sqrt(disc);
+    return std::fmax(std::fabs((-b + s) / 2.0L), std::fabs((-b - s) / 2.0L));
+}
+
+struct QuantisedStageCase {
+    const char* what;
+    double sample_rate;
+    int32_t type;  // 0 peaking, else low-pass / high-pass type
+    double freq_hz;
+    double second;  // gain (peaking) or Q
+    double bw_hz;
+    int32_t expected;
+};
+
+// Corners just below and just above the frequencies where rounding breaks a
+// one-band stage: a low-pass numerator rounds to zero, a high-pass pole
+// rounds onto or outside the unit circle.
+const QuantisedStageCase kQuantisedStageCases[] = {
+    {"44.1k low-pass 3.73 Hz", 44100.0, PEQ_BAND_LOWPASS, 3.73, 0.707, 0.0, -10},
+    {"44.1k low-pass 3.74 Hz", 44100.0, PEQ_BAND_LOWPASS, 3.74, 0.707, 0.0, 0},
+    {"44.1k high-pass 2.84 Hz", 44100.0, PEQ_BAND_HIGHPASS, 2.84, 0.707, 0.0, -10},
+    {"44.1k high-pass 3 Hz", 44100.0, PEQ_BAND_HIGHPASS, 3.0, 0.707, 0.0, 0},
+    {"48k low-pass 4.06 Hz", 48000.0, PEQ_BAND_LOWPASS, 4.06, 0.707, 0.0, -10},
+    {"48k low-pass 4.07 Hz", 48000.0, PEQ_BAND_LOWPASS, 4.07, 0.707, 0.0, 0},
+    {"48k high-pass 3.18 Hz", 48000.0, PEQ_BAND_HIGHPASS, 3.18, 0.707, 0.0, -10},
+    {"48k high-pass 3.3 Hz", 48000.0, PEQ_BAND_HIGHPASS, 3.3, 0.707, 0.0, 0},
+    {"88.2k low-pass 7.47 Hz", 88200.0, PEQ_BAND_LOWPASS, 7.47, 0.707, 0.0, -10},
+    {"88.2k low-pass 7.48 Hz", 88200.0, PEQ_BAND_LOWPASS, 7.48, 0.707, 0.0, 0},
+    {"88.2k high-pass 5.68 Hz", 88200.0, PEQ_BAND_HIGHPASS, 5.68, 0.707, 0.0, -10},
+    {"88.2k high-pass 5.8 Hz", 88200.0, PEQ_BAND_HIGHPASS, 5.8, 0.707, 0.0, 0},
+    {"96k low-pass 8.13 Hz", 96000.0, PEQ_BAND_LOWPASS, 8.13, 0.707, 0.0, -10},
+    {"96k low-pass 8.14 Hz", 96000.0, PEQ_BAND_LOWPASS, 8.14, 0.707, 0.0, 0},
+    {"96k high-pass 5 Hz", 96000.0, PEQ_BAND_HIGHPASS, 5.0, 0.707, 0.0, -10},
+    {"96k high-pass 6.36 Hz", 96000.0, PEQ_BAND_HIGHPASS, 6.36, 0.707, 0.0, -10},
+    {"96k high-pass 6.5 Hz", 96000.0, PEQ_BAND_HIGHPASS, 6.5, 0.707, 0.0, 0},
+    {"44.1k low-pass 3 Hz", 44100.0, PEQ_BAND_LOWPASS, 3.0, 0.707, 0.0, -10},
+    {"96k peaking 1 Hz, 0.5 Hz wide", 96000.0, 0, 1.0, 6.0, 0.5, -10},
+    {"44.1k peaking 1 Hz, 1 Hz wide", 44100.0, 0, 1.0, 6.0, 1.0, -10},
+    {"44.1k peaking 20 Hz, 1 Hz wide", 44100.0, 0, 20.0, 6.0, 1.0, 0},
+};
+
+void set_case_band(int32_t slot, int32_t band, const QuantisedStageCase& c) {
+    if (c.type == 0) {
+        set_peq_point(slot, band, c.freq_hz, c.second, c.bw_hz);
+    } else {
+        set_xpf_point(slot, band, c.freq_hz, c.second, c.type);
+    }
+}
+
+TEST(GenerateCofe, QuantisedStageTheDspCannotRunFailsItsBand) {
+    const int32_t slot = 4;
+    for (const QuantisedStageCase& c : kQuantisedStageCases) {
+        SCOPED_TRACE(c.what);
+        setParam(slot, c.sample_rate, 1, 1, 0);
+        set_case_band(slot, 0, c);
+        ASSERT_EQ(generate_cofe(slot), c.expected);
+        if (c.type == PEQ_BAND_HIGHPASS) {
+            // The denominator is rounded unscaled: check its roots directly.
+            const peq::Biquad band = peq::design_pass(c.freq_hz, c.second, true, c.sample_rate);
+            const long double radius = largest_pole_radius(peq::quantize_q(band.a1, 22),
+                                                           peq::quantize_q(band.a2, 23));
+            EXPECT_EQ(radius >= 1.0L, c.expected != 0) << "radius - 1 = " << (radius - 1.0L);
+        }
+        if (c.expected != 0) continue;
+        // A passing stage ships: the block's a1 and a2 put both poles inside.
+        change_rescale_cofe(slot, 0.0);
+        ASSERT_EQ(get_cofe_count(slot), 13);
+        const int16_t* w = get_cofe_param(slot);
+        const auto word32 = [w](int32_t i) {
+            return static_cast<int32_t>((static_cast<uint32_t>(static_cast<uint16_t>(w[i])) << 16) |
+                                        static_cast<uint16_t>(w[i + 1]));
+        };
+        const double a1 = static_cast<double>(word32(7)) / 1073741824.0;
+        const double a2 = static_cast<double>(word32(9)) / 2147483648.0;
+        EXPECT_LT(largest_pole_radius(a1, a2), 1.0L);
+        EXPECT_TRUE(word32(1) != 0 || word32(3) != 0 || word32(5) != 0);
+    }
+    destroy(slot);
+}
+
+// In a cascade: a failing stage behind others fails its own band; of two
+// failing stages the lower band index decides, not the earlier stage.
+TEST(GenerateCofe, UnrunnableStagesInACascadeLowestBandDecides) {
+    struct CascadeCase {
+        const char* what;
+        double sample_rate;
+        int32_t band_count;
+        void (*bands)(int32_t slot);
+        int32_t expected;
+    };
+    const CascadeCase cases[] = {
+        {"high-pass at 2 Hz as band 2 behind two boosts", 48000.0, 3,
+         [](int32_t s) {
+             set_peq_point(s, 0, 1000.0, 6.0, 300.0);
+             set_peq_point(s, 1, 4000.0, 3.0, 1000.0);
+             set_xpf_point(s, 2, 2.0, 0.707, PEQ_BAND_HIGHPASS);
+         }, -12},
+        // Band 1 (gain -6 dB) is staged after band 3 (key 0), yet decides.
+        {"failing bands 1 and 3, band 3 staged first", 88200.0, 4,
+         [](int32_t s) {
+             set_peq_point(s, 0, 1000.0, 6.0, 300.0);
+             set_peq_point(s, 1, 1.0, -6.0, 0.5);
+             set_peq_point(s, 2, 200.0, 2.0, 50.0);
+             set_xpf_point(s, 3, 2.0, 0.707, PEQ_BAND_HIGHPASS);
+         }, -11},
+        {"the same with band 1 moved to 20 Hz: band 3 fails alone", 88200.0, 4,
+         [](int32_t s) {
+             set_peq_point(s, 0, 1000.0, 6.0, 300.0);
+             set_peq_point(s, 1, 20.0, -6.0, 0.5);
+             set_peq_point(s, 2, 200.0, 2.0, 50.0);
+             set_xpf_point(s, 3, 2.0, 0.707, PEQ_BAND_HIGHPASS);
+         }, -13},
+        {"failing low-pass as band 5 of six", 88200.0, 6,
+         [](int32_t s) {
+             for (int32_t b = 0; b < 5; ++b) set_peq_point(s, b, 300.0 * (b + 1), 2.0, 100.0);
+             set_xpf_point(s, 5, 4.0, 0.707, PEQ_BAND_LOWPASS);
+         }, -15},
+    };
+    const int32_t slot = 2;
+    for (const CascadeCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        setParam(slot, c.sample_rate, c.band_count, 0, 0);
+        c.bands(slot);
+        EXPECT_EQ(generate_cofe(slot), c.expected);
+    }
+    destroy(slot);
+}
+
+// A design rejected for an unrunnable stage leaves the record as the last
+// good design left it (figures, block, stages, curve) and writes no file.
+TEST(GenerateCofe, UnrunnableStageLeavesRecordAndWritesNoFile) {
+    peq_test::ScratchDirectory dir;
+    const int32_t slot = 9;
+    setParam(slot, 96000.0, 2, 1, 1);
+    set_peq_point(slot, 0, 200.0, 4.0, 100.0);
+    set_xpf_point(slot, 1, 20.0, 0.707, PEQ_BAND_HIGHPASS);
+    ASSERT_EQ(generate_cofe(slot), 0);
+    change_rescale_cofe(slot, -2.0);
+    ASSERT_EQ(get_cofe_count(slot), 23);
+    ASSERT_EQ(generate_freq_resp(slot), 4096);
+    ASSERT_EQ(std::remove("coef.txt"), 0);
+
+    set_xpf_point(slot, 1, 5.0, 0.707, PEQ_BAND_HIGHPASS);
+    peq::PeqParam* record = peq::find_record(slot);
+    ASSERT_NE(record, nullptr);
+    const std::vector<unsigned char> before = bytes_of(*record);
+    EXPECT_EQ(generate_cofe(slot), -11);
+    EXPECT_TRUE(bytes_of(*record) == before);
+    EXPECT_FALSE(peq_test::file_exists("coef.txt"));
     destroy(slot);
 }
 

@@ -45,4 +45,13 @@ bool resp_is_finite(const Complex* resp, int32_t n) {
     return true;
 }
 
+bool stage_is_runnable(const Biquad& stage) {
+    // a1 and a2 are multiples of 2^-22 and 2^-23 within +-2, so 1 + a2 and
+    // both absolute values are exact: the comparisons decide on the exact
+    // quantised values.
+    const bool stable = std::fabs(stage.a2) < 1.0 && std::fabs(stage.a1) < 1.0 + stage.a2;
+    const bool silent = stage.b0 == 0.0 && stage.b1 == 0.0 && stage.b2 == 0.0;
+    return stable && !silent;
+}
+
 }  // namespace peq

@@ -23,4 +23,12 @@ bool band_is_usable(const Biquad& coef);
 // infinite or NaN point would carry into the peak, the staging and the curve.
 bool resp_is_finite(const Complex* resp, int32_t n);
 
+// True when the DSP can run a final, quantised stage: both poles strictly
+// inside the unit circle (|a2| < 1 and |a1| < 1 + a2, the standard test for
+// real and complex roots alike) and a numerator that is not all zero.
+// Rounding a1 and a2 to their steps can push a pole that passed check_poles
+// onto or outside the circle, and rounding a scaled-down numerator can leave
+// it zero: a stage that runs away or a silent chain.
+bool stage_is_runnable(const Biquad& stage);
+
 }  // namespace peq

@@ -64,6 +64,17 @@ int32_t first_overflowing_band(Workspace& ws, const PeqParam& record) {
     return ws.band_order[n - 1].band_index;
 }
 
+// The lowest band index among the final stages that the DSP cannot run, or
+// -1 when every stage passes.
+int32_t first_unrunnable_band(const Workspace& ws, int32_t n) {
+    int32_t lowest = -1;
+    for (int32_t s = 0; s < n; ++s) {
+        const int32_t b = ws.band_order[s].band_index;
+        if (!stage_is_runnable(ws.band_coef[s]) && (lowest < 0 || b < lowest)) lowest = b;
+    }
+    return lowest;
+}
+
 }  // namespace
 
 bool is_supported_rate(double sample_rate) {
@@ -101,6 +112,13 @@ int32_t generate_cofe(Workspace& ws, PeqParam& record) {
         const int32_t k = first_overflowing_band(ws, record);
         restore_staging_figures(record, before);
         return kFirstBandFailure - k;
+    }
+    // The poles were tested before rounding; the stages the DSP will run are
+    // tested again as quantised, and a band whose stage fails fails the design.
+    const int32_t unrunnable = first_unrunnable_band(ws, record.band_count);
+    if (unrunnable >= 0) {
+        restore_staging_figures(record, before);
+        return kFirstBandFailure - unrunnable;
     }
     write_stage_words(ws, record);
     return 0;

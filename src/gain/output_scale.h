@@ -16,8 +16,8 @@ constexpr double kOutputSteps = 262144.0;  // 2^18 steps per unit
 // and resp_max_capped unless rescale_mode is 0). Not rounded.
 double output_scale(const PeqParam& record);
 
-// True when the scale lies outside what the 2^-18 output gain can carry
-// (-32 .. 32 - 2^-18), so that its rounding had to be limited.
+// True when the scale's rounded 2^-18 step count, floor(scale x 2^18 + 0.5),
+// lies outside -2^23 .. 2^23 - 1, so that its rounding had to be limited.
 bool output_scale_saturates(double scale);
 
 }  // namespace peq

@@ -310,11 +310,20 @@ TEST_F(BadInput, OverflowingDesignIsRejectedAndChangesNothing) {
         EXPECT_EQ(generate_cofe(0), c.result);
         EXPECT_EQ(record_bytes(0), before);
     }
-    // Below the overflow the design stands as the rules give it.
+    // Below the overflow a 1500 dB boost stays finite, but the headroom of
+    // its peak scales the numerator far below the smallest step: the stage
+    // would be silent, so the band fails all the same and changes nothing.
+    design(0, 48000.0, 0);
     setParam(0, 48000.0, 1, 0, 0);
     set_peq_point(0, 0, 1000.0, 1500.0, 100.0);
+    const std::vector<unsigned char> before = record_bytes(0);
+    EXPECT_EQ(generate_cofe(0), -10);
+    EXPECT_EQ(record_bytes(0), before);
+    // A boost of 100 dB still leaves its numerator steps: it stands as the
+    // rules give it.
+    set_peq_point(0, 0, 1000.0, 100.0, 100.0);
     EXPECT_EQ(generate_cofe(0), 0);
-    EXPECT_TRUE(std::isfinite(get_freq_resp_max(0)));
+    EXPECT_NEAR(get_freq_resp_max(0), 100.0, 1e-6);
 }
 
 }  // namespace
