@@ -1,0 +1,28 @@
+"""Exceptions of the peq package."""
+
+
+class PeqError(Exception):
+    """Base of every error the package raises on purpose."""
+
+
+class SettingsError(PeqError, ValueError):
+    """Settings outside what the library designs; `band` is the band's index
+    in Settings.bands, or None when the error is not about one band."""
+
+    def __init__(self, message, band=None):
+        super().__init__(message)
+        self.band = band
+
+
+class DesignError(PeqError):
+    """The library rejected the design; `code` is its result code and `band`
+    the index of the band it named, or None."""
+
+    def __init__(self, message, code, band=None):
+        super().__init__(message)
+        self.code = code
+        self.band = band
+
+
+class LibraryNotFoundError(PeqError, OSError):
+    """The shared library (or DLL) could not be found or loaded."""

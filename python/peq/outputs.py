@@ -1,0 +1,186 @@
+"""Everything a design can be written as: the summary, JSON, a C header, the
+biquad text form, the curve as CSV. Each function returns the file's text, so
+that the caller writes files only once all of them could be made."""
+
+import json
+import math
+import re
+
+import numpy as np
+
+from .settings import band_label
+
+_NAMES = ("b0", "b1", "b2", "a1", "a2")
+
+
+def _hex(words):
+    return ["%04X" % (int(w) & 0xFFFF) for w in words]
+
+
+def _settings_line(result):
+    s = result.settings
+    return "%d Hz, level rule %s, requested gain %+g dB, %d band%s" % (
+        s.rate, s.level_rule, s.gain_db, len(s.bands), "" if len(s.bands) == 1 else "s")
+
+
+def summary(result, title=None):
+    s = result.settings
+    out = []
+    if title:
+        out.append(title)
+    out.append("result: 0 (designed)  %s" % _settings_line(result))
+    out.append("level rule: %s" % result.level_rule_text())
+    out.append("")
+    out.append("cascade order (highest gain first):")
+    out.append("  stage  band       settings%s  peak after  headroom" % (" " * 40))
+    for st in result.stages:
+        where = (" [%s]" % st.band.source) if st.band.source else ""
+        text = "%s%s" % (st.band.describe(s.rate), where)
+        out.append("  %5d  bands[%-2d]  %-48s  %+8.2f dB  %+6.2f dB%s" % (
+            st.position, st.band_index, text, st.peak_db, st.headroom_db,
+            ("  (%s at limit)" % ", ".join(st.clipped)) if st.clipped else ""))
+    out.append("  (peak after: largest level after this stage for a full-scale sine, quantised "
+               "stages, before the output gain; headroom = -peak)")
+    out.append("")
+    out.append("designed peak:  %+.4f dB" % result.designed_peak_db)
+    out.append("gain ceiling:   %+.4f dB" % result.gain_ceiling_db)
+    out.append("rescaling:      %+.4f dB%s" % (result.rescaling_db,
+               "  (settings ask for %+.4f dB)" % result.intended_level_db if result.saturated else ""))
+    out.append("output gain:    %.8f (%+.4f dB)%s" % (result.output_gain, result.output_gain_db,
+               "  SATURATED" if result.saturated else ""))
+    out.append("chain peak:     %+.4f dB (words and output gain)" % result.chain_peak_db)
+    notes = result.notes()
+    if notes:
+        out.append("")
+        out.append("notes:")
+        out.extend("  - " + n for n in notes)
+    out.append("")
+    out.append("word block (%d words, hex):" % len(result.words))
+    hexes = _hex(result.words)
+    out.append("  " + hexes[0] + "  (stage count)")
+    for k in range(len(result.stages)):
+        out.append("  " + " ".join(hexes[1 + 10 * k: 11 + 10 * k]) + "  (stage %d)" % k)
+    out.append("  " + " ".join(hexes[-2:]) + "  (output gain)")
+    return "\n".join(out) + "\n"
+
+
+def _finite_or_none(values):
+    return [float(v) if math.isfinite(v) else None for v in values]
+
+
+def to_json(result):
+    s = result.settings
+    doc = {
+        "settings": {
+            "rate": s.rate, "level_rule": s.level_rule, "rescale_mode": s.rescale_mode,
+            "gain_db": s.gain_db, "bands": [b.to_dict(s.rate) for b in s.bands],
+        },
+        "result": 0,
+        "order": list(result.order),
+        "stages": [{
+            "stage": st.position, "band": st.band_index,
+            "coefficients": dict(zip(_NAMES, (float(c) for c in st.coefs))),
+            "ideal_coefficients": dict(zip(_NAMES, (float(c) for c in st.ideal))),
+            "words": [int(w) for w in result.words[1 + 10 * st.position: 11 + 10 * st.position]],
+            "at_limit": st.clipped,
+            "peak_after_db": st.peak_db, "headroom_db": st.headroom_db,
+        } for st in result.stages],
+        "output_gain": result.output_gain,
+        "output_gain_db": result.output_gain_db if result.output_gain else None,
+        "output_gain_saturated": bool(result.saturated),
+        "designed_peak_db": result.designed_peak_db,
+        "gain_ceiling_db": result.gain_ceiling_db,
+        "rescaling_db": result.rescaling_db,
+        "intended_level_db": result.intended_level_db,
+        "chain_peak_db": result.chain_peak_db,
+        "notes": result.notes(),
+        "words": [int(w) for w in result.words],
+        "words_hex": _hex(result.words),
+        "curve": {"freq_hz": _finite_or_none(result.curve_freq_hz),
+                  "level_db": _finite_or_none(result.curve_db)},
+        "conventions": "a1 and a2 in the denominator's own sign: H(z) = (b0 + b1 z^-1 + b2 z^-2) / "
+                       "(1 + a1 z^-1 + a2 z^-2); level_db null where the level is minus infinity",
+    }
+    return json.dumps(doc, indent=1, allow_nan=False) + "\n"
+
+
+def c_identifier(name):
+    ident = re.sub(r"[^A-Za-z0-9_]", "_", name)
+    if not ident or ident[0].isdigit():
+        ident = "peq_" + ident
+    return ident
+
+
+def to_c_header(result, name="peq_coef", origin=None):
+    s = result.settings
+    ident = c_identifier(name)
+    guard = ident.upper() + "_H"
+    lines = ["/* DSP word block of a parametric equaliser (generated by peq design%s)." %
+             (" from " + origin.replace("*/", "* /") if origin else ""),
+             " * %s." % _settings_line(result),
+             " * Bands in cascade order:"]
+    for st in result.stages:
+        lines.append(" *   stage %d: bands[%d] %s" % (st.position, st.band_index,
+                                                     st.band.describe(s.rate).replace("*/", "* /")))
+    lines += [" * Designed peak %+.4f dB, rescaling %+.4f dB, output gain %.8f (%+.4f dB)%s." % (
+                  result.designed_peak_db, result.rescaling_db, result.output_gain,
+                  result.output_gain_db, ", saturated" if result.saturated else ""),
+              " * Layout: word 0 stage count; per stage b0 b1 b2 a1 a2, each 32 bits high half",
+              " * first (b0, b2, a2 Q31; b1, a1 Q30; a1 and a2 not negated); then the output",
+              " * gain in Q26. */",
+              "#ifndef %s" % guard, "#define %s" % guard, "", "#include <stdint.h>", "",
+              "#define %s_COUNT %d" % (ident.upper(), len(result.words)), "",
+              "static const int16_t %s[%s_COUNT] = {" % (ident, ident.upper())]
+    w = [int(x) for x in result.words]
+    lines.append("    %d, /* stage count */" % w[0])
+    for k in range(len(result.stages)):
+        lines.append("    " + ", ".join(str(x) for x in w[1 + 10 * k: 11 + 10 * k]) + ", /* stage %d */" % k)
+    lines.append("    %d, %d /* output gain */" % (w[-2], w[-1]))
+    lines += ["};", "", "#endif", ""]
+    return "\n".join(lines)
+
+
+def to_biquads(result):
+    s = result.settings
+    lines = [
+        "# Quantised biquads of a parametric equaliser, in cascade order, %s." % _settings_line(result),
+        "# Sign convention of the programs that import this form: a1 and a2 are negated,",
+        "#   y[n] = b0 x[n] + b1 x[n-1] + b2 x[n-2] + a1 y[n-1] + a2 y[n-2],",
+        "# so H(z) = (b0 + b1 z^-1 + b2 z^-2) / (1 - a1 z^-1 - a2 z^-2).",
+        "# The output gain %.17g (%+.4f dB) follows the last stage and is not in these lines."
+        % (result.output_gain, result.output_gain_db),
+    ]
+    for st in result.stages:
+        b0, b1, b2, a1, a2 = (float(c) for c in st.coefs)
+        lines.append("biquad%d, b0=%r, b1=%r, b2=%r, a1=%r, a2=%r" % (
+            st.position + 1, b0, b1, b2, -a1 + 0.0, -a2 + 0.0))
+    return "\n".join(lines) + "\n"
+
+
+_BIQUAD_LINE = re.compile(r"^biquad(\d+),\s*b0=([^,]+),\s*b1=([^,]+),\s*b2=([^,]+),"
+                          r"\s*a1=([^,]+),\s*a2=([^,]+?),?\s*$")
+
+
+def read_biquads(text):
+    """Stages (N, 5) in the denominator's own sign from the biquad text form."""
+    rows = []
+    for line in text.splitlines():
+        line = line.strip()
+        if not line or line.startswith("#"):
+            continue
+        m = _BIQUAD_LINE.match(line)
+        if not m:
+            raise ValueError("not a biquad line: %r" % line)
+        b0, b1, b2, a1, a2 = (float(x) for x in m.groups()[1:])
+        rows.append((b0, b1, b2, -a1, -a2))
+    return np.array(rows)
+
+
+def to_csv(result):
+    ideal = result.ideal_response(result.curve_freq_hz)
+    with np.errstate(divide="ignore"):
+        ideal_db = 20.0 * np.log10(np.abs(ideal))
+    lines = ["freq_hz,level_db,ideal_db"]
+    for f, y, i in zip(result.curve_freq_hz, result.curve_db, ideal_db):
+        lines.append("%r,%r,%r" % (float(f), float(y), float(i)))
+    return "\n".join(lines) + "\n"

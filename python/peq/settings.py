@@ -1,0 +1,223 @@
+"""Settings of one design: rate, level rule, requested gain and bands.
+
+Bands are small immutable records. A peaking band's width is kept the way it
+was given (Hz, Q or octaves) and turned into the library's absolute bandwidth
+in Hz only for a rate, since the octave form depends on it.
+"""
+
+import math
+from dataclasses import dataclass, field
+
+from .errors import SettingsError
+
+RATES = (44100, 48000, 88200, 96000)
+MAX_BANDS = 16
+DEFAULT_Q = 0.7071
+
+# The level rules by name, with the library's rescale_mode.
+LEVEL_RULES = {"keep": 1, "normalise": 0}
+_LEVEL_RULE_ALIASES = {"keep": "keep", "1": "keep", "normalise": "normalise",
+                       "normalize": "normalise", "0": "normalise"}
+LEVEL_RULE_TEXT = {
+    "keep": "keep (designed peak kept, capped at 8 = 18.06 dB)",
+    "normalise": "normalise (peak brought to 0 dB)",
+}
+
+
+def level_rule_name(value):
+    """'keep' or 'normalise' from a name or the library's number (1, 0)."""
+    key = str(value).strip().lower()
+    if isinstance(value, bool) or key not in _LEVEL_RULE_ALIASES:
+        raise SettingsError("level rule %r: use 'keep' (1) or 'normalise' (0)" % (value,))
+    return _LEVEL_RULE_ALIASES[key]
+
+
+def octaves_to_q(octaves, freq_hz, rate):
+    """Q of a peaking band given its bandwidth in octaves, by the bandwidth
+    relation of the bilinear-transformed peaking filter,
+    1/Q = 2 sinh(ln 2 / 2 * N * w0 / sin w0), so that the band's alpha is the
+    one that programs designing from octaves use."""
+    w0 = (freq_hz * 6.283185307179586) / rate
+    return 1.0 / (2.0 * math.sinh(math.log(2.0) / 2.0 * octaves * w0 / math.sin(w0)))
+
+
+@dataclass(frozen=True)
+class Peaking:
+    """Peaking band at freq_hz with gain_db; exactly one of bw_hz (absolute
+    bandwidth, the library's own form), q (freq_hz / bandwidth) or bw_oct
+    (bandwidth in octaves)."""
+
+    freq_hz: float
+    gain_db: float
+    bw_hz: float = None
+    q: float = None
+    bw_oct: float = None
+    source: str = field(default=None, compare=False)
+
+    kind = "peaking"
+
+    @classmethod
+    def from_q(cls, freq_hz, gain_db, q, source=None):
+        return cls(freq_hz, gain_db, q=q, source=source)
+
+    def width_count(self):
+        return sum(v is not None for v in (self.bw_hz, self.q, self.bw_oct))
+
+    def bandwidth_hz(self, rate):
+        """The absolute bandwidth the library is given at this rate."""
+        if self.bw_hz is not None:
+            return float(self.bw_hz)
+        if self.q is not None:
+            return self.freq_hz / self.q
+        return self.freq_hz / octaves_to_q(self.bw_oct, self.freq_hz, rate)
+
+    def q_at(self, rate):
+        if self.q is not None:
+            return float(self.q)
+        if self.bw_oct is not None:
+            return octaves_to_q(self.bw_oct, self.freq_hz, rate)
+        return self.freq_hz / self.bw_hz
+
+    def describe(self, rate):
+        return "peaking %g Hz %+g dB, bandwidth %.6g Hz (Q %.4g)" % (
+            self.freq_hz, self.gain_db, self.bandwidth_hz(rate), self.q_at(rate))
+
+    def short(self):
+        return "peaking %g Hz" % self.freq_hz
+
+    def to_dict(self, rate):
+        d = {"type": "peaking", "freq_hz": self.freq_hz, "gain_db": self.gain_db}
+        for name in ("bw_hz", "q", "bw_oct"):
+            if getattr(self, name) is not None:
+                d[name] = getattr(self, name)
+        d["bandwidth_hz_used"] = self.bandwidth_hz(rate)
+        return d
+
+
+@dataclass(frozen=True)
+class LowPass:
+    """Second-order low-pass with corner freq_hz and quality factor q."""
+
+    freq_hz: float
+    q: float = DEFAULT_Q
+    source: str = field(default=None, compare=False)
+
+    kind = "lowpass"
+
+    def describe(self, rate):
+        return "low-pass %g Hz, Q %.4g" % (self.freq_hz, self.q)
+
+    def short(self):
+        return "low-pass %g Hz" % self.freq_hz
+
+    def to_dict(self, rate):
+        return {"type": self.kind, "freq_hz": self.freq_hz, "q": self.q}
+
+
+@dataclass(frozen=True)
+class HighPass(LowPass):
+    """Second-order high-pass with corner freq_hz and quality factor q."""
+
+    kind = "highpass"
+
+    def describe(self, rate):
+        return "high-pass %g Hz, Q %.4g" % (self.freq_hz, self.q)
+
+    def short(self):
+        return "high-pass %g Hz" % self.freq_hz
+
+
+@dataclass(frozen=True)
+class Settings:
+    """One design: rate in Hz, level rule ('keep' or 'normalise'), requested
+    overall gain in dB and the bands, designed in this index order."""
+
+    rate: int = 48000
+    level_rule: str = "keep"
+    gain_db: float = 0.0
+    bands: tuple = ()
+
+    def __post_init__(self):
+        object.__setattr__(self, "bands", tuple(self.bands))
+        object.__setattr__(self, "level_rule", level_rule_name(self.level_rule))
+
+    @property
+    def rescale_mode(self):
+        return LEVEL_RULES[self.level_rule]
+
+    def replace(self, **changes):
+        values = {"rate": self.rate, "level_rule": self.level_rule,
+                  "gain_db": self.gain_db, "bands": self.bands}
+        values.update(changes)
+        return Settings(**values)
+
+
+def _number(value, what, where, band=None):
+    if isinstance(value, bool) or not isinstance(value, (int, float)):
+        raise SettingsError("%s%s must be a number, not %r" % (where, what, value), band)
+    value = float(value)
+    if not math.isfinite(value):
+        raise SettingsError("%s%s is %r: it must be a finite number" % (where, what, value), band)
+    return value
+
+
+def band_label(k, band):
+    return "bands[%d] (%s)" % (k, band.short())
+
+
+def validate(settings):
+    """Raises SettingsError unless the library can design these settings.
+
+    Checks what the host keeps within limits: one of the four rates, 1 to 16
+    bands, finite numbers, frequencies above 0 and below fs/2, a positive
+    bandwidth or Q. Returns the bands as the backend takes them.
+    """
+    rate = settings.rate
+    if isinstance(rate, bool) or not isinstance(rate, (int, float)) or rate not in RATES:
+        raise SettingsError("sample rate %r Hz is not supported; supported: %s Hz"
+                            % (rate, ", ".join(str(r) for r in RATES)))
+    rate = float(rate)
+    _number(settings.gain_db, "requested gain (dB)", "")
+    bands = settings.bands
+    if not bands:
+        raise SettingsError("no bands: a design needs 1 to %d bands" % MAX_BANDS)
+    if len(bands) > MAX_BANDS:
+        raise SettingsError("%d bands: the library designs at most %d" % (len(bands), MAX_BANDS))
+    nyquist = rate / 2.0
+    out = []
+    for k, band in enumerate(bands):
+        if not isinstance(band, (Peaking, LowPass)):
+            raise SettingsError("bands[%d] is %r, not a Peaking, LowPass or HighPass band"
+                                % (k, band), k)
+        where = band_label(k, band) + ": "
+        freq = _number(band.freq_hz, "frequency", where, k)
+        if not freq > 0.0:
+            raise SettingsError("%sfrequency %g Hz must be above 0 Hz" % (where, freq), k)
+        if not freq < nyquist:
+            raise SettingsError("%sfrequency %g Hz is at or above fs/2 (%g Hz at %g Hz)"
+                                % (where, freq, nyquist, rate), k)
+        if isinstance(band, Peaking):
+            gain = _number(band.gain_db, "gain (dB)", where, k)
+            if band.width_count() != 1:
+                raise SettingsError("%sgive exactly one of bw_hz, q and bw_oct" % where, k)
+            for name, what in (("bw_hz", "bandwidth (Hz)"), ("q", "Q"), ("bw_oct", "bandwidth (octaves)")):
+                value = getattr(band, name)
+                if value is not None:
+                    value = _number(value, what, where, k)
+                    if not value > 0.0:
+                        raise SettingsError("%s%s %g must be above 0" % (where, what, value), k)
+            if band.bw_oct is not None:
+                # sinh grows past the double range for absurd widths.
+                q = octaves_to_q(band.bw_oct, freq, rate) if band.bw_oct < 500 else 0.0
+                if not (q > 0.0 and math.isfinite(q)):
+                    raise SettingsError("%sbandwidth %g octaves is too wide" % (where, band.bw_oct), k)
+            bw = band.bandwidth_hz(rate)
+            if not (bw > 0.0 and math.isfinite(bw)):
+                raise SettingsError("%sbandwidth %g Hz must be a finite number above 0" % (where, bw), k)
+            out.append((0, freq, gain, bw))
+        else:
+            q = _number(band.q, "Q", where, k)
+            if not q > 0.0:
+                raise SettingsError("%sQ %g must be above 0" % (where, q), k)
+            out.append((2 if isinstance(band, HighPass) else 1, freq, q, 0.0))
+    return out
