@@ -5,6 +5,8 @@
 #include "curve/curve_grid.h"
 #include "design/gain_staging.h"
 #include "gain/output_scale.h"
+#include "response/cascade_kernels.h"
+#include "response/unit_circle_tables.h"
 
 namespace peq {
 
@@ -26,39 +28,38 @@ bool generate_freq_resp(Workspace& ws, PeqParam& record) {
     if (!(record.resp_max > 0.0) || !std::isfinite(record.resp_max)) return false;
 
     const double fs = record.sample_rate;
-    const int32_t rate = static_cast<int32_t>(fs);
-    const int32_t n = grid_length(rate);
+    const RateTables& t = *rate_tables(static_cast<int32_t>(fs));
+    CurveScratch& c = ws.curve;
 
-    // The slot's own stages, not whatever the last design of any slot left.
-    for (int32_t k = 0; k < record.band_count; ++k) {
-        calc_section_resp(ws.tables, record.stage_coef[k], rate, ws.stage_resp[k]);
-    }
-    copy_resp(ws.scratch.cascade_resp, ws.stage_resp[0], fs);
-    for (int32_t k = 1; k < record.band_count; ++k) {
-        mul_cascade_resp(ws.scratch, fs, ws.stage_resp[k]);
-    }
-
-    // When the DSP cannot carry the scale, draw the limited gain it runs.
-    const bool saturated = output_scale_saturates(output_scale(record));
-    for (int32_t i = 0; i < n; ++i) {
-        const Complex c = ws.scratch.cascade_resp[i];
-        Complex& out = ws.scratch.product_scratch[i];
-        if (saturated) {
-            out.re = c.re * record.output_gain;
-            out.im = c.im * record.output_gain;
-        } else {
-            out.re = scaled_part(record, c.re);
-            out.im = scaled_part(record, c.im);
-        }
-    }
-    for (int32_t i = 0; i < n; ++i) {
-        const Complex p = ws.scratch.product_scratch[i];
-        ws.scratch.magnitude[i] = std::pow(p.re * p.re + p.im * p.im, 0.5);
-    }
+    // The chain is evaluated at the curve's own grid points only: each point
+    // of the product depends on nothing but its frequency's table entries.
     for (int32_t i = 0; i < kCurvePoints; ++i) {
         const int32_t f = curve_frequency(fs, i);
         record.resp_freq[i] = static_cast<double>(f);
-        record.resp_y[i] = std::log10(ws.scratch.magnitude[f]) * 20.0;
+        c.z1_re[i] = t.z1_re[f];
+        c.z1_im[i] = t.z1_im[f];
+        c.z2_re[i] = t.z2_re[f];
+        c.z2_im[i] = t.z2_im[f];
+    }
+    // The slot's own stages, not whatever the last design of any slot left.
+    cascade_kernels().chain_at_points(c.z1_re, c.z1_im, c.z2_re, c.z2_im, kCurvePoints,
+                                      record.stage_coef, record.band_count, c.product_re,
+                                      c.product_im);
+
+    // When the DSP cannot carry the scale, draw the limited gain it runs.
+    const bool saturated = output_scale_saturates(output_scale(record));
+    for (int32_t i = 0; i < kCurvePoints; ++i) {
+        double re = 0.0;
+        double im = 0.0;
+        if (saturated) {
+            re = c.product_re[i] * record.output_gain;
+            im = c.product_im[i] * record.output_gain;
+        } else {
+            re = scaled_part(record, c.product_re[i]);
+            im = scaled_part(record, c.product_im[i]);
+        }
+        const double magnitude = std::pow(re * re + im * im, 0.5);
+        record.resp_y[i] = std::log10(magnitude) * 20.0;
     }
     return true;
 }

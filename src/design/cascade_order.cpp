@@ -49,25 +49,15 @@ void sort_band_order(BandOrderEntry* band_order, int32_t* run_lengths, int32_t c
     }
 }
 
-void order_cascade(Workspace& ws, PeqParam& record) {
+void order_cascade(Workspace& ws, PeqParam& record, double resp_max) {
     const int32_t n = record.band_count;
-    const double fs = record.sample_rate;
-
-    copy_resp(ws.scratch.cascade_resp, ws.band_resp[0], fs);
-    for (int32_t j = 1; j < n; ++j) mul_cascade_resp(ws.scratch, fs, ws.band_resp[j]);
-    scan_resp_peak(ws.scratch, ws.scratch.cascade_resp, fs, record.resp_max);
+    record.resp_max = resp_max;
     record.freq_resp_max = std::log10(record.resp_max) * 20.0;
     record.headroom =
         (record.resp_max < kHeadroomPeak) ? 1.0 : record.resp_max * kHeadroomFactor;
 
     sort_band_order(ws.band_order, ws.run_lengths, n);
-
-    for (int32_t j = 0; j < n; ++j) copy_resp(ws.stage_resp[j], ws.band_resp[j], fs);
-    for (int32_t j = 0; j < n; ++j) {
-        const int32_t b = ws.band_order[j].band_index;
-        ws.cascade_coef[j] = ws.band_coef[b];
-        copy_resp(ws.band_resp[j], ws.stage_resp[b], fs);
-    }
+    for (int32_t j = 0; j < n; ++j) ws.cascade_coef[j] = ws.band_coef[ws.band_order[j].band_index];
 }
 
 }  // namespace peq

@@ -16,9 +16,9 @@ int compare_band_index(const void* a, const void* b);  // lower band_index first
 // equal keys by ascending band index. Fills run_lengths.
 void sort_band_order(BandOrderEntry* band_order, int32_t* run_lengths, int32_t count);
 
-// From the N designed bands in the work areas: resp_max, freq_resp_max and
-// headroom of the record, then band_order, cascade_coef and band_resp laid
-// out in cascade order (stage_resp keeps the responses by band index).
-void order_cascade(Workspace& ws, PeqParam& record);
+// From resp_max, the peak of the N designed bands' product in band index
+// order: resp_max, freq_resp_max and headroom of the record, then band_order
+// and cascade_coef laid out in cascade order.
+void order_cascade(Workspace& ws, PeqParam& record, double resp_max);
 
 }  // namespace peq

@@ -38,13 +38,6 @@ bool band_is_usable(const Biquad& coef) {
     return finite && !silent;
 }
 
-bool resp_is_finite(const Complex* resp, int32_t n) {
-    for (int32_t i = 0; i < n; ++i) {
-        if (!std::isfinite(resp[i].re) || !std::isfinite(resp[i].im)) return false;
-    }
-    return true;
-}
-
 bool stage_is_runnable(const Biquad& stage) {
     // a1 and a2 are multiples of 2^-22 and 2^-23 within +-2, so 1 + a2 and
     // both absolute values are exact: the comparisons decide on the exact

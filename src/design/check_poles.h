@@ -17,12 +17,6 @@ bool check_poles(const Biquad& coef);
 // of 0 to divide by).
 bool band_is_usable(const Biquad& coef);
 
-// True when every one of the n grid points of a section's response is a
-// finite number. A pole on the unit circle at or next to a grid frequency
-// (a radius of exactly 1.0 passes check_poles) divides by zero there, and an
-// infinite or NaN point would carry into the peak, the staging and the curve.
-bool resp_is_finite(const Complex* resp, int32_t n);
-
 // True when the DSP can run a final, quantised stage: both poles strictly
 // inside the unit circle (|a2| < 1 and |a1| < 1 + a2, the standard test for
 // real and complex roots alike) and a numerator that is not all zero.

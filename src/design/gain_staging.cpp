@@ -27,10 +27,9 @@ Biquad quantize_stage(const Biquad& coef, double divisor) {
     return out;
 }
 
-void store_stage(Workspace& ws, int32_t k, const Biquad& stage, double sample_rate) {
+void store_stage(Workspace& ws, int32_t k, const Biquad& stage) {
     ws.design_scratch = stage;
     ws.band_coef[k] = stage;
-    calc_section_resp(ws.tables, stage, static_cast<int32_t>(sample_rate), ws.stage_resp[k]);
 }
 
 }  // namespace
@@ -41,31 +40,26 @@ double section_scale(const Biquad& coef) {
     return s;
 }
 
-void stage_gains(Workspace& ws, PeqParam& record) {
+void stage_gains(Workspace& ws, PeqParam& record, const double* partial_peak) {
     const int32_t n = record.band_count;
-    const double fs = record.sample_rate;
 
     record.stage_gain_product = 1.0;
     record.stage_scale = section_scale(ws.cascade_coef[0]);
     record.first_divisor = (record.stage_scale * record.headroom) * kStagingMargin;
-    scan_resp_peak(ws.scratch, ws.band_resp[0], fs, record.stage_resp_max);
+    record.stage_resp_max = partial_peak[0];
     const double r = 1.0 / record.first_divisor;
     if (record.stage_resp_max * r > kRaisedPeakLimit) {
         record.stage_scale = larger(1.0, record.stage_scale);
         record.first_divisor = (record.stage_scale * record.headroom) * kStagingMargin;
     }
     record.inverse_gain = 1.0 / record.first_divisor;
-    store_stage(ws, 0, quantize_stage(ws.cascade_coef[0], record.first_divisor), fs);
+    store_stage(ws, 0, quantize_stage(ws.cascade_coef[0], record.first_divisor));
     record.stage_gain_product = record.stage_gain_product * record.stage_scale;
 
     for (int32_t k = 1; k < n; ++k) {
         record.stage_scale = section_scale(ws.cascade_coef[k]);
-        // The partial cascade of the unquantised stages 0 .. k. Carried over
-        // from stage k - 1: the products are formed in the same order as a
-        // product built anew from stage 0, so the values are the same.
-        if (k == 1) copy_resp(ws.scratch.cascade_resp, ws.band_resp[0], fs);
-        mul_cascade_resp(ws.scratch, fs, ws.band_resp[k]);
-        scan_resp_peak(ws.scratch, ws.scratch.cascade_resp, fs, record.stage_resp_max);
+        // The peak of the unquantised stages 0 .. k together.
+        record.stage_resp_max = partial_peak[k];
 
         const double p = record.inverse_gain;
         record.inverse_gain = (1.0 / record.stage_scale) * p;
@@ -73,7 +67,7 @@ void stage_gains(Workspace& ws, PeqParam& record) {
             record.stage_scale = larger(1.0, record.stage_scale);
             record.inverse_gain = (1.0 / record.stage_scale) * p;
         }
-        store_stage(ws, k, quantize_stage(ws.cascade_coef[k], record.stage_scale), fs);
+        store_stage(ws, k, quantize_stage(ws.cascade_coef[k], record.stage_scale));
         record.stage_gain_product = record.stage_gain_product * record.stage_scale;
     }
 }

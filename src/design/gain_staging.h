@@ -13,8 +13,9 @@ constexpr double kStagingMargin = 1.19;
 double section_scale(const Biquad& coef);
 
 // Divides each stage's numerator by its divisor, rounds all five
-// coefficients to 24-bit steps, and leaves the final stages in band_coef,
-// their responses in stage_resp, and the staging figures in the record.
-void stage_gains(Workspace& ws, PeqParam& record);
+// coefficients to 24-bit steps, and leaves the final stages in band_coef and
+// the staging figures in the record. partial_peak[k] is the peak of the
+// unquantised partial cascade of stages 0 .. k.
+void stage_gains(Workspace& ws, PeqParam& record, const double* partial_peak);
 
 }  // namespace peq

@@ -7,6 +7,7 @@
 #include "design/design_band.h"
 #include "design/gain_staging.h"
 #include "design/word_block.h"
+#include "response/cascade_scan.h"
 
 namespace peq {
 
@@ -49,19 +50,15 @@ bool staging_is_finite(const PeqParam& r) {
            std::isfinite(r.stage_gain_product * r.headroom);
 }
 
-// The band of the first cascade stage whose response takes the running
-// product of the stages before it out of range; the last stage's band when
-// the product stays in range and only the staging figures overflow.
-int32_t first_overflowing_band(Workspace& ws, const PeqParam& record) {
-    const int32_t n = record.band_count;
-    const double fs = record.sample_rate;
-    const int32_t grid = grid_length(static_cast<int32_t>(fs));
-    copy_resp(ws.scratch.cascade_resp, ws.band_resp[0], fs);
-    for (int32_t s = 0; s < n; ++s) {
-        if (s > 0) mul_cascade_resp(ws.scratch, fs, ws.band_resp[s]);
-        if (!resp_is_finite(ws.scratch.cascade_resp, grid)) return ws.band_order[s].band_index;
-    }
-    return ws.band_order[n - 1].band_index;
+// The cascade order that order_cascade will lay out, worked out ahead on
+// copies (the grid scan needs it): the work areas stay as a design that fails
+// before ordering leaves them.
+void planned_cascade_order(const Workspace& ws, int32_t n, int32_t* order) {
+    BandOrderEntry entries[kMaxBands];
+    int32_t run_lengths[kMaxBands];
+    for (int32_t k = 0; k < n; ++k) entries[k] = ws.band_order[k];
+    sort_band_order(entries, run_lengths, n);
+    for (int32_t s = 0; s < n; ++s) order[s] = entries[s].band_index;
 }
 
 // The lowest band index among the final stages that the DSP cannot run, or
@@ -91,31 +88,63 @@ int32_t generate_cofe(Workspace& ws, PeqParam& record) {
     if (!is_valid_band_count(record.band_count)) return kBadBandCount;
 
     const int32_t rate = static_cast<int32_t>(record.sample_rate);
-    for (int32_t k = 0; k < record.band_count; ++k) {
+    const int32_t n = record.band_count;
+    // Bands are taken in index order and the first failure decides: a band of
+    // an unknown kind, a band that fails its design tests, or a band whose
+    // response is not finite somewhere on the grid. The grid is scanned once
+    // for all bands, so a failing design test is remembered until the bands
+    // before it are known to be finite.
+    int32_t failing = -1;
+    int32_t failure = 0;
+    for (int32_t k = 0; k < n; ++k) {
         const int32_t type = record.band_type[k];
         if (type != kPeaking && type != kLowPass && type != kHighPass) {
-            return kUnsupportedBandType;
+            failing = k;
+            failure = kUnsupportedBandType;
+            break;
         }
         design_band(record, k, ws.design_scratch, ws.band_order[k]);
         if (!check_poles(ws.design_scratch) || !band_is_usable(ws.design_scratch)) {
-            return kFirstBandFailure - k;
+            failing = k;
+            failure = kFirstBandFailure - k;
+            break;
         }
-        calc_section_resp(ws.tables, ws.design_scratch, rate, ws.band_resp[k]);
-        if (!resp_is_finite(ws.band_resp[k], grid_length(rate))) return kFirstBandFailure - k;
         ws.band_coef[k] = ws.design_scratch;
     }
 
+    int32_t order[kMaxBands];
+    CascadePeaks peaks{};
+    if (failing >= 0) {
+        if (failing > 0) {
+            for (int32_t s = 0; s < failing; ++s) order[s] = s;
+            scan_cascade(rate, CascadeSections{ws.band_coef, order, failing}, ws.cascade, peaks);
+            if (peaks.first_nonfinite_section >= 0) {
+                return kFirstBandFailure - peaks.first_nonfinite_section;
+            }
+        }
+        return failure;
+    }
+
+    planned_cascade_order(ws, n, order);
+    scan_cascade(rate, CascadeSections{ws.band_coef, order, n}, ws.cascade, peaks);
+    if (peaks.first_nonfinite_section >= 0) {
+        return kFirstBandFailure - peaks.first_nonfinite_section;
+    }
+
     const StagingFigures before = staging_figures(record);
-    order_cascade(ws, record);
-    stage_gains(ws, record);
+    order_cascade(ws, record, peaks.index_peak);
+    stage_gains(ws, record, peaks.partial_peak);
     if (!staging_is_finite(record)) {
-        const int32_t k = first_overflowing_band(ws, record);
+        // The band of the first stage whose partial product leaves the
+        // double range; the last stage's band when only the figures overflow.
+        const int32_t s = (peaks.first_nonfinite_partial >= 0) ? peaks.first_nonfinite_partial
+                                                                : n - 1;
         restore_staging_figures(record, before);
-        return kFirstBandFailure - k;
+        return kFirstBandFailure - ws.band_order[s].band_index;
     }
     // The poles were tested before rounding; the stages the DSP will run are
     // tested again as quantised, and a band whose stage fails fails the design.
-    const int32_t unrunnable = first_unrunnable_band(ws, record.band_count);
+    const int32_t unrunnable = first_unrunnable_band(ws, n);
     if (unrunnable >= 0) {
         restore_staging_figures(record, before);
         return kFirstBandFailure - unrunnable;

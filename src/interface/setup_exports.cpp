@@ -4,6 +4,7 @@
 #include "interface/export_lock.h"
 #include "interface/library_state.h"
 #include "peq_library.h"
+#include "response/unit_circle_tables.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ PEQ_API void PEQ_CALL setParam(int32_t slot, double sample_rate, int32_t band_co
     record->rescale_mode = rescale_mode;
     record->file_output = file_output;
     *entry = record;
-    peq::calc_z(peq::library_workspace().tables, sample_rate);
+    peq::calc_z(sample_rate);
 }
 
 PEQ_API void PEQ_CALL set_peq_point(int32_t slot, int32_t band, double freq, double gain,
@@ -54,7 +55,7 @@ PEQ_API void PEQ_CALL set_xpf_point(int32_t slot, int32_t band, double freq, dou
 
 PEQ_API void PEQ_CALL calc_z(double sample_rate) {
     const peq::ExportGuard guard;
-    peq::calc_z(peq::library_workspace().tables, sample_rate);
+    peq::calc_z(sample_rate);
 }
 
 PEQ_API void PEQ_CALL destroy(int32_t slot) {

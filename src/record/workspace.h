@@ -1,13 +1,14 @@
-// The process-wide work areas of a design, kept together in one plain struct.
-// The exports own one static instance; tests and tools may make their own.
+// The work areas of a design, kept together in one plain struct. The exports
+// own one static instance; the peq_ interface, tests and tools make their own.
+// Nothing here holds a response on the whole grid: the engine scans the grid
+// block by block, and the tables it reads are shared by the whole process.
 #pragma once
 
 #include <cstdint>
 
 #include "record/peq_param.h"
-#include "response/response_ops.h"
+#include "response/cascade_scan.h"
 #include "response/response_types.h"
-#include "response/unit_circle_tables.h"
 
 namespace peq {
 
@@ -16,11 +17,19 @@ struct BandOrderEntry {
     double gain_key;     // peaking gain in dB as stored; 0.0 for low/high pass
 };
 
+// The curve's points: their table entries gathered, and the chain's product.
+struct CurveScratch {
+    double z1_re[kCurvePoints];
+    double z1_im[kCurvePoints];
+    double z2_re[kCurvePoints];
+    double z2_im[kCurvePoints];
+    double product_re[kCurvePoints];
+    double product_im[kCurvePoints];
+};
+
 struct Workspace {
-    UnitCircleTables tables;
-    ResponseScratch scratch;                        // cascade_resp, product_scratch, magnitude
-    Complex band_resp[kMaxBands][kMaxGridLength];   // by band index, then by cascade position
-    Complex stage_resp[kMaxBands][kMaxGridLength];  // band copies, then quantised stages
+    CascadeScratch cascade;
+    CurveScratch curve;
     Biquad band_coef[kMaxBands];     // by band index, then the final stages
     Biquad cascade_coef[kMaxBands];  // unquantised, in cascade order
     BandOrderEntry band_order[kMaxBands];

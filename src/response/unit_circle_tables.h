@@ -1,4 +1,5 @@
-// z^-1 and z^-2 at every integer frequency of a rate's grid, built once per rate.
+// z^-1 and z^-2 at every integer frequency of a rate's grid: one process-wide
+// set per rate, built on first use and read-only afterwards.
 #pragma once
 
 #include <cstdint>
@@ -7,34 +8,31 @@
 
 namespace peq {
 
-template <int32_t N>
-struct RateTableSet {
-    Complex z_inv1[N];  // entry f: z^-1 at f Hz
-    Complex z_inv2[N];  // entry f: z^-2 at f Hz
-    int32_t table_ready;
-};
-
-// The table sets of the four supported rates; zero-initialised storage.
-struct UnitCircleTables {
-    RateTableSet<22050> rate_44100;
-    RateTableSet<24000> rate_48000;
-    RateTableSet<44100> rate_88200;
-    RateTableSet<48000> rate_96000;
-};
-
-// A view of one rate's tables.
+// Entries are stored as four arrays (real and imaginary parts of z^-1 and
+// z^-2) so that the evaluation reads consecutive doubles per lane. Each array
+// holds `length` entries (fs/2) and is padded up to `padded_length`, a
+// multiple of kTablePadding, with copies of the last entry: a kernel may read
+// a whole vector past the grid end and gets values of a real grid point.
 struct RateTables {
-    Complex* z_inv1;
-    Complex* z_inv2;
-    int32_t* table_ready;
-    int32_t length;  // fs/2 entries
+    const double* z1_re;
+    const double* z1_im;
+    const double* z2_re;
+    const double* z2_im;
+    int32_t length;
+    int32_t padded_length;
 };
 
-// Tables of an integer rate; false (and *out untouched) for an unsupported rate.
-bool find_rate_tables(UnitCircleTables& tables, int32_t rate, RateTables* out);
+constexpr int32_t kTablePadding = 8;
 
-// Builds the table set whose rate equals sample_rate exactly, unless it is
-// built already; any other rate is ignored.
-void calc_z(UnitCircleTables& tables, double sample_rate);
+// z^-1 and z^-2 at f Hz on the grid of sample_rate, as the tables hold them.
+void unit_circle_entry(int32_t f, double sample_rate, Complex* z_inv1, Complex* z_inv2);
+
+// The tables of a supported integer rate, built on first use; safe when
+// several threads ask at once. nullptr for any other rate.
+const RateTables* rate_tables(int32_t rate);
+
+// Builds the tables of the rate that equals sample_rate exactly, unless they
+// are built already; any other rate is ignored.
+void calc_z(double sample_rate);
 
 }  // namespace peq

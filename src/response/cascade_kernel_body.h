@@ -1,0 +1,182 @@
+// The body of the response kernels, written once for a lane width W and
+// compiled once per instruction set (cascade_kernels_*.cpp include it).
+//
+// Every lane carries out the plain evaluation's IEEE operations in its
+// order; additions, multiplications and divisions round the same in any lane
+// width, and contraction is off, so every lane gives the plain bits.
+//
+// Everything here has internal linkage and uses no inline function of
+// another header: code built for a wider instruction set must never be
+// picked by the linker for a caller that runs on a CPU without it.
+#pragma once
+
+#include <cstdint>
+
+#include "response/cascade_kernels.h"
+
+namespace peq {
+namespace {
+
+// The vector type of each lane count (the attribute takes no template argument).
+template <int W>
+struct VectorOf;
+template <>
+struct VectorOf<1> {
+    typedef double type __attribute__((vector_size(8)));
+};
+template <>
+struct VectorOf<2> {
+    typedef double type __attribute__((vector_size(16)));
+};
+template <>
+struct VectorOf<4> {
+    typedef double type __attribute__((vector_size(32)));
+};
+
+template <int W>
+struct Lanes {
+    typedef typename VectorOf<W>::type V;
+
+    static V load(const double* p) {
+        V v;
+        __builtin_memcpy(&v, p, sizeof v);
+        return v;
+    }
+    static void store(double* p, V v) { __builtin_memcpy(p, &v, sizeof v); }
+    static V splat(double x) {
+        V v;
+        for (int l = 0; l < W; ++l) v[l] = x;
+        return v;
+    }
+    // Larger of s and m; a NaN s never replaces m.
+    static V max(V s, V m) { return (s > m) ? s : m; }
+
+    struct Coef {
+        V b0, b1, b2, a1, a2;
+    };
+    static Coef splat(const Biquad& c) {
+        return Coef{splat(c.b0), splat(c.b1), splat(c.b2), splat(c.a1), splat(c.a2)};
+    }
+
+    // H = N / D at the lanes' points, as N times conj(D) over |D|^2 with two
+    // divisions by the same d.
+    static void section(const Coef& c, V z1r, V z1i, V z2r, V z2i, V one, V& hr, V& hi) {
+        const V nr = ((z1r * c.b1) + c.b0) + (z2r * c.b2);
+        const V ni = (z1i * c.b1) + (z2i * c.b2);
+        const V dr = ((z1r * c.a1) + one) + (z2r * c.a2);
+        const V di = (z1i * c.a1) + (z2i * c.a2);
+        const V d = (di * di) + (dr * dr);
+        hr = ((di * ni) + (dr * nr)) / d;
+        hi = ((dr * ni) - (di * nr)) / d;
+    }
+
+    // (pr, pi) = (pr, pi) x (fr, fi), the running product times one factor.
+    static void multiply(V& pr, V& pi, V fr, V fi) {
+        const V re = (pr * fr) - (pi * fi);
+        const V im = (pi * fr) + (pr * fi);
+        pr = re;
+        pi = im;
+    }
+
+    static double horizontal_max(V m) {
+        double r = 0.0;
+        for (int l = 0; l < W; ++l) {
+            if (m[l] > r) r = m[l];
+        }
+        return r;
+    }
+    static double horizontal_sum(V a) {
+        double r = 0.0;
+        for (int l = 0; l < W; ++l) r = r + a[l];
+        return r;
+    }
+
+    static void scan_block(const RateTables& t, const CascadeSections& s, int32_t begin,
+                           int32_t end, bool check_parts, double* squares, int32_t stride,
+                           BlockScan& out) {
+        const int32_t n = s.n;
+        const V one = splat(1.0);
+        const V zero = splat(0.0);
+        Coef coef[kMaxSections];
+        for (int32_t k = 0; k < n; ++k) coef[k] = splat(s.coef[k]);
+
+        V max_square[kMaxSections + 1];
+        V section_bad[kMaxSections];
+        V partial_bad[kMaxSections];
+        for (int32_t j = 0; j <= n; ++j) max_square[j] = zero;
+        for (int32_t k = 0; k < n; ++k) section_bad[k] = zero;
+        for (int32_t k = 0; k < n; ++k) partial_bad[k] = zero;
+        V index_bad = zero;
+        V cascade_bad = zero;
+
+        V hr[kMaxSections];
+        V hi[kMaxSections];
+        for (int32_t p = begin; p < end; p += W) {
+            const V z1r = load(t.z1_re + p);
+            const V z1i = load(t.z1_im + p);
+            const V z2r = load(t.z2_re + p);
+            const V z2i = load(t.z2_im + p);
+            for (int32_t k = 0; k < n; ++k) section(coef[k], z1r, z1i, z2r, z2i, one, hr[k], hi[k]);
+            if (check_parts) {
+                for (int32_t k = 0; k < n; ++k) {
+                    section_bad[k] = (section_bad[k] + (hr[k] * zero)) + (hi[k] * zero);
+                }
+            }
+
+            V pr = hr[0];
+            V pi = hi[0];
+            for (int32_t k = 1; k < n; ++k) multiply(pr, pi, hr[k], hi[k]);
+            V sq = (pr * pr) + (pi * pi);
+            max_square[0] = max(sq, max_square[0]);
+            index_bad = index_bad + (sq * zero);
+            if (squares != nullptr) store(squares + (p - begin), sq);
+
+            V qr = hr[s.order[0]];
+            V qi = hi[s.order[0]];
+            for (int32_t k = 0; k < n; ++k) {
+                if (k > 0) multiply(qr, qi, hr[s.order[k]], hi[s.order[k]]);
+                sq = (qr * qr) + (qi * qi);
+                max_square[k + 1] = max(sq, max_square[k + 1]);
+                if (squares != nullptr) store(squares + (k + 1) * stride + (p - begin), sq);
+                if (check_parts) partial_bad[k] = (partial_bad[k] + (qr * zero)) + (qi * zero);
+            }
+            cascade_bad = cascade_bad + (sq * zero);
+        }
+
+        for (int32_t j = 0; j <= n; ++j) out.max_square[j] = horizontal_max(max_square[j]);
+        out.index_nonfinite = horizontal_sum(index_bad);
+        out.cascade_nonfinite = horizontal_sum(cascade_bad);
+        for (int32_t k = 0; k < n; ++k) {
+            out.section_nonfinite[k] = check_parts ? horizontal_sum(section_bad[k]) : 0.0;
+            out.partial_nonfinite[k] = check_parts ? horizontal_sum(partial_bad[k]) : 0.0;
+        }
+    }
+
+    static void chain_at_points(const double* z1_re, const double* z1_im, const double* z2_re,
+                                const double* z2_im, int32_t count, const Biquad* c, int32_t n,
+                                double* out_re, double* out_im) {
+        const V one = splat(1.0);
+        Coef coef[kMaxSections];
+        for (int32_t k = 0; k < n; ++k) coef[k] = splat(c[k]);
+        for (int32_t p = 0; p < count; p += W) {
+            const V z1r = load(z1_re + p);
+            const V z1i = load(z1_im + p);
+            const V z2r = load(z2_re + p);
+            const V z2i = load(z2_im + p);
+            V pr;
+            V pi;
+            section(coef[0], z1r, z1i, z2r, z2i, one, pr, pi);
+            for (int32_t k = 1; k < n; ++k) {
+                V hr;
+                V hi;
+                section(coef[k], z1r, z1i, z2r, z2i, one, hr, hi);
+                multiply(pr, pi, hr, hi);
+            }
+            store(out_re + p, pr);
+            store(out_im + p, pi);
+        }
+    }
+};
+
+}  // namespace
+}  // namespace peq

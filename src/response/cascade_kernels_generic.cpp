@@ -1,0 +1,11 @@
+// The response kernels with one lane, for CPUs without a vector set the build knows.
+#include "response/cascade_kernel_body.h"
+
+namespace peq {
+
+const CascadeKernels& cascade_kernels_generic() {
+    static const CascadeKernels kernels{"generic", 1, &Lanes<1>::scan_block, &Lanes<1>::chain_at_points};
+    return kernels;
+}
+
+}  // namespace peq
