@@ -6,6 +6,8 @@
 #include <cstdlib>
 #endif
 
+#include "response/section_bound.h"
+
 namespace peq {
 
 namespace {
@@ -15,11 +17,19 @@ namespace {
 // sqrt(s) < sqrt(S) x (1 - 2^-41), and pow(x, 0.5) is within far less than
 // 2^-42 of sqrt(x) (within an ulp or two), so its magnitude lies below the
 // magnitude of S's own point and cannot be the peak, whatever its last bit.
-// Only candidates need the power function.
+// Only candidates need the power function. A threshold taken from the
+// largest square seen so far is lower than the final one, so the candidates
+// met on the way are a superset of the final ones: their largest magnitude
+// is still exactly the peak.
 constexpr double kCandidateMargin = 0x1p-40;
 // Below this S the relative argument is not relied on (squares near the
 // subnormal range lose relative precision): every point is a candidate.
 constexpr double kSmallestRelativeSquare = 0x1p-900;
+
+double candidate_threshold(double largest_square) {
+    return (largest_square >= kSmallestRelativeSquare) ? largest_square * (1.0 - kCandidateMargin)
+                                                       : 0.0;
+}
 
 struct Blocks {
     int32_t count;
@@ -31,25 +41,6 @@ struct Blocks {
     }
 };
 
-// Scans every block, keeping each block's largest squares; returns the
-// NaN-sticky sums of the non-finite markers in `total`.
-void scan_all_blocks(const RateTables& t, const Blocks& blocks, const CascadeSections& s,
-                     bool check_parts, CascadeScratch& scratch, BlockScan& total) {
-    const CascadeKernels& kernels = cascade_kernels();
-    total = BlockScan{};
-    for (int32_t b = 0; b < blocks.count; ++b) {
-        BlockScan scan{};
-        kernels.scan_block(t, s, blocks.begin(b), blocks.end(b), check_parts, nullptr, 0, scan);
-        for (int32_t j = 0; j <= s.n; ++j) scratch.block_max[j][b] = scan.max_square[j];
-        total.index_nonfinite = total.index_nonfinite + scan.index_nonfinite;
-        total.cascade_nonfinite = total.cascade_nonfinite + scan.cascade_nonfinite;
-        for (int32_t k = 0; k < s.n; ++k) {
-            total.section_nonfinite[k] = total.section_nonfinite[k] + scan.section_nonfinite[k];
-            total.partial_nonfinite[k] = total.partial_nonfinite[k] + scan.partial_nonfinite[k];
-        }
-    }
-}
-
 int32_t first_nan(const double* v, int32_t n) {
     for (int32_t k = 0; k < n; ++k) {
         if (std::isnan(v[k])) return k;
@@ -57,64 +48,74 @@ int32_t first_nan(const double* v, int32_t n) {
     return -1;
 }
 
-// The peak of every scan from the block maxima: the power function only at
-// the candidates (see kCandidateMargin), in the blocks that hold any.
-void find_peaks(const RateTables& t, const Blocks& blocks, const CascadeSections& s,
-                CascadeScratch& scratch, double* peaks) {
-    const int32_t scans = s.n + 1;
-    double threshold[kMaxSections + 1];
-    bool searched[kMaxSections + 1];
+// Blocks with the highest bounds relative to their scan's best bound first,
+// so that the peaks are found early and most other blocks can be skipped.
+void order_blocks(const Blocks& blocks, int32_t scans, CascadeScratch& scratch) {
+    double top[kMaxSections + 1];
     for (int32_t j = 0; j < scans; ++j) {
-        double largest = 0.0;
+        top[j] = 0.0;
         for (int32_t b = 0; b < blocks.count; ++b) {
-            if (scratch.block_max[j][b] > largest) largest = scratch.block_max[j][b];
+            if (scratch.block_bound[j][b] > top[j]) top[j] = scratch.block_bound[j][b];
         }
-        peaks[j] = 0.0;
-        // All squares 0 (or NaN): every magnitude is 0 or NaN, the peak 0.
-        searched[j] = largest > 0.0;
-        threshold[j] = (largest >= kSmallestRelativeSquare) ? largest * (1.0 - kCandidateMargin)
-                                                            : 0.0;
     }
-    const CascadeKernels& kernels = cascade_kernels();
+    double priority[kMaxBlocks];
     for (int32_t b = 0; b < blocks.count; ++b) {
-        bool wanted = false;
+        double p = 0.0;
         for (int32_t j = 0; j < scans; ++j) {
-            wanted = wanted || (searched[j] && scratch.block_max[j][b] >= threshold[j]);
+            const double r = scratch.block_bound[j][b] / top[j];
+            // An unbounded block (or one of an unbounded scan) goes first.
+            if (!(r <= 1.0)) p = 2.0;
+            if (r > p) p = r;
         }
-        if (!wanted) continue;
-        BlockScan scan{};
-        kernels.scan_block(t, s, blocks.begin(b), blocks.end(b), false, scratch.block_squares,
-                           kBlockPoints, scan);
-        const int32_t points = blocks.end(b) - blocks.begin(b);
-        for (int32_t j = 0; j < scans; ++j) {
-            if (!searched[j] || !(scratch.block_max[j][b] >= threshold[j])) continue;
-            const double* sq = scratch.block_squares + j * kBlockPoints;
-            for (int32_t i = 0; i < points; ++i) {
-                if (!(sq[i] >= threshold[j])) continue;
-                // A power with exponent 0.5, as everywhere a magnitude is taken.
-                const double m = std::pow(sq[i], 0.5);
-                if (m > peaks[j]) peaks[j] = m;
-            }
+        priority[b] = p;
+        scratch.block_order[b] = b;
+    }
+    // Insertion sort: a handful of blocks, no allocation, a fixed order.
+    for (int32_t i = 1; i < blocks.count; ++i) {
+        const int32_t b = scratch.block_order[i];
+        int32_t k = i;
+        while (k > 0 && priority[scratch.block_order[k - 1]] < priority[b]) {
+            scratch.block_order[k] = scratch.block_order[k - 1];
+            --k;
         }
+        scratch.block_order[k] = b;
     }
 }
 
 #if defined(PEQ_CHECK_SHORTCUTS)
-[[noreturn]] void shortcut_failed(const char* what, int32_t j) {
-    std::fprintf(stderr, "peq checking build: %s does not hold (scan %d)\n", what,
-                 static_cast<int>(j));
+[[noreturn]] void shortcut_failed(const char* what, int32_t j, int32_t b) {
+    std::fprintf(stderr, "peq checking build: %s does not hold (scan %d, block %d)\n", what,
+                 static_cast<int>(j), static_cast<int>(b));
     std::abort();
 }
 
-// The plain answer, from every point's magnitude, for the checking build.
+// A skipped block: every square lies below its bound and below the
+// threshold it was skipped with, and every value is finite.
+void check_skipped_block(const RateTables& t, const Blocks& blocks, const CascadeSections& s,
+                         CascadeScratch& scratch, int32_t b, const double* threshold) {
+    BlockScan scan{};
+    cascade_kernels().scan_block(t, s, blocks.begin(b), blocks.end(b), true,
+                                 scratch.block_squares, kBlockPoints, scan);
+    for (int32_t j = 0; j <= s.n; ++j) {
+        if (!(scan.max_square[j] <= scratch.block_bound[j][b])) {
+            shortcut_failed("the block bound", j, b);
+        }
+        if (!(scan.max_square[j] < threshold[j])) shortcut_failed("the block skip", j, b);
+    }
+    if (std::isnan(scan.index_nonfinite) || std::isnan(scan.cascade_nonfinite) ||
+        first_nan(scan.section_nonfinite, s.n) >= 0 || first_nan(scan.partial_nonfinite, s.n) >= 0) {
+        shortcut_failed("the bounded block's finiteness", -1, b);
+    }
+}
+
+// The plain answer, from every point's magnitude.
 void check_peaks(const RateTables& t, const Blocks& blocks, const CascadeSections& s,
                  CascadeScratch& scratch, const double* peaks) {
     double plain[kMaxSections + 1] = {};
-    const CascadeKernels& kernels = cascade_kernels();
     for (int32_t b = 0; b < blocks.count; ++b) {
         BlockScan scan{};
-        kernels.scan_block(t, s, blocks.begin(b), blocks.end(b), false, scratch.block_squares,
-                           kBlockPoints, scan);
+        cascade_kernels().scan_block(t, s, blocks.begin(b), blocks.end(b), false,
+                                     scratch.block_squares, kBlockPoints, scan);
         const int32_t points = blocks.end(b) - blocks.begin(b);
         for (int32_t j = 0; j <= s.n; ++j) {
             for (int32_t i = 0; i < points; ++i) {
@@ -124,7 +125,7 @@ void check_peaks(const RateTables& t, const Blocks& blocks, const CascadeSection
         }
     }
     for (int32_t j = 0; j <= s.n; ++j) {
-        if (!(plain[j] == peaks[j])) shortcut_failed("the peak candidate margin", j);
+        if (!(plain[j] == peaks[j])) shortcut_failed("the peak candidate margin", j, -1);
     }
 }
 #endif
@@ -135,43 +136,101 @@ void scan_cascade(int32_t rate, const CascadeSections& sections, CascadeScratch&
                   CascadePeaks& out) {
     const RateTables& t = *rate_tables(rate);
     const Blocks blocks{(t.length + kBlockPoints - 1) / kBlockPoints, t.length};
+    const int32_t scans = sections.n + 1;
+    const double fs = static_cast<double>(rate);
 
-    BlockScan total{};
-    scan_all_blocks(t, blocks, sections, false, scratch, total);
-    out.first_nonfinite_section = -1;
-    out.first_nonfinite_partial = -1;
-    // A part that is not finite stays so through every later product (no
-    // IEEE multiplication or addition turns inf or NaN into a number), and
-    // then the squared magnitude is not finite either. So finite squares of
-    // the index product and of the whole cascade prove every section and
-    // every partial product finite; only otherwise are the parts checked one
-    // by one (squares can also overflow where the parts are finite).
-    const bool proven_finite =
-        !std::isnan(total.index_nonfinite) && !std::isnan(total.cascade_nonfinite);
-#if defined(PEQ_CHECK_SHORTCUTS)
-    const bool check_parts = true;
-#else
-    const bool check_parts = !proven_finite;
-#endif
-    if (check_parts) {
-        scan_all_blocks(t, blocks, sections, true, scratch, total);
-        out.first_nonfinite_section = first_nan(total.section_nonfinite, sections.n);
-        out.first_nonfinite_partial = first_nan(total.partial_nonfinite, sections.n);
-#if defined(PEQ_CHECK_SHORTCUTS)
-        if (proven_finite &&
-            (out.first_nonfinite_section >= 0 || out.first_nonfinite_partial >= 0)) {
-            shortcut_failed("the finite-squares proof", -1);
-        }
-#endif
+    for (int32_t b = 0; b < blocks.count; ++b) {
+        double bounds[kMaxSections + 1];
+        bound_block_squares(sections, blocks.begin(b), blocks.end(b) - 1, fs, bounds);
+        for (int32_t j = 0; j < scans; ++j) scratch.block_bound[j][b] = bounds[j];
     }
+    order_blocks(blocks, scans, scratch);
 
+    double largest[kMaxSections + 1];
+    double threshold[kMaxSections + 1];
     double peaks[kMaxSections + 1];
-    find_peaks(t, blocks, sections, scratch, peaks);
+    for (int32_t j = 0; j < scans; ++j) {
+        largest[j] = 0.0;
+        threshold[j] = 0.0;
+        peaks[j] = 0.0;
+    }
+    double index_nonfinite = 0.0;
+    double cascade_nonfinite = 0.0;
+    const CascadeKernels& kernels = cascade_kernels();
+    for (int32_t o = 0; o < blocks.count; ++o) {
+        const int32_t b = scratch.block_order[o];
+        // A block whose bound on every scan's squares lies below that scan's
+        // threshold holds no candidate: it is not evaluated at all. Its
+        // values are finite, since every bound is (see section_bound.h).
+        bool skip = true;
+        for (int32_t j = 0; j < scans; ++j) {
+            skip = skip && (scratch.block_bound[j][b] < threshold[j]);
+        }
+        if (skip) {
+#if defined(PEQ_CHECK_SHORTCUTS)
+            check_skipped_block(t, blocks, sections, scratch, b, threshold);
+#endif
+            continue;
+        }
+
+        BlockScan scan{};
+        kernels.scan_block(t, sections, blocks.begin(b), blocks.end(b), false,
+                           scratch.block_squares, kBlockPoints, scan);
+        index_nonfinite = index_nonfinite + scan.index_nonfinite;
+        cascade_nonfinite = cascade_nonfinite + scan.cascade_nonfinite;
+        const int32_t points = blocks.end(b) - blocks.begin(b);
+        for (int32_t j = 0; j < scans; ++j) {
+            if (scan.max_square[j] > largest[j]) {
+                largest[j] = scan.max_square[j];
+                threshold[j] = candidate_threshold(largest[j]);
+            }
+            // All squares so far 0 (or NaN): every magnitude so far is 0.
+            if (!(largest[j] > 0.0) || !(scan.max_square[j] >= threshold[j])) continue;
+            const double* sq = scratch.block_squares + j * kBlockPoints;
+            for (int32_t i = 0; i < points; ++i) {
+                if (!(sq[i] >= threshold[j])) continue;
+                // A power with exponent 0.5, as everywhere a magnitude is taken.
+                const double m = std::pow(sq[i], 0.5);
+                if (m > peaks[j]) peaks[j] = m;
+            }
+        }
+    }
 #if defined(PEQ_CHECK_SHORTCUTS)
     check_peaks(t, blocks, sections, scratch, peaks);
 #endif
     out.index_peak = peaks[0];
     for (int32_t k = 0; k < sections.n; ++k) out.partial_peak[k] = peaks[k + 1];
+
+    // A part that is not finite stays so through every later product (no
+    // IEEE multiplication or addition turns inf or NaN into a number), and
+    // then the squared magnitude is not finite either. So finite squares of
+    // the index product and of the whole cascade prove every section and
+    // every partial product finite; only otherwise are the parts checked one
+    // by one, on the whole grid (squares can also overflow where the parts
+    // are finite).
+    out.first_nonfinite_section = -1;
+    out.first_nonfinite_partial = -1;
+    const bool proven_finite = !std::isnan(index_nonfinite) && !std::isnan(cascade_nonfinite);
+#if !defined(PEQ_CHECK_SHORTCUTS)
+    if (proven_finite) return;
+#endif
+    double section_nonfinite[kMaxSections] = {};
+    double partial_nonfinite[kMaxSections] = {};
+    for (int32_t b = 0; b < blocks.count; ++b) {
+        BlockScan scan{};
+        kernels.scan_block(t, sections, blocks.begin(b), blocks.end(b), true, nullptr, 0, scan);
+        for (int32_t k = 0; k < sections.n; ++k) {
+            section_nonfinite[k] = section_nonfinite[k] + scan.section_nonfinite[k];
+            partial_nonfinite[k] = partial_nonfinite[k] + scan.partial_nonfinite[k];
+        }
+    }
+    out.first_nonfinite_section = first_nan(section_nonfinite, sections.n);
+    out.first_nonfinite_partial = first_nan(partial_nonfinite, sections.n);
+#if defined(PEQ_CHECK_SHORTCUTS)
+    if (proven_finite && (out.first_nonfinite_section >= 0 || out.first_nonfinite_partial >= 0)) {
+        shortcut_failed("the finite-squares proof", -1, -1);
+    }
+#endif
 }
 
 }  // namespace peq

@@ -9,13 +9,14 @@
 namespace peq {
 
 // Grid points handled together: one block's values of every scan stay in L1.
-constexpr int32_t kBlockPoints = 512;
+constexpr int32_t kBlockPoints = 128;
 constexpr int32_t kMaxBlocks = (kMaxGridLength + kBlockPoints - 1) / kBlockPoints;
 
-// The scan's work areas: each block's largest squared magnitude per scan, and
-// the squared magnitudes of the block being searched for its peak.
+// The scan's work areas: a bound per block and scan, the order of the blocks,
+// and the squared magnitudes of the block being searched for its peak.
 struct CascadeScratch {
-    double block_max[kMaxSections + 1][kMaxBlocks];
+    double block_bound[kMaxSections + 1][kMaxBlocks];  // bound on each scan's squares
+    int32_t block_order[kMaxBlocks];                   // blocks in the order scanned
     double block_squares[(kMaxSections + 1) * kBlockPoints];
 };
 
