@@ -40,7 +40,7 @@ int main() {
     std::printf("%-8s %-6s %12s %14s %12s\n", "rate", "bands", "tables ms", "design ms", "curve ms");
     for (double rate : kRates) {
         const Clock::time_point table_start = Clock::now();
-        peq::calc_z(ws->tables, rate);
+        peq::calc_z(rate);
         const double table_ms = elapsed_ms(table_start);
         for (int32_t bands : kBandCounts) {
             *record = peq::PeqParam{};

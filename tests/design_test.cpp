@@ -17,6 +17,8 @@
 #include "design/quantize_q.h"
 #include "design/word_block.h"
 #include "interface/library_state.h"
+#include "response/cascade_scan.h"
+#include "response/unit_circle_tables.h"
 #include "peq_library.h"
 #include "support/test_support.h"
 
@@ -208,23 +210,21 @@ TEST(CascadeOrder, HeadroomFromThePeakAndOneBandLayout) {
         peq::PeqParam record{};
         record.sample_rate = 44100.0;
         record.band_count = 1;
-        for (int32_t i = 0; i < 22050; ++i) ws->band_resp[0][i] = peq::Complex{0.0, -p[0]};
         ws->band_coef[0] = {0.25, 0.5, 0.125, -0.5, 0.25};
         ws->band_order[0] = {0, 1.0};
-        peq::order_cascade(*ws, record);
+        peq::order_cascade(*ws, record, p[0]);
         EXPECT_EQ(record.resp_max, p[0]);
         EXPECT_EQ(record.headroom, p[1]) << p[0];
         EXPECT_EQ(record.freq_resp_max, std::log10(p[0]) * 20.0);
         EXPECT_EQ(ws->band_order[0].band_index, 0);
         EXPECT_EQ(std::memcmp(&ws->cascade_coef[0], &ws->band_coef[0], sizeof(peq::Biquad)), 0);
-        EXPECT_EQ(ws->stage_resp[0][22049].im, -p[0]);
     }
 }
 
 // ---------------------------------------------------------------- gain staging
 
-// Stages are given directly to stage_gains on a test-owned workspace; their
-// responses come from the same section evaluation the design uses. The
+// Stages are given directly to stage_gains on a test-owned workspace; the
+// peaks of their partial cascades come from the same grid scan the design uses. The
 // sections are chosen so that each peak lies at 0 Hz, where the tables hold
 // exactly (1, 0), and each raise decision is far from the limit of 4.
 class GainStaging : public ::testing::Test {
@@ -234,11 +234,15 @@ protected:
         record_.sample_rate = 48000.0;
         record_.band_count = static_cast<int32_t>(stages.size());
         record_.headroom = headroom;
+        int32_t order[peq::kMaxBands];
         for (size_t k = 0; k < stages.size(); ++k) {
             ws_->cascade_coef[k] = stages[k];
-            peq::calc_section_resp(ws_->tables, stages[k], 48000, ws_->band_resp[k]);
+            order[k] = static_cast<int32_t>(k);
         }
-        peq::stage_gains(*ws_, record_);
+        peq::CascadePeaks peaks{};
+        peq::scan_cascade(48000, peq::CascadeSections{ws_->cascade_coef, order, record_.band_count},
+                          ws_->cascade, peaks);
+        peq::stage_gains(*ws_, record_, peaks.partial_peak);
     }
     std::unique_ptr<peq::Workspace> ws_ = peq_test::make_workspace();
     peq::PeqParam record_{};
@@ -302,9 +306,6 @@ TEST_F(GainStaging, LaterStageEdgesOfTheWordRange) {
     EXPECT_EQ(ws_->band_coef[2].b1, 1.9999997615814208984375);
     EXPECT_EQ(ws_->band_coef[2].b0, 0.0);
     EXPECT_EQ(record_.stage_gain_product, 1.0 * 0.5 * (0.6 * 0.5));
-    // The final stages are also evaluated into stage_resp: stage 1 is -1.0 flat.
-    EXPECT_EQ(ws_->stage_resp[1][0].re, -1.0);
-    EXPECT_EQ(ws_->stage_resp[1][23999].re, -1.0);
 }
 
 // ---------------------------------------------------------------- word block

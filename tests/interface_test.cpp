@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "interface/library_state.h"
+#include "response/cascade_scan.h"
+#include "response/unit_circle_tables.h"
 #include "peq_library.h"
 #include "support/test_support.h"
 
@@ -136,34 +138,18 @@ TEST_F(Interface, SecondSetParamDiscardsEveryBand) {
     EXPECT_EQ(r->band_type[2], PEQ_BAND_PEAKING);
 }
 
-// setParam and the calc_z export build the rate's tables in the library's
-// own workspace; several rates live side by side.
+// setParam and the calc_z export build the rate's shared tables; several
+// rates live side by side, and a rate built once is not built again (the
+// tables are read-only: a second build would have to write them).
 TEST_F(Interface, SetParamAndCalcZBuildTheRateTables) {
-    peq::UnitCircleTables& tables = peq::library_workspace().tables;
     setParam(0, 48000.0, 1, 1, 0);
     setParam(1, 96000.0, 1, 1, 0);
     calc_z(88200.0);
-    EXPECT_EQ(tables.rate_48000.table_ready, 1);
-    EXPECT_EQ(tables.rate_96000.table_ready, 1);
-    EXPECT_EQ(tables.rate_88200.table_ready, 1);
+    calc_z(88200.0);
     // A quarter of each rate: z^-1 = -j (tolerance 4e-15, a few roundings).
-    EXPECT_NEAR(tables.rate_48000.z_inv1[12000].im, -1.0, 4e-15);
-    EXPECT_NEAR(tables.rate_96000.z_inv1[24000].im, -1.0, 4e-15);
-    EXPECT_NEAR(tables.rate_88200.z_inv1[22050].im, -1.0, 4e-15);
-}
-
-// Tables that calc_z built are found, not rebuilt, by a later setParam: a
-// marker placed in them survives (and is put back afterwards).
-TEST_F(Interface, SetParamFindsTablesThatCalcZBuilt) {
-    calc_z(44100.0);
-    peq::Complex& entry = peq::library_workspace().tables.rate_44100.z_inv1[7];
-    const peq::Complex saved = entry;
-    entry = peq::Complex{-7.25, 3.5};
-    setParam(3, 44100.0, 1, 1, 0);
-    const peq::Complex seen = entry;
-    entry = saved;
-    EXPECT_EQ(seen.re, -7.25);
-    EXPECT_EQ(seen.im, 3.5);
+    EXPECT_NEAR(peq::rate_tables(48000)->z1_im[12000], -1.0, 4e-15);
+    EXPECT_NEAR(peq::rate_tables(96000)->z1_im[24000], -1.0, 4e-15);
+    EXPECT_NEAR(peq::rate_tables(88200)->z1_im[22050], -1.0, 4e-15);
 }
 
 // An unsupported rate is stored and builds nothing; the design rejects it

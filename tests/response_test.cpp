@@ -1,5 +1,6 @@
-// The frequency-response engine on workspaces of the tests' own: unit-circle
-// tables, section evaluation, products of responses and the peak scan.
+// The frequency-response engine: the shared unit-circle tables, the vector
+// kernels of every lane width, the block bounds and the peak scan, each
+// against a plain per-point evaluation written out here.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,9 +8,12 @@
 #include <complex>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <vector>
 
-#include "response/response_ops.h"
+#include "response/cascade_kernels.h"
+#include "response/cascade_scan.h"
+#include "response/section_bound.h"
 #include "response/unit_circle_tables.h"
 #include "support/test_support.h"
 
@@ -17,511 +21,387 @@ namespace {
 
 using peq::Biquad;
 using peq::Complex;
-using peq::kMaxGridLength;
 
 constexpr double kTwoPi = 6.283185307179586;
-constexpr double kPi = 3.141592653589793;
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
 
 struct RateCase {
-    double rate;
+    int32_t rate;
     int32_t n;  // grid length fs/2
 };
 
-constexpr RateCase kRates[] = {{44100.0, 22050}, {48000.0, 24000}, {88200.0, 44100},
-                               {96000.0, 48000}};
+constexpr RateCase kRates[] = {{44100, 22050}, {48000, 24000}, {88200, 44100}, {96000, 48000}};
 
-// A value no computation here produces, so an entry that still holds it was
-// never written.
-constexpr Complex kUntouched{-7.25, 3.5};
+bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-std::vector<Complex> untouched_response() {
-    return std::vector<Complex>(kMaxGridLength, kUntouched);
+// ---------------------------------------------------------------------------
+// The plain evaluation: one point at a time, in the operand order the
+// library's numerics fix.
+
+struct Point {
+    double re;
+    double im;
+};
+
+Point plain_section(const peq::RateTables& t, const Biquad& c, int32_t f) {
+    const double z1r = t.z1_re[f], z1i = t.z1_im[f], z2r = t.z2_re[f], z2i = t.z2_im[f];
+    const double nr = ((z1r * c.b1) + c.b0) + (z2r * c.b2);
+    const double ni = (z1i * c.b1) + (z2i * c.b2);
+    const double dr = ((z1r * c.a1) + 1.0) + (z2r * c.a2);
+    const double di = (z1i * c.a1) + (z2i * c.a2);
+    const double d = (di * di) + (dr * dr);
+    return Point{((di * ni) + (dr * nr)) / d, ((dr * ni) - (di * nr)) / d};
 }
 
-bool is_untouched(const Complex& c) { return c.re == kUntouched.re && c.im == kUntouched.im; }
+Point plain_multiply(Point c, Point f) {
+    return Point{(c.re * f.re) - (c.im * f.im), (c.im * f.re) + (c.re * f.im)};
+}
 
-bool all_zero_bytes(const void* data, size_t size) {
-    const unsigned char* bytes = static_cast<const unsigned char*>(data);
-    for (size_t i = 0; i < size; ++i) {
-        if (bytes[i] != 0) return false;
+double plain_square(Point p) { return p.re * p.re + p.im * p.im; }
+
+bool finite(Point p) { return std::isfinite(p.re) && std::isfinite(p.im); }
+
+// Squares of every scan at one point: scan 0 the index-order product, scan
+// s + 1 the cascade partial of stages 0 .. s.
+std::vector<double> plain_squares(const peq::RateTables& t, const std::vector<Biquad>& coef,
+                                  const std::vector<int32_t>& order, int32_t f,
+                                  std::vector<bool>* section_ok, std::vector<bool>* partial_ok) {
+    const size_t n = coef.size();
+    std::vector<Point> h(n);
+    for (size_t k = 0; k < n; ++k) h[k] = plain_section(t, coef[k], f);
+    std::vector<double> out;
+    Point p = h[0];
+    for (size_t k = 1; k < n; ++k) p = plain_multiply(p, h[k]);
+    out.push_back(plain_square(p));
+    Point q = h[order[0]];
+    for (size_t s = 0; s < n; ++s) {
+        if (s > 0) q = plain_multiply(q, h[order[s]]);
+        out.push_back(plain_square(q));
+        if (partial_ok != nullptr && !finite(q)) (*partial_ok)[s] = false;
     }
-    return true;
+    if (section_ok != nullptr) {
+        for (size_t k = 0; k < n; ++k) {
+            if (!finite(h[k])) (*section_ok)[k] = false;
+        }
+    }
+    return out;
 }
 
-using peq_test::bytes_of;
-using peq_test::same_bytes;
-
-peq::RateTables tables_of(peq::UnitCircleTables& tables, double rate) {
-    peq::RateTables set{};
-    EXPECT_TRUE(peq::find_rate_tables(tables, static_cast<int32_t>(rate), &set));
-    return set;
-}
-
-// Independent model of a section: H(e^jw) from the textbook formula with
-// std::complex and sin/cos of each frequency, no table involved.
-std::complex<double> model_denominator(const Biquad& c, int32_t f, double fs) {
-    const double w = (static_cast<double>(f) * kTwoPi) / fs;
-    return 1.0 + c.a1 * std::polar(1.0, -w) + c.a2 * std::polar(1.0, -2.0 * w);
-}
-
-std::complex<double> model_response(const Biquad& c, int32_t f, double fs) {
-    const double w = (static_cast<double>(f) * kTwoPi) / fs;
-    const std::complex<double> z1 = std::polar(1.0, -w);
-    const std::complex<double> z2 = std::polar(1.0, -2.0 * w);
-    return (c.b0 + c.b1 * z1 + c.b2 * z2) / (1.0 + c.a1 * z1 + c.a2 * z2);
-}
-
-// The scale of the rounding in H at one point: the numerator's terms can
-// cancel (a zero on the circle), so the error is relative to
-// (|b0| + |b1| + |b2|) / |D| rather than to |H| itself.
-double response_scale(const Biquad& c, int32_t f, double fs) {
-    const double terms = std::fabs(c.b0) + std::fabs(c.b1) + std::fabs(c.b2);
-    return std::max(std::abs(model_response(c, f, fs)),
-                    terms / std::abs(model_denominator(c, f, fs)));
-}
-
-// Sections with their poles well inside the unit circle (|D| >= 0.1), so the
-// model and the library agree to about 1e-14 relative.
-struct SectionCase {
-    const char* name;
-    Biquad coef;
+struct PlainPeaks {
+    std::vector<double> peak;  // per scan
+    int32_t first_nonfinite_section = -1;
+    int32_t first_nonfinite_partial = -1;
 };
 
-const SectionCase kSections[] = {
-    {"mixed signs", {0.5, -0.3, 0.2, -0.9, 0.4}},
-    {"low-pass shape", {0.0675, 0.135, 0.0675, -1.143, 0.4128}},
-    {"one real pole", {1.0, 0.0, 0.0, -0.5, 0.0}},
-    {"pure delay z^-1", {0.0, 1.0, 0.0, 0.0, 0.0}},
-    {"pure delay z^-2", {0.0, 0.0, 1.0, 0.0, 0.0}},
-    {"complex pole pair", {1.0, 0.0, 0.0, 0.0, 0.81}},
-    {"peaking shape", {1.0203, -1.9561, 0.9396, -1.9561, 0.9599}},
+PlainPeaks plain_peaks(int32_t rate, const std::vector<Biquad>& coef,
+                       const std::vector<int32_t>& order) {
+    const peq::RateTables& t = *peq::rate_tables(rate);
+    PlainPeaks out;
+    out.peak.assign(coef.size() + 1, 0.0);
+    std::vector<bool> section_ok(coef.size(), true);
+    std::vector<bool> partial_ok(coef.size(), true);
+    for (int32_t f = 0; f < t.length; ++f) {
+        const std::vector<double> sq = plain_squares(t, coef, order, f, &section_ok, &partial_ok);
+        for (size_t j = 0; j < sq.size(); ++j) {
+            const double m = std::pow(sq[j], 0.5);
+            if (m > out.peak[j]) out.peak[j] = m;
+        }
+    }
+    for (size_t k = 0; k < coef.size(); ++k) {
+        if (!section_ok[k] && out.first_nonfinite_section < 0) out.first_nonfinite_section = k;
+        if (!partial_ok[k] && out.first_nonfinite_partial < 0) out.first_nonfinite_partial = k;
+    }
+    return out;
+}
+
+// Every kernel set this build and CPU can run.
+std::vector<const peq::CascadeKernels*> kernel_sets() {
+    std::vector<const peq::CascadeKernels*> sets;
+    for (const char* name : {"generic", "sse2", "avx2"}) {
+        const peq::CascadeKernels* k = peq::find_cascade_kernels(name);
+        if (k != nullptr) sets.push_back(k);
+    }
+    return sets;
+}
+
+// Restores the kernel set chosen for the process when a test is done.
+class KernelChoice {
+public:
+    KernelChoice() : saved_(peq::cascade_kernels()) {}
+    ~KernelChoice() { peq::use_cascade_kernels(saved_); }
+
+private:
+    const peq::CascadeKernels& saved_;
 };
+
+// A seeded section: a peaking, low- or high-pass shape with its poles inside
+// the circle, by the textbook formulas (any values will do; they are only
+// inputs to the evaluation).
+Biquad random_section(std::mt19937_64& rng, double fs) {
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    const double f0 = 20.0 * std::pow(10.0, 3.0 * u(rng));
+    const double w0 = kTwoPi * std::fmin(f0, 0.45 * fs) / fs;
+    const double q = 0.3 + 8.0 * u(rng);
+    const double alpha = std::sin(w0) / (2.0 * q);
+    const double c = std::cos(w0);
+    const int kind = static_cast<int>(rng() % 3);
+    const double a = std::pow(10.0, (-15.0 + 30.0 * u(rng)) / 40.0);
+    double b0, b1, b2, a0, a1, a2;
+    if (kind == 0) {
+        b0 = 1.0 + alpha * a; b1 = -2.0 * c; b2 = 1.0 - alpha * a;
+        a0 = 1.0 + alpha / a; a1 = -2.0 * c; a2 = 1.0 - alpha / a;
+    } else {
+        const double t = (kind == 1) ? 1.0 - c : 1.0 + c;
+        b0 = t / 2.0; b1 = (kind == 1) ? t : -t; b2 = t / 2.0;
+        a0 = 1.0 + alpha; a1 = -2.0 * c; a2 = 1.0 - alpha;
+    }
+    return Biquad{b0 / a0, b1 / a0, b2 / a0, a1 / a0, a2 / a0};
+}
+
+std::vector<int32_t> random_order(std::mt19937_64& rng, int32_t n) {
+    std::vector<int32_t> order(n);
+    for (int32_t k = 0; k < n; ++k) order[k] = k;
+    std::shuffle(order.begin(), order.end(), rng);
+    return order;
+}
 
 // ---------------------------------------------------------------------------
 // Unit-circle tables
 
-// Every entry against (cos t, -sin t) and (cos 2t, -sin 2t). Tolerance 4e-15
-// absolute: the entries pass through exp, log, atan2 and the powers, each a
-// rounding or two away; a shifted index or a flipped sign is off by far more.
-TEST(ResponseTables, EveryEntryIsTheUnitCirclePointOfItsFrequency) {
-    auto ws = peq_test::make_workspace();
+// Bit for bit: every entry of every rate is std::pow of the runtime's complex
+// exponential, exactly as a plain build of the table gives it (the table
+// shares the logarithm between both powers and lends entries between rates;
+// neither may change a bit). Entry f of 48 and 44.1 kHz is entry 2f of 96 and
+// 88.2 kHz. The padding repeats the last entry.
+TEST(ResponseTables, EveryEntryIsThePlainPowerOfItsUnitCirclePoint) {
     for (const RateCase& rc : kRates) {
-        SCOPED_TRACE(rc.rate);
-        peq::calc_z(ws->tables, rc.rate);
-        const peq::RateTables set = tables_of(ws->tables, rc.rate);
-        ASSERT_EQ(set.length, rc.n);
-        EXPECT_EQ(*set.table_ready, 1);
-        // z^0 = 1 exactly: the power of a positive real base is real.
-        EXPECT_EQ(set.z_inv1[0].re, 1.0);
-        EXPECT_EQ(set.z_inv1[0].im, 0.0);
-        EXPECT_EQ(set.z_inv2[0].re, 1.0);
-        EXPECT_EQ(set.z_inv2[0].im, 0.0);
-        int32_t bad = 0;
-        for (int32_t f = 0; f < rc.n && bad < 5; ++f) {
-            const double t = (static_cast<double>(f) * kTwoPi) / rc.rate;
-            const bool ok = std::fabs(set.z_inv1[f].re - std::cos(t)) < 4e-15 &&
-                            std::fabs(set.z_inv1[f].im + std::sin(t)) < 4e-15 &&
-                            std::fabs(set.z_inv2[f].re - std::cos(2.0 * t)) < 4e-15 &&
-                            std::fabs(set.z_inv2[f].im + std::sin(2.0 * t)) < 4e-15;
-            if (!ok) {
-                ++bad;
-                ADD_FAILURE() << "entry " << f << ": z^-1 (" << set.z_inv1[f].re << ", "
-                              << set.z_inv1[f].im << "), z^-2 (" << set.z_inv2[f].re << ", "
-                              << set.z_inv2[f].im << ")";
-            }
+        const peq::RateTables* t = peq::rate_tables(rc.rate);
+        ASSERT_NE(t, nullptr);
+        ASSERT_EQ(t->length, rc.n);
+        ASSERT_EQ(t->padded_length % peq::kTablePadding, 0);
+        const double fs = static_cast<double>(rc.rate);
+        int32_t wrong = 0;
+        for (int32_t f = 0; f < rc.n; ++f) {
+            const double theta = (static_cast<double>(f) * kTwoPi) / fs;
+            const std::complex<double> z = std::exp(std::complex<double>(theta * 0.0, theta));
+            const std::complex<double> inv1 = std::pow(z, -1.0);
+            const std::complex<double> inv2 = std::pow(z, -2.0);
+            const bool same = same_bits(t->z1_re[f], inv1.real()) &&
+                              same_bits(t->z1_im[f], inv1.imag()) &&
+                              same_bits(t->z2_re[f], inv2.real()) &&
+                              same_bits(t->z2_im[f], inv2.imag());
+            // And the unit-circle point itself, to a few roundings.
+            const bool near = std::fabs(t->z1_re[f] - std::cos(theta)) < 4e-15 &&
+                              std::fabs(t->z1_im[f] + std::sin(theta)) < 4e-15 &&
+                              std::fabs(t->z2_re[f] - std::cos(2.0 * theta)) < 4e-15 &&
+                              std::fabs(t->z2_im[f] + std::sin(2.0 * theta)) < 4e-15;
+            if (!same || !near) ++wrong;
+        }
+        EXPECT_EQ(wrong, 0) << rc.rate;
+        for (int32_t f = rc.n; f < t->padded_length; ++f) {
+            EXPECT_TRUE(same_bits(t->z1_re[f], t->z1_re[rc.n - 1]) &&
+                        same_bits(t->z2_im[f], t->z2_im[rc.n - 1]));
         }
     }
-}
-
-// Hand-derived points. A quarter of the rate is theta = pi/2: z^-1 = -j,
-// z^-2 = -1; an eighth gives z^-2 = -j. The last entry, f = n - 1, is
-// theta = pi - pi/n: z^-1 = (-cos(pi/n), -sin(pi/n)) and
-// z^-2 = (cos(2pi/n), sin(2pi/n)). Tolerance 4e-15 absolute, as above.
-TEST(ResponseTables, QuarterEighthAndLastEntries) {
-    auto ws = peq_test::make_workspace();
-    struct Point {
-        double rate;
-        int32_t f;
-        bool second;  // z^-2 rather than z^-1
-        double re;
-        double im;
-    };
-    std::vector<Point> points = {
-        {48000.0, 12000, false, 0.0, -1.0}, {48000.0, 12000, true, -1.0, 0.0},
-        {48000.0, 6000, true, 0.0, -1.0},   {44100.0, 11025, false, 0.0, -1.0},
-        {88200.0, 22050, true, -1.0, 0.0},  {96000.0, 24000, false, 0.0, -1.0},
-    };
-    for (const RateCase& rc : kRates) {
-        const double step = kPi / rc.n;
-        points.push_back({rc.rate, rc.n - 1, false, -std::cos(step), -std::sin(step)});
-        points.push_back({rc.rate, rc.n - 1, true, std::cos(2.0 * step), std::sin(2.0 * step)});
-    }
-    for (const Point& p : points) {
-        SCOPED_TRACE(testing::Message() << p.rate << " Hz, entry " << p.f
-                                        << (p.second ? " of z_inv2" : " of z_inv1"));
-        peq::calc_z(ws->tables, p.rate);
-        const peq::RateTables set = tables_of(ws->tables, p.rate);
-        ASSERT_LT(p.f, set.length);
-        const Complex got = p.second ? set.z_inv2[p.f] : set.z_inv1[p.f];
-        EXPECT_NEAR(got.re, p.re, 4e-15);
-        EXPECT_NEAR(got.im, p.im, 4e-15);
+    for (const auto& pair : {std::make_pair(48000, 96000), std::make_pair(44100, 88200)}) {
+        const peq::RateTables* half = peq::rate_tables(pair.first);
+        const peq::RateTables* full = peq::rate_tables(pair.second);
+        int32_t wrong = 0;
+        for (int32_t f = 0; f < half->length; ++f) {
+            if (!same_bits(half->z1_re[f], full->z1_re[2 * f]) ||
+                !same_bits(half->z1_im[f], full->z1_im[2 * f]) ||
+                !same_bits(half->z2_re[f], full->z2_re[2 * f]) ||
+                !same_bits(half->z2_im[f], full->z2_im[2 * f])) {
+                ++wrong;
+            }
+        }
+        EXPECT_EQ(wrong, 0) << pair.first;
     }
 }
 
-// Building one rate writes that rate's set and nothing else: the other sets
-// stay zero (no entry at fs/2 spills over), and a later build of another rate
-// leaves the first set byte for byte as it was.
-TEST(ResponseTables, RatesAreBuiltSideBySideWithoutTouchingEachOther) {
-    auto ws = peq_test::make_workspace();
-    peq::calc_z(ws->tables, 44100.0);
-    EXPECT_EQ(ws->tables.rate_44100.table_ready, 1);
-    EXPECT_TRUE(all_zero_bytes(&ws->tables.rate_48000, sizeof ws->tables.rate_48000));
-    EXPECT_TRUE(all_zero_bytes(&ws->tables.rate_88200, sizeof ws->tables.rate_88200));
-    EXPECT_TRUE(all_zero_bytes(&ws->tables.rate_96000, sizeof ws->tables.rate_96000));
-    // The last entry of 44100 Hz is 22049 Hz, close to -1; z_inv2 starts at 1.
-    EXPECT_LT(ws->tables.rate_44100.z_inv1[22049].re, -0.9999);
-    EXPECT_EQ(ws->tables.rate_44100.z_inv2[0].re, 1.0);
-
-    const std::vector<unsigned char> set_44100 = bytes_of(ws->tables.rate_44100);
-    peq::calc_z(ws->tables, 96000.0);
-    EXPECT_EQ(ws->tables.rate_96000.table_ready, 1);
-    EXPECT_TRUE(same_bytes(ws->tables.rate_44100, set_44100));
-    EXPECT_TRUE(all_zero_bytes(&ws->tables.rate_48000, sizeof ws->tables.rate_48000));
-    EXPECT_TRUE(all_zero_bytes(&ws->tables.rate_88200, sizeof ws->tables.rate_88200));
-}
-
-// A rate is matched as a double, exactly: anything else builds nothing and
-// sets no flag, and the supported rate can still be built afterwards.
-TEST(ResponseTables, UnsupportedRateBuildsNothing) {
-    auto ws = peq_test::make_workspace();
-    const double rates[] = {32000.0,
-                            48000.5,
-                            std::nextafter(48000.0, 0.0),
-                            std::nextafter(96000.0, 1e9),
-                            0.0,
-                            -48000.0,
-                            24000.0,
-                            192000.0,
-                            kNaN,
-                            kInf};
-    for (double rate : rates) {
-        SCOPED_TRACE(rate);
-        peq::calc_z(ws->tables, rate);
-        EXPECT_TRUE(all_zero_bytes(&ws->tables, sizeof ws->tables));
+TEST(ResponseTables, OnlyTheFourRatesHaveTables) {
+    for (int32_t rate : {0, 8000, 47999, 48001, 192000, -48000}) {
+        EXPECT_EQ(peq::rate_tables(rate), nullptr) << rate;
     }
-    peq::calc_z(ws->tables, 48000.0);
-    EXPECT_EQ(ws->tables.rate_48000.table_ready, 1);
-    EXPECT_NEAR(ws->tables.rate_48000.z_inv1[12000].im, -1.0, 4e-15);
-}
-
-// Once built, a set is never rebuilt: a marker written into it after the
-// first build survives the second call, and nothing else moves.
-TEST(ResponseTables, SecondBuildOfARateChangesNothing) {
-    auto ws = peq_test::make_workspace();
-    peq::calc_z(ws->tables, 48000.0);
-    ws->tables.rate_48000.z_inv1[100] = kUntouched;
-    ws->tables.rate_48000.z_inv2[23999] = kUntouched;
-    const std::vector<unsigned char> before = bytes_of(ws->tables);
-    peq::calc_z(ws->tables, 48000.0);
-    EXPECT_TRUE(same_bytes(ws->tables, before));
-    EXPECT_TRUE(is_untouched(ws->tables.rate_48000.z_inv1[100]));
+    // calc_z matches the rate as a double, exactly; other rates are ignored.
+    peq::calc_z(48000.5);
+    peq::calc_z(std::numeric_limits<double>::quiet_NaN());
+    peq::calc_z(96000.0);
+    EXPECT_EQ(peq::rate_tables(96000)->z1_re[0], 1.0);
 }
 
 // ---------------------------------------------------------------------------
-// Section response
+// Kernels
 
-// Every grid point of every rate against the independent model, tolerance
-// 1e-12 of the response's scale (the two agree to about 1e-14; a swapped
-// coefficient or conjugated z is wrong at order 1). Entries n .. 47999 are
-// never written.
-TEST(ResponseSection, MatchesTheModelOnTheWholeGridAndWritesNothingBeyond) {
-    auto ws = peq_test::make_workspace();
-    for (const RateCase& rc : kRates) {
-        for (const SectionCase& sc : kSections) {
-            SCOPED_TRACE(testing::Message() << rc.rate << " Hz, " << sc.name);
-            std::vector<Complex> out = untouched_response();
-            ASSERT_EQ(peq::calc_section_resp(ws->tables, sc.coef, static_cast<int32_t>(rc.rate),
-                                             out.data()),
-                      0);
-            int32_t bad = 0;
-            for (int32_t f = 0; f < rc.n && bad < 5; ++f) {
-                const std::complex<double> h = model_response(sc.coef, f, rc.rate);
-                const double err = std::abs(std::complex<double>(out[f].re, out[f].im) - h);
-                if (!(err <= 1e-12 * response_scale(sc.coef, f, rc.rate))) {
-                    ++bad;
-                    ADD_FAILURE() << "f = " << f << ": (" << out[f].re << ", " << out[f].im
-                                  << ") against (" << h.real() << ", " << h.imag() << ")";
+// Sections that make the edge values appear: an infinite and a NaN
+// coefficient, a pole on the circle at 0 Hz (a division by zero there), and
+// a product that overflows.
+const Biquad kEdgeSections[] = {
+    {1.0, kInf, 0.0, 0.0, 0.0},
+    {kNaN, 0.0, 0.0, 0.0, 0.0},
+    {1.0, 0.0, 0.0, -1.0, 0.0},
+    {1e300, 0.0, 0.0, 0.0, 0.0},
+};
+
+// Bit for bit, every kernel set against the plain evaluation: every square
+// of every scan, the block maxima and the non-finite markers, on blocks that
+// end inside the padding.
+TEST(CascadeKernels, EveryLaneWidthGivesThePlainBits) {
+    std::mt19937_64 rng(20261224);
+    for (const peq::CascadeKernels* kernels : kernel_sets()) {
+        for (int trial = 0; trial < 24; ++trial) {
+            const RateCase rc = kRates[trial % 4];
+            const peq::RateTables& t = *peq::rate_tables(rc.rate);
+            const int32_t n = 1 + static_cast<int32_t>(rng() % peq::kMaxSections);
+            std::vector<Biquad> coef;
+            for (int32_t k = 0; k < n; ++k) coef.push_back(random_section(rng, rc.rate));
+            if (trial % 6 == 5) coef[rng() % n] = kEdgeSections[(trial / 6) % 4];
+            const std::vector<int32_t> order = random_order(rng, n);
+            const peq::CascadeSections s{coef.data(), order.data(), n};
+            // A block at 0 Hz and the last block, which ends inside the padding.
+            for (const int32_t begin : {0, (rc.n / peq::kTablePadding) * peq::kTablePadding - 64}) {
+                const int32_t end = (begin == 0) ? 200 : rc.n;
+                const int32_t stride = 256;
+                std::vector<double> squares((n + 1) * stride, -1.0);
+                peq::BlockScan scan{};
+                kernels->scan_block(t, s, begin, end, true, squares.data(), stride, scan);
+                std::vector<double> max(n + 1, 0.0);
+                std::vector<bool> section_ok(n, true);
+                std::vector<bool> partial_ok(n, true);
+                bool index_ok = true;
+                bool cascade_ok = true;
+                int32_t wrong = 0;
+                for (int32_t f = begin; f < end; ++f) {
+                    const std::vector<double> sq =
+                        plain_squares(t, coef, order, f, &section_ok, &partial_ok);
+                    for (int32_t j = 0; j <= n; ++j) {
+                        if (!same_bits(squares[j * stride + (f - begin)], sq[j])) ++wrong;
+                        if (sq[j] > max[j]) max[j] = sq[j];
+                    }
+                    index_ok = index_ok && std::isfinite(sq[0]);
+                    cascade_ok = cascade_ok && std::isfinite(sq[n]);
                 }
-            }
-            for (int32_t i = rc.n; i < kMaxGridLength; ++i) {
-                if (!is_untouched(out[i])) {
-                    ADD_FAILURE() << "entry " << i << " beyond the grid was written";
-                    break;
+                ASSERT_EQ(wrong, 0) << kernels->name << " trial " << trial;
+                for (int32_t j = 0; j <= n; ++j) {
+                    EXPECT_TRUE(same_bits(scan.max_square[j], max[j])) << kernels->name << j;
+                }
+                EXPECT_EQ(std::isnan(scan.index_nonfinite), !index_ok) << kernels->name;
+                EXPECT_EQ(std::isnan(scan.cascade_nonfinite), !cascade_ok) << kernels->name;
+                for (int32_t k = 0; k < n; ++k) {
+                    EXPECT_EQ(std::isnan(scan.section_nonfinite[k]), !section_ok[k]);
+                    EXPECT_EQ(std::isnan(scan.partial_nonfinite[k]), !partial_ok[k]);
                 }
             }
         }
     }
 }
 
-// At 0 Hz z^-1 = z^-2 = 1 exactly, so the entry is (b0 + b1 + b2) /
-// (1 + a1 + a2), within 4 ulp (it is formed as N D / |D|^2, a few roundings
-// more than one division), with an imaginary part of exactly 0.
-TEST(ResponseSection, ZeroHertzIsTheRatioOfTheCoefficientSums) {
-    auto ws = peq_test::make_workspace();
-    for (const SectionCase& sc : kSections) {
-        SCOPED_TRACE(sc.name);
-        const Biquad& c = sc.coef;
-        std::vector<Complex> out = untouched_response();
-        peq::calc_section_resp(ws->tables, c, 48000, out.data());
-        const double expected = ((c.b0 + c.b1) + c.b2) / ((1.0 + c.a1) + c.a2);
-        EXPECT_DOUBLE_EQ(out[0].re, expected);
-        EXPECT_EQ(out[0].im, 0.0);
+// The curve's kernel: the product of the sections in their order at gathered
+// points, bit for bit against the plain product.
+TEST(CascadeKernels, ChainAtGatheredPointsIsThePlainProduct) {
+    std::mt19937_64 rng(7);
+    const peq::RateTables& t = *peq::rate_tables(88200);
+    const int32_t count = 64;
+    std::vector<double> z1r(count), z1i(count), z2r(count), z2i(count);
+    std::vector<int32_t> freq(count);
+    for (int32_t i = 0; i < count; ++i) {
+        freq[i] = static_cast<int32_t>(rng() % t.length);
+        z1r[i] = t.z1_re[freq[i]];
+        z1i[i] = t.z1_im[freq[i]];
+        z2r[i] = t.z2_re[freq[i]];
+        z2i[i] = t.z2_im[freq[i]];
     }
-}
-
-// b0 = 1 and all else 0: exactly 1 + 0j at every point of every rate, bit
-// for bit (every product with a table entry is a product with 0).
-TEST(ResponseSection, IdentitySectionIsExactlyOne) {
-    auto ws = peq_test::make_workspace();
-    const Biquad identity{1.0, 0.0, 0.0, 0.0, 0.0};
-    for (const RateCase& rc : kRates) {
-        SCOPED_TRACE(rc.rate);
-        std::vector<Complex> out = untouched_response();
-        ASSERT_EQ(peq::calc_section_resp(ws->tables, identity, static_cast<int32_t>(rc.rate),
-                                         out.data()),
-                  0);
-        int32_t bad = 0;
-        for (int32_t f = 0; f < rc.n && bad < 5; ++f) {
-            if (out[f].re != 1.0 || out[f].im != 0.0) {
-                ++bad;
-                ADD_FAILURE() << "f = " << f << ": (" << out[f].re << ", " << out[f].im << ")";
-            }
-        }
-    }
-}
-
-// The tables are built on first use: a fresh workspace needs no calc_z.
-TEST(ResponseSection, BuildsTheRateTablesOnFirstUse) {
-    auto ws = peq_test::make_workspace();
-    std::vector<Complex> out = untouched_response();
-    EXPECT_EQ(peq::calc_section_resp(ws->tables, kSections[0].coef, 96000, out.data()), 0);
-    EXPECT_EQ(ws->tables.rate_96000.table_ready, 1);
-    EXPECT_EQ(ws->tables.rate_48000.table_ready, 0);
-    const std::complex<double> h = model_response(kSections[0].coef, 47999, 96000.0);
-    EXPECT_NEAR(out[47999].re, h.real(), 1e-12 * std::abs(h));
-    EXPECT_NEAR(out[47999].im, h.imag(), 1e-12 * std::abs(h));
-}
-
-// An unsupported integer rate: -1, the output as it was, and no table built.
-TEST(ResponseSection, UnsupportedRateReturnsMinusOneAndWritesNothing) {
-    auto ws = peq_test::make_workspace();
-    for (int32_t rate : {32000, 0, -48000, 48001, 24000, 192000}) {
-        SCOPED_TRACE(rate);
-        std::vector<Complex> out = untouched_response();
-        EXPECT_EQ(peq::calc_section_resp(ws->tables, kSections[0].coef, rate, out.data()), -1);
-        bool untouched = true;
-        for (const Complex& c : out) untouched = untouched && is_untouched(c);
-        EXPECT_TRUE(untouched);
-        EXPECT_TRUE(all_zero_bytes(&ws->tables, sizeof ws->tables));
-    }
-}
-
-// ---------------------------------------------------------------------------
-// Products and copies
-
-// Dyadic values whose products and sums are exact, so the expected parts are
-// bit for bit (c.re f.re - c.im f.im, c.im f.re + c.re f.im).
-struct ProductCase {
-    Complex c;
-    Complex f;
-    Complex expected;
-};
-
-const ProductCase kProducts[] = {
-    {{1.0, 2.0}, {3.0, 4.0}, {-5.0, 10.0}},
-    {{0.5, -0.25}, {-2.0, 8.0}, {1.0, 4.5}},
-    {{-3.0, 0.0}, {0.0, 1.0}, {0.0, -3.0}},
-    {{0.0, 1.0}, {0.0, 1.0}, {-1.0, 0.0}},
-    {{2.0, -2.0}, {2.0, 2.0}, {8.0, 0.0}},
-    {{-1.5, 0.75}, {-4.0, -0.5}, {6.375, -2.25}},
-};
-constexpr int32_t kProductCount = sizeof kProducts / sizeof kProducts[0];
-
-TEST(ResponseProduct, MulRespIsThePointwiseComplexProduct) {
-    for (const RateCase& rc : kRates) {
-        SCOPED_TRACE(rc.rate);
-        auto ws = peq_test::make_workspace();
-        std::vector<Complex> factor = untouched_response();
-        for (int32_t i = 0; i < kMaxGridLength; ++i) {
-            ws->scratch.cascade_resp[i] = kProducts[i % kProductCount].c;
-            factor[i] = kProducts[i % kProductCount].f;
-            ws->scratch.product_scratch[i] = kUntouched;
-        }
-        const std::vector<unsigned char> cascade_before = bytes_of(ws->scratch.cascade_resp);
-        ASSERT_EQ(peq::mul_resp(ws->scratch, static_cast<int32_t>(rc.rate), factor.data()), 0);
-        int32_t bad = 0;
-        for (int32_t i = 0; i < rc.n && bad < 5; ++i) {
-            const Complex e = kProducts[i % kProductCount].expected;
-            const Complex p = ws->scratch.product_scratch[i];
-            if (p.re != e.re || p.im != e.im) {
-                ++bad;
-                ADD_FAILURE() << "i = " << i << ": (" << p.re << ", " << p.im << ") against ("
-                              << e.re << ", " << e.im << ")";
-            }
-        }
-        for (int32_t i = rc.n; i < kMaxGridLength; ++i) {
-            if (!is_untouched(ws->scratch.product_scratch[i])) {
-                ADD_FAILURE() << "entry " << i << " beyond the grid was written";
-                break;
-            }
-        }
-        EXPECT_TRUE(same_bytes(ws->scratch.cascade_resp, cascade_before));
-    }
-}
-
-TEST(ResponseProduct, MulRespWithUnsupportedRateReturnsMinusOneAndWritesNothing) {
-    auto ws = peq_test::make_workspace();
-    std::vector<Complex> factor(kMaxGridLength, Complex{2.0, 1.0});
-    for (int32_t i = 0; i < kMaxGridLength; ++i) {
-        ws->scratch.cascade_resp[i] = Complex{1.0, 1.0};
-        ws->scratch.product_scratch[i] = kUntouched;
-    }
-    const std::vector<unsigned char> before = bytes_of(ws->scratch);
-    for (int32_t rate : {32000, 0, -44100, 96001}) {
-        SCOPED_TRACE(rate);
-        EXPECT_EQ(peq::mul_resp(ws->scratch, rate, factor.data()), -1);
-        EXPECT_TRUE(same_bytes(ws->scratch, before));
-    }
-}
-
-// copy_resp and mul_cascade_resp cover exactly the n grid points: the entry
-// at n and above keeps what it held.
-TEST(ResponseProduct, CopyAndCascadeProductStopAtTheGridEnd) {
-    for (const RateCase& rc : kRates) {
-        SCOPED_TRACE(rc.rate);
-        auto ws = peq_test::make_workspace();
-        std::vector<Complex> first(kMaxGridLength, Complex{1.0, 2.0});
-        std::vector<Complex> second(kMaxGridLength, Complex{3.0, 4.0});
-        for (int32_t i = 0; i < kMaxGridLength; ++i) ws->scratch.cascade_resp[i] = kUntouched;
-
-        peq::copy_resp(ws->scratch.cascade_resp, first.data(), rc.rate);
-        EXPECT_EQ(ws->scratch.cascade_resp[rc.n - 1].im, 2.0);
-        peq::mul_cascade_resp(ws->scratch, rc.rate, second.data());
-        // (1 + 2j)(3 + 4j) = -5 + 10j, exact.
-        EXPECT_EQ(ws->scratch.cascade_resp[0].re, -5.0);
-        EXPECT_EQ(ws->scratch.cascade_resp[rc.n - 1].re, -5.0);
-        EXPECT_EQ(ws->scratch.cascade_resp[rc.n - 1].im, 10.0);
-        for (int32_t i = rc.n; i < kMaxGridLength; ++i) {
-            if (!is_untouched(ws->scratch.cascade_resp[i])) {
-                ADD_FAILURE() << "entry " << i << " beyond the grid was written";
-                break;
-            }
-        }
-    }
-}
-
-// The cascade of three evaluated sections, formed the library's way (copy
-// the first, multiply the others in one at a time), against the product of
-// the three model responses. Tolerance 1e-12 of the product of the three
-// sections' scales, as for a single section.
-TEST(ResponseProduct, CascadeOfSectionsMatchesTheModelProduct) {
-    const Biquad sections[] = {kSections[0].coef, kSections[1].coef, kSections[6].coef};
-    for (double rate : {48000.0, 88200.0}) {
-        SCOPED_TRACE(rate);
-        auto ws = peq_test::make_workspace();
-        for (int32_t k = 0; k < 3; ++k) {
-            peq::calc_section_resp(ws->tables, sections[k], static_cast<int32_t>(rate),
-                                   ws->band_resp[k]);
-        }
-        peq::copy_resp(ws->scratch.cascade_resp, ws->band_resp[0], rate);
-        peq::mul_cascade_resp(ws->scratch, rate, ws->band_resp[1]);
-        peq::mul_cascade_resp(ws->scratch, rate, ws->band_resp[2]);
-
-        const int32_t n = static_cast<int32_t>(rate / 2.0);
-        int32_t bad = 0;
-        for (int32_t f = 0; f < n && bad < 5; ++f) {
-            const std::complex<double> h = model_response(sections[0], f, rate) *
-                                           model_response(sections[1], f, rate) *
-                                           model_response(sections[2], f, rate);
-            const double scale = response_scale(sections[0], f, rate) *
-                                 response_scale(sections[1], f, rate) *
-                                 response_scale(sections[2], f, rate);
-            const Complex c = ws->scratch.cascade_resp[f];
-            const double err = std::abs(std::complex<double>(c.re, c.im) - h);
-            if (!(err <= 1e-12 * scale)) {
-                ++bad;
-                ADD_FAILURE() << "f = " << f << ": (" << c.re << ", " << c.im << ") against ("
-                              << h.real() << ", " << h.imag() << ")";
+    std::vector<Biquad> coef;
+    for (int32_t k = 0; k < 16; ++k) coef.push_back(random_section(rng, 88200.0));
+    for (const peq::CascadeKernels* kernels : kernel_sets()) {
+        for (int32_t n : {1, 2, 16}) {
+            std::vector<double> re(count), im(count);
+            kernels->chain_at_points(z1r.data(), z1i.data(), z2r.data(), z2i.data(), count,
+                                     coef.data(), n, re.data(), im.data());
+            for (int32_t i = 0; i < count; ++i) {
+                Point p = plain_section(t, coef[0], freq[i]);
+                for (int32_t k = 1; k < n; ++k) p = plain_multiply(p, plain_section(t, coef[k], freq[i]));
+                ASSERT_TRUE(same_bits(re[i], p.re) && same_bits(im[i], p.im))
+                    << kernels->name << " n " << n << " point " << i;
             }
         }
     }
 }
 
 // ---------------------------------------------------------------------------
-// Peak scan
+// Block bounds
 
-struct PeakCase {
-    const char* name;
-    std::vector<std::pair<int32_t, Complex>> entries;  // index (n - 1 for -1), value
-    double expected_peak;
-};
-
-// magnitude = pow(re^2 + im^2, 0.5); the cases use Pythagorean triples so
-// the magnitudes are exact. The peak is compared bit for bit.
-TEST(ResponsePeak, ScanTakesTheLargestMagnitudeOnTheGridOnly) {
-    const std::vector<PeakCase> cases = {
-        {"all zero", {}, 0.0},
-        {"largest wins", {{100, {3.0, 4.0}}, {5000, {5.0, 12.0}}, {7000, {-8.0, -6.0}}}, 13.0},
-        {"last grid point counts", {{0, {3.0, 4.0}}, {-1, {8.0, -15.0}}}, 17.0},
-        {"NaN never becomes the peak",
-         {{0, {kNaN, 0.0}}, {10, {0.5, 0.0}}, {11, {1e9, kNaN}}, {-1, {kNaN, kNaN}}},
-         0.5},
-        {"only NaN leaves zero", {{0, {kNaN, 1.0}}, {-1, {kNaN, kNaN}}}, 0.0},
-        {"an infinite entry is the peak", {{5, {3.0, 4.0}}, {6, {-kInf, 0.0}}}, kInf},
-    };
-    for (const RateCase& rc : kRates) {
-        for (const PeakCase& pc : cases) {
-            SCOPED_TRACE(testing::Message() << rc.rate << " Hz, " << pc.name);
-            auto ws = peq_test::make_workspace();
-            std::vector<Complex> source(kMaxGridLength, Complex{0.0, 0.0});
-            for (const auto& e : pc.entries) source[e.first < 0 ? rc.n - 1 : e.first] = e.second;
-            // Beyond the grid: never scanned, whatever it holds.
-            if (rc.n < kMaxGridLength) source[rc.n] = Complex{1000.0, 0.0};
-            double peak = 42.0;  // a stale value from an earlier scan
-            peq::scan_resp_peak(ws->scratch, source.data(), rc.rate, peak);
-            EXPECT_EQ(peak, pc.expected_peak);
-
-            int32_t bad = 0;
-            for (int32_t i = 0; i < rc.n && bad < 5; ++i) {
-                const double re = source[i].re;
-                const double im = source[i].im;
-                const double expected = std::sqrt(re * re + im * im);
-                const double got = ws->scratch.magnitude[i];
-                const bool ok = std::isnan(expected) ? std::isnan(got) : got == expected;
-                if (!ok) {
-                    ++bad;
-                    ADD_FAILURE() << "magnitude[" << i << "] = " << got << ", expected "
-                                  << expected;
-                }
-            }
+// Every computed magnitude of a block lies within the bound of its section,
+// for sections close to the circle too; a pole on the circle gets none.
+TEST(SectionBound, BoundsEveryComputedMagnitudeOfTheBlock) {
+    std::mt19937_64 rng(99);
+    int32_t bounded = 0;
+    for (int trial = 0; trial < 400; ++trial) {
+        const RateCase rc = kRates[trial % 4];
+        const peq::RateTables& t = *peq::rate_tables(rc.rate);
+        const double fs = static_cast<double>(rc.rate);
+        const Biquad c = random_section(rng, fs);
+        const int32_t first = static_cast<int32_t>(rng() % (rc.n - 300));
+        const int32_t last = first + 1 + static_cast<int32_t>(rng() % 256);
+        double lo = 0.0;
+        double hi = 0.0;
+        peq::block_cosines(first, last, fs, lo, hi);
+        const double bound = peq::bound_section_magnitude(c, lo, hi);
+        if (std::isfinite(bound)) ++bounded;
+        for (int32_t f = first; f <= last; ++f) {
+            const Point h = plain_section(t, c, f);
+            ASSERT_LE(std::sqrt(plain_square(h)), bound) << "trial " << trial << " f " << f;
         }
     }
+    EXPECT_GT(bounded, 300);  // the bound is useful, not just +inf
+    double lo = 0.0;
+    double hi = 0.0;
+    peq::block_cosines(0, 100, 48000.0, lo, hi);
+    EXPECT_EQ(peq::bound_section_magnitude({1.0, 0.0, 0.0, -1.0, 0.0}, lo, hi), kInf);
+    EXPECT_EQ(peq::bound_section_magnitude({kNaN, 0.0, 0.0, 0.0, 0.0}, lo, hi), kInf);
 }
 
-// The peak lands in whichever double the caller names, typically a record
-// field, and is reset to 0.0 before the scan.
-TEST(ResponsePeak, PeakIsResetBeforeTheScan) {
+// ---------------------------------------------------------------------------
+// The whole scan
+
+// Bit for bit against the plain maximum over every grid point, with every
+// kernel set: seeded cascades, flat ones (all squares within a few ulps of
+// each other, so the candidate margin holds nearly every point), silent and
+// edge sections.
+TEST(ScanCascade, PeaksAndFailuresEqualThePlainScanOfEveryPoint) {
+    const KernelChoice restore;
+    std::mt19937_64 rng(424242);
     auto ws = peq_test::make_workspace();
-    std::vector<Complex> source(kMaxGridLength, Complex{0.0, 0.0});
-    source[200] = Complex{0.0, -0.25};
-    double peak = 99.0;
-    peq::scan_resp_peak(ws->scratch, source.data(), 48000.0, peak);
-    EXPECT_EQ(peak, 0.25);
-    source[200] = Complex{0.0, 0.0};
-    peq::scan_resp_peak(ws->scratch, source.data(), 48000.0, peak);
-    EXPECT_EQ(peak, 0.0);
+    for (const peq::CascadeKernels* kernels : kernel_sets()) {
+        peq::use_cascade_kernels(*kernels);
+        for (int trial = 0; trial < 16; ++trial) {
+            const RateCase rc = kRates[trial % 4];
+            const int32_t n = 1 + static_cast<int32_t>(rng() % peq::kMaxSections);
+            std::vector<Biquad> coef;
+            for (int32_t k = 0; k < n; ++k) coef.push_back(random_section(rng, rc.rate));
+            if (trial % 8 == 3) {
+                // Flat: 0 dB peaking shapes, equal numerator and denominator.
+                for (Biquad& c : coef) c = Biquad{1.0, c.a1, c.a2, c.a1, c.a2};
+            }
+            if (trial % 8 == 5) coef[rng() % n] = kEdgeSections[(trial / 8 + trial) % 4];
+            if (trial % 8 == 7) coef[0] = Biquad{0.0, 0.0, 0.0, 0.0, 0.0};  // silent
+            const std::vector<int32_t> order = random_order(rng, n);
+            peq::CascadePeaks got{};
+            peq::scan_cascade(rc.rate, peq::CascadeSections{coef.data(), order.data(), n},
+                              ws->cascade, got);
+            const PlainPeaks want = plain_peaks(rc.rate, coef, order);
+            EXPECT_TRUE(same_bits(got.index_peak, want.peak[0]))
+                << kernels->name << " trial " << trial << ": " << got.index_peak << " "
+                << want.peak[0];
+            for (int32_t k = 0; k < n; ++k) {
+                EXPECT_TRUE(same_bits(got.partial_peak[k], want.peak[k + 1]))
+                    << kernels->name << " trial " << trial << " partial " << k;
+            }
+            EXPECT_EQ(got.first_nonfinite_section, want.first_nonfinite_section) << trial;
+            EXPECT_EQ(got.first_nonfinite_partial, want.first_nonfinite_partial) << trial;
+        }
+    }
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ bool same_bytes(const T& value, const std::vector<unsigned char>& snapshot) {
     return snapshot.size() == sizeof value && std::memcmp(&value, snapshot.data(), sizeof value) == 0;
 }
 
-// A zeroed workspace of the test's own (about 31 MB, on the heap).
+// A zeroed workspace of the test's own, on the heap.
 std::unique_ptr<peq::Workspace> make_workspace();
 
 // Runs the test body in a fresh, empty scratch directory and returns to the
