@@ -1,6 +1,7 @@
 #include "response/cascade_scan.h"
 
 #include <cmath>
+#include <cstring>
 #if defined(PEQ_CHECK_SHORTCUTS)
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +31,35 @@ double candidate_threshold(double largest_square) {
     return (largest_square >= kSmallestRelativeSquare) ? largest_square * (1.0 - kCandidateMargin)
                                                        : 0.0;
 }
+
+// pow(s, 0.5) of the candidates, remembered by the bits of s: the candidates
+// of a scan are a few distinct doubles near its largest square (in a flat
+// cascade nearly every point is one), and pow is a function of s alone, so a
+// remembered value is the value pow gives.
+class MagnitudeCache {
+public:
+    MagnitudeCache() {
+        for (int32_t i = 0; i < kEntries; ++i) key_[i] = kEmpty;
+    }
+    double of(double square) {
+        uint64_t bits = 0;
+        std::memcpy(&bits, &square, sizeof bits);
+        const int32_t slot = static_cast<int32_t>((bits ^ (bits >> 17)) & (kEntries - 1));
+        if (key_[slot] != bits) {
+            key_[slot] = bits;
+            // A power with exponent 0.5, as everywhere a magnitude is taken.
+            value_[slot] = std::pow(square, 0.5);
+        }
+        return value_[slot];
+    }
+
+private:
+    static constexpr int32_t kEntries = 256;
+    // The bits of a NaN, which is never a candidate.
+    static constexpr uint64_t kEmpty = ~static_cast<uint64_t>(0);
+    uint64_t key_[kEntries];
+    double value_[kEntries];
+};
 
 struct Blocks {
     int32_t count;
@@ -157,6 +187,7 @@ void scan_cascade(int32_t rate, const CascadeSections& sections, CascadeScratch&
     double index_nonfinite = 0.0;
     double cascade_nonfinite = 0.0;
     const CascadeKernels& kernels = cascade_kernels();
+    MagnitudeCache magnitudes;
     for (int32_t o = 0; o < blocks.count; ++o) {
         const int32_t b = scratch.block_order[o];
         // A block whose bound on every scan's squares lies below that scan's
@@ -189,8 +220,7 @@ void scan_cascade(int32_t rate, const CascadeSections& sections, CascadeScratch&
             const double* sq = scratch.block_squares + j * kBlockPoints;
             for (int32_t i = 0; i < points; ++i) {
                 if (!(sq[i] >= threshold[j])) continue;
-                // A power with exponent 0.5, as everywhere a magnitude is taken.
-                const double m = std::pow(sq[i], 0.5);
+                const double m = magnitudes.of(sq[i]);
                 if (m > peaks[j]) peaks[j] = m;
             }
         }
