@@ -64,7 +64,8 @@ enum { PEQ_MAX_WORDS = 163, PEQ_CURVE_POINTS = 4096 };
  * rescale_mode: 0 normalises the peak to 0 dB; any other value keeps the
  *   designed peak, capped at 8 (18.06 dB).
  * file_output: 1 writes the diagnostic text files into the current directory.
- * Also builds the rate's unit-circle tables once per process (see calc_z).
+ * The rate's unit-circle tables are shared by the whole process and built
+ * as the designs need them (see calc_z).
  * A slot outside 0 .. 9 is ignored; if the record cannot be allocated the
  * slot is left empty.
  */
@@ -84,8 +85,10 @@ PEQ_API void PEQ_CALL set_peq_point(int32_t slot, int32_t band, double freq, dou
 PEQ_API void PEQ_CALL set_xpf_point(int32_t slot, int32_t band, double freq, double q,
                                     int32_t type);
 
-/* Builds the unit-circle tables of one rate (44100, 48000, 88200 or 96000,
- * matched exactly) unless they exist. Any other rate is ignored. */
+/* Builds the whole unit-circle tables of one rate (44100, 48000, 88200 or
+ * 96000, matched exactly) now, unless they exist; designs otherwise build the
+ * parts they need on first use. Any other rate is ignored. Results never
+ * depend on whether it was called. */
 PEQ_API void PEQ_CALL calc_z(double sample_rate);
 
 /*

@@ -138,14 +138,17 @@ TEST_F(Interface, SecondSetParamDiscardsEveryBand) {
     EXPECT_EQ(r->band_type[2], PEQ_BAND_PEAKING);
 }
 
-// setParam and the calc_z export build the rate's shared tables; several
-// rates live side by side, and a rate built once is not built again (the
-// tables are read-only: a second build would have to write them).
-TEST_F(Interface, SetParamAndCalcZBuildTheRateTables) {
-    setParam(0, 48000.0, 1, 1, 0);
-    setParam(1, 96000.0, 1, 1, 0);
+// The calc_z export builds the whole tables of a rate, several rates side by
+// side; a second call finds them built (a built block is read-only).
+TEST_F(Interface, CalcZBuildsTheWholeRateTables) {
+    calc_z(48000.0);
+    calc_z(96000.0);
     calc_z(88200.0);
     calc_z(88200.0);
+    for (int32_t rate : {48000, 96000, 88200}) {
+        const peq::RateTables& t = *peq::rate_tables(rate);
+        for (int32_t b = 0; b < t.block_count; ++b) EXPECT_TRUE(t.block_ready[b].load()) << rate;
+    }
     // A quarter of each rate: z^-1 = -j (tolerance 4e-15, a few roundings).
     EXPECT_NEAR(peq::rate_tables(48000)->z1_im[12000], -1.0, 4e-15);
     EXPECT_NEAR(peq::rate_tables(96000)->z1_im[24000], -1.0, 4e-15);

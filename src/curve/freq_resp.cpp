@@ -2,11 +2,10 @@
 
 #include <cmath>
 
-#include "curve/curve_grid.h"
+#include "curve/curve_tables.h"
 #include "design/gain_staging.h"
 #include "gain/output_scale.h"
 #include "response/cascade_kernels.h"
-#include "response/unit_circle_tables.h"
 
 namespace peq {
 
@@ -27,24 +26,15 @@ double scaled_part(const PeqParam& record, double c) {
 bool generate_freq_resp(Workspace& ws, PeqParam& record) {
     if (!(record.resp_max > 0.0) || !std::isfinite(record.resp_max)) return false;
 
-    const double fs = record.sample_rate;
-    const RateTables& t = *rate_tables(static_cast<int32_t>(fs));
+    const CurveTables& t = *curve_tables(static_cast<int32_t>(record.sample_rate));
     CurveScratch& c = ws.curve;
-
     // The chain is evaluated at the curve's own grid points only: each point
     // of the product depends on nothing but its frequency's table entries.
-    for (int32_t i = 0; i < kCurvePoints; ++i) {
-        const int32_t f = curve_frequency(fs, i);
-        record.resp_freq[i] = static_cast<double>(f);
-        c.z1_re[i] = t.z1_re[f];
-        c.z1_im[i] = t.z1_im[f];
-        c.z2_re[i] = t.z2_re[f];
-        c.z2_im[i] = t.z2_im[f];
-    }
     // The slot's own stages, not whatever the last design of any slot left.
-    cascade_kernels().chain_at_points(c.z1_re, c.z1_im, c.z2_re, c.z2_im, kCurvePoints,
+    cascade_kernels().chain_at_points(t.z1_re, t.z1_im, t.z2_re, t.z2_im, kCurvePoints,
                                       record.stage_coef, record.band_count, c.product_re,
                                       c.product_im);
+    for (int32_t i = 0; i < kCurvePoints; ++i) record.resp_freq[i] = static_cast<double>(t.freq_hz[i]);
 
     // When the DSP cannot carry the scale, draw the limited gain it runs.
     const bool saturated = output_scale_saturates(output_scale(record));

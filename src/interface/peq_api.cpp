@@ -13,7 +13,6 @@
 #include "peq/peq.h"
 #include "record/peq_param.h"
 #include "record/workspace.h"
-#include "response/unit_circle_tables.h"
 
 // The work areas and the record of one design; the record lives here rather
 // than on the stack because it is about 66 KB.
@@ -138,7 +137,6 @@ PEQ_PUBLIC int32_t PEQ_CDECL peq_design(peq_workspace* ws, const peq_settings* s
 
     peq::PeqParam& record = ws->record;
     fill_record(s, record);
-    peq::calc_z(s.sample_rate);
     const int32_t code = peq::generate_cofe(ws->ws, record);
     if (code != 0) return fail(out, code, failing_band_of(code, s));
 

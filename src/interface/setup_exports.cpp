@@ -29,7 +29,6 @@ PEQ_API void PEQ_CALL setParam(int32_t slot, double sample_rate, int32_t band_co
     record->rescale_mode = rescale_mode;
     record->file_output = file_output;
     *entry = record;
-    peq::calc_z(sample_rate);
 }
 
 PEQ_API void PEQ_CALL set_peq_point(int32_t slot, int32_t band, double freq, double gain,

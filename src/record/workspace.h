@@ -17,12 +17,8 @@ struct BandOrderEntry {
     double gain_key;     // peaking gain in dB as stored; 0.0 for low/high pass
 };
 
-// The curve's points: their table entries gathered, and the chain's product.
+// The chain's product at the curve's points.
 struct CurveScratch {
-    double z1_re[kCurvePoints];
-    double z1_im[kCurvePoints];
-    double z2_re[kCurvePoints];
-    double z2_im[kCurvePoints];
     double product_re[kCurvePoints];
     double product_im[kCurvePoints];
 };

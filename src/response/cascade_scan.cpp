@@ -123,6 +123,7 @@ void order_blocks(const Blocks& blocks, int32_t scans, CascadeScratch& scratch) 
 // threshold it was skipped with, and every value is finite.
 void check_skipped_block(const RateTables& t, const Blocks& blocks, const CascadeSections& s,
                          CascadeScratch& scratch, int32_t b, const double* threshold) {
+    ensure_table_block(t, b);
     BlockScan scan{};
     cascade_kernels().scan_block(t, s, blocks.begin(b), blocks.end(b), true,
                                  scratch.block_squares, kBlockPoints, scan);
@@ -143,6 +144,7 @@ void check_peaks(const RateTables& t, const Blocks& blocks, const CascadeSection
                  CascadeScratch& scratch, const double* peaks) {
     double plain[kMaxSections + 1] = {};
     for (int32_t b = 0; b < blocks.count; ++b) {
+        ensure_table_block(t, b);
         BlockScan scan{};
         cascade_kernels().scan_block(t, s, blocks.begin(b), blocks.end(b), false,
                                      scratch.block_squares, kBlockPoints, scan);
@@ -204,6 +206,7 @@ void scan_cascade(int32_t rate, const CascadeSections& sections, CascadeScratch&
             continue;
         }
 
+        ensure_table_block(t, b);
         BlockScan scan{};
         kernels.scan_block(t, sections, blocks.begin(b), blocks.end(b), false,
                            scratch.block_squares, kBlockPoints, scan);
@@ -247,6 +250,7 @@ void scan_cascade(int32_t rate, const CascadeSections& sections, CascadeScratch&
     double section_nonfinite[kMaxSections] = {};
     double partial_nonfinite[kMaxSections] = {};
     for (int32_t b = 0; b < blocks.count; ++b) {
+        ensure_table_block(t, b);
         BlockScan scan{};
         kernels.scan_block(t, sections, blocks.begin(b), blocks.end(b), true, nullptr, 0, scan);
         for (int32_t k = 0; k < sections.n; ++k) {

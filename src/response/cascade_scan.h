@@ -5,11 +5,12 @@
 
 #include "response/cascade_kernels.h"
 #include "response/response_types.h"
+#include "response/unit_circle_tables.h"
 
 namespace peq {
 
 // Grid points handled together: one block's values of every scan stay in L1.
-constexpr int32_t kBlockPoints = 128;
+constexpr int32_t kBlockPoints = kTableBlockPoints;
 constexpr int32_t kMaxBlocks = (kMaxGridLength + kBlockPoints - 1) / kBlockPoints;
 
 // The scan's work areas: a bound per block and scan, the order of the blocks,

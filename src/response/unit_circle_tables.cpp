@@ -1,22 +1,25 @@
 #include "response/unit_circle_tables.h"
 
-#include <atomic>
 #include <complex>
+
+#include "response/table_build_lock.h"
 
 namespace peq {
 
 namespace {
 
 constexpr int32_t padded(int32_t n) { return (n + kTablePadding - 1) / kTablePadding * kTablePadding; }
+constexpr int32_t blocks_of(int32_t n) { return (n + kTableBlockPoints - 1) / kTableBlockPoints; }
 
-// Zero-initialised storage of one rate: its pages are only touched when the
-// rate is built.
+// Zero-initialised storage of one rate: a page is only touched when a block
+// on it is built.
 template <int32_t N>
 struct TableStorage {
     double z1_re[padded(N)];
     double z1_im[padded(N)];
     double z2_re[padded(N)];
     double z2_im[padded(N)];
+    std::atomic<bool> block_ready[blocks_of(N)];
 };
 
 TableStorage<22050> g_44100;
@@ -24,115 +27,37 @@ TableStorage<24000> g_48000;
 TableStorage<44100> g_88200;
 TableStorage<48000> g_96000;
 
-// Set once a rate's storage is complete; a build of the rate of half or
-// double the frequency then copies the shared entries instead of computing them.
-std::atomic<bool> g_built_44100{false};
-std::atomic<bool> g_built_48000{false};
-std::atomic<bool> g_built_88200{false};
-std::atomic<bool> g_built_96000{false};
-
 template <int32_t N>
-void store(TableStorage<N>& s, int32_t f, const Complex& z1, const Complex& z2) {
-    s.z1_re[f] = z1.re;
-    s.z1_im[f] = z1.im;
-    s.z2_re[f] = z2.re;
-    s.z2_im[f] = z2.im;
+constexpr RateTables view_of(TableStorage<N>& s, double sample_rate) {
+    return RateTables{s.z1_re, s.z1_im, s.z2_re, s.z2_im, N, padded(N), blocks_of(N), sample_rate,
+                      s.block_ready};
 }
 
-template <int32_t N>
-void pad(TableStorage<N>& s) {
-    for (int32_t f = N; f < padded(N); ++f) {
-        s.z1_re[f] = s.z1_re[N - 1];
-        s.z1_im[f] = s.z1_im[N - 1];
-        s.z2_re[f] = s.z2_re[N - 1];
-        s.z2_im[f] = s.z2_im[N - 1];
+// Plain data, constant-initialised: nothing runs at load.
+constexpr RateTables g_views[] = {view_of(g_44100, 44100.0), view_of(g_48000, 48000.0),
+                              view_of(g_88200, 88200.0), view_of(g_96000, 96000.0)};
+
+void build_block(const RateTables& t, int32_t block) {
+    const int32_t first = block * kTableBlockPoints;
+    int32_t end = first + kTableBlockPoints;
+    if (end > t.length) end = t.length;
+    for (int32_t f = first; f < end; ++f) {
+        Complex z1{};
+        Complex z2{};
+        unit_circle_entry(f, t.sample_rate, &z1, &z2);
+        t.z1_re[f] = z1.re;
+        t.z1_im[f] = z1.im;
+        t.z2_re[f] = z2.re;
+        t.z2_im[f] = z2.im;
     }
-}
-
-// Entry f of the rate fs equals entry 2f of the rate 2 fs bit for bit: the
-// angle (2f x 2 pi) / (2 fs) is (f x 2 pi) / fs exactly, since doubling
-// changes no rounding. So a built rate lends its entries to the other one.
-template <int32_t Half, int32_t Full>
-void build_half(TableStorage<Half>& half, const TableStorage<Full>& full,
-                const std::atomic<bool>& full_built, double sample_rate) {
-    const bool lend = full_built.load(std::memory_order_acquire);
-    for (int32_t f = 0; f < Half; ++f) {
-        if (lend) {
-            half.z1_re[f] = full.z1_re[2 * f];
-            half.z1_im[f] = full.z1_im[2 * f];
-            half.z2_re[f] = full.z2_re[2 * f];
-            half.z2_im[f] = full.z2_im[2 * f];
-        } else {
-            Complex z1{};
-            Complex z2{};
-            unit_circle_entry(f, sample_rate, &z1, &z2);
-            store(half, f, z1, z2);
+    if (end == t.length) {
+        for (int32_t f = t.length; f < t.padded_length; ++f) {
+            t.z1_re[f] = t.z1_re[t.length - 1];
+            t.z1_im[f] = t.z1_im[t.length - 1];
+            t.z2_re[f] = t.z2_re[t.length - 1];
+            t.z2_im[f] = t.z2_im[t.length - 1];
         }
     }
-    pad(half);
-}
-
-template <int32_t Full, int32_t Half>
-void build_full(TableStorage<Full>& full, const TableStorage<Half>& half,
-                const std::atomic<bool>& half_built, double sample_rate) {
-    const bool lend = half_built.load(std::memory_order_acquire);
-    for (int32_t f = 0; f < Full; ++f) {
-        if (lend && f % 2 == 0) {
-            full.z1_re[f] = half.z1_re[f / 2];
-            full.z1_im[f] = half.z1_im[f / 2];
-            full.z2_re[f] = half.z2_re[f / 2];
-            full.z2_im[f] = half.z2_im[f / 2];
-        } else {
-            Complex z1{};
-            Complex z2{};
-            unit_circle_entry(f, sample_rate, &z1, &z2);
-            store(full, f, z1, z2);
-        }
-    }
-    pad(full);
-}
-
-template <int32_t N>
-RateTables view_of(const TableStorage<N>& s) {
-    return RateTables{s.z1_re, s.z1_im, s.z2_re, s.z2_im, N, padded(N)};
-}
-
-// Each rate's view is a function-local static: the language makes its one
-// initialisation safe when several threads get there at once.
-const RateTables& tables_44100() {
-    static const RateTables t = [] {
-        build_half(g_44100, g_88200, g_built_88200, 44100.0);
-        g_built_44100.store(true, std::memory_order_release);
-        return view_of(g_44100);
-    }();
-    return t;
-}
-
-const RateTables& tables_48000() {
-    static const RateTables t = [] {
-        build_half(g_48000, g_96000, g_built_96000, 48000.0);
-        g_built_48000.store(true, std::memory_order_release);
-        return view_of(g_48000);
-    }();
-    return t;
-}
-
-const RateTables& tables_88200() {
-    static const RateTables t = [] {
-        build_full(g_88200, g_44100, g_built_44100, 88200.0);
-        g_built_88200.store(true, std::memory_order_release);
-        return view_of(g_88200);
-    }();
-    return t;
-}
-
-const RateTables& tables_96000() {
-    static const RateTables t = [] {
-        build_full(g_96000, g_48000, g_built_48000, 96000.0);
-        g_built_96000.store(true, std::memory_order_release);
-        return view_of(g_96000);
-    }();
-    return t;
 }
 
 }  // namespace
@@ -161,20 +86,32 @@ void unit_circle_entry(int32_t f, double sample_rate, Complex* z_inv1, Complex* 
 
 const RateTables* rate_tables(int32_t rate) {
     switch (rate) {
-        case 44100: return &tables_44100();
-        case 48000: return &tables_48000();
-        case 88200: return &tables_88200();
-        case 96000: return &tables_96000();
+        case 44100: return &g_views[0];
+        case 48000: return &g_views[1];
+        case 88200: return &g_views[2];
+        case 96000: return &g_views[3];
         default: return nullptr;
     }
 }
 
+void ensure_table_block(const RateTables& t, int32_t block) {
+    // A built block is never written again; the flag's release and acquire
+    // make its entries visible to every thread that sees the flag set.
+    if (t.block_ready[block].load(std::memory_order_acquire)) return;
+    const TableBuildGuard guard;
+    if (t.block_ready[block].load(std::memory_order_relaxed)) return;
+    build_block(t, block);
+    t.block_ready[block].store(true, std::memory_order_release);
+}
+
 void calc_z(double sample_rate) {
     // The rate is matched as a double, exactly: 48000.5 selects nothing.
-    if (sample_rate == 44100.0 || sample_rate == 48000.0 || sample_rate == 88200.0 ||
-        sample_rate == 96000.0) {
-        rate_tables(static_cast<int32_t>(sample_rate));
+    if (sample_rate != 44100.0 && sample_rate != 48000.0 && sample_rate != 88200.0 &&
+        sample_rate != 96000.0) {
+        return;
     }
+    const RateTables& t = *rate_tables(static_cast<int32_t>(sample_rate));
+    for (int32_t b = 0; b < t.block_count; ++b) ensure_table_block(t, b);
 }
 
 }  // namespace peq

@@ -1,38 +1,53 @@
 // z^-1 and z^-2 at every integer frequency of a rate's grid: one process-wide
-// set per rate, built on first use and read-only afterwards.
+// set per rate, built block by block on first use and read-only afterwards.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "response/response_types.h"
 
 namespace peq {
 
-// Entries are stored as four arrays (real and imaginary parts of z^-1 and
-// z^-2) so that the evaluation reads consecutive doubles per lane. Each array
-// holds `length` entries (fs/2) and is padded up to `padded_length`, a
-// multiple of kTablePadding, with copies of the last entry: a kernel may read
-// a whole vector past the grid end and gets values of a real grid point.
+// Entries are built in blocks of this many grid points; the engine scans the
+// grid in the same blocks and builds only the blocks it evaluates.
+constexpr int32_t kTableBlockPoints = 128;
+constexpr int32_t kMaxTableBlocks = (kMaxGridLength + kTableBlockPoints - 1) / kTableBlockPoints;
+// Vector kernels read whole vectors: the arrays are padded up to a multiple
+// of this many entries with copies of the last entry, so a read past the grid
+// end gets the values of a real grid point.
+constexpr int32_t kTablePadding = 8;
+
+// One rate's tables as four arrays (real and imaginary parts of z^-1 and
+// z^-2), so that the evaluation reads consecutive doubles per lane. `length`
+// entries (fs/2), padded up to `padded_length`. The entries of a block are
+// valid once ensure_table_block has returned for it.
 struct RateTables {
-    const double* z1_re;
-    const double* z1_im;
-    const double* z2_re;
-    const double* z2_im;
+    double* z1_re;
+    double* z1_im;
+    double* z2_re;
+    double* z2_im;
     int32_t length;
     int32_t padded_length;
+    int32_t block_count;
+    double sample_rate;
+    std::atomic<bool>* block_ready;
 };
-
-constexpr int32_t kTablePadding = 8;
 
 // z^-1 and z^-2 at f Hz on the grid of sample_rate, as the tables hold them.
 void unit_circle_entry(int32_t f, double sample_rate, Complex* z_inv1, Complex* z_inv2);
 
-// The tables of a supported integer rate, built on first use; safe when
-// several threads ask at once. nullptr for any other rate.
+// The tables of a supported integer rate (nullptr for any other rate). No
+// entry is built by this call.
 const RateTables* rate_tables(int32_t rate);
 
-// Builds the tables of the rate that equals sample_rate exactly, unless they
-// are built already; any other rate is ignored.
+// Builds block `block` of the tables unless it is built: entries
+// block x kTableBlockPoints up to the next block (and the padding after the
+// last one). Safe when several threads ask at once.
+void ensure_table_block(const RateTables& tables, int32_t block);
+
+// Builds every block of the rate that equals sample_rate exactly; any other
+// rate is ignored.
 void calc_z(double sample_rate);
 
 }  // namespace peq
