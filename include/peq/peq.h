@@ -151,8 +151,9 @@ typedef struct peq_result {
 /* Opaque work areas of one design at a time. */
 typedef struct peq_workspace peq_workspace;
 
-/* A zeroed workspace (several MB, on the heap), or NULL when memory is short.
- * Nothing else allocates. */
+/* A zeroed workspace on the heap (the library's work areas, with unit-circle
+ * tables of its own, and one design record; peq_bench prints their size), or
+ * NULL when memory is short. Nothing else allocates. */
 PEQ_PUBLIC peq_workspace* PEQ_CDECL peq_workspace_create(void);
 
 /* Releases a workspace; NULL is ignored. */
