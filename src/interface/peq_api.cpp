@@ -153,6 +153,7 @@ PEQ_PUBLIC int32_t PEQ_CDECL peq_design(peq_workspace* ws, const peq_settings* s
 
     peq::PeqParam& record = ws->record;
     fill_record(s, record);
+    // The rate's unit-circle tables, as setParam builds them for a slot.
     peq::calc_z(ws->ws.tables, s.sample_rate);
     const int32_t code = peq::generate_cofe(ws->ws, record);
     if (code != 0) return fail(out, code, failing_band_of(code, s));
