@@ -32,8 +32,15 @@ class BadInput(Exception):
     """Input the command refuses: the message, then exit status 2."""
 
 
+class _Parser(argparse.ArgumentParser):
+    """argparse with the refusal on one line, without the usage block."""
+
+    def error(self, message):
+        self.exit(EXIT_BAD_INPUT, "%s: %s (see %s --help)\n" % (self.prog, message, self.prog))
+
+
 def _parser():
-    p = argparse.ArgumentParser(
+    p = _Parser(
         prog="peq", description="Design parametric equalisers for the fixed-point DSP.")
     p.add_argument("--version", action="version", version=_version_text())
     sub = p.add_subparsers(dest="command", metavar="COMMAND")
@@ -223,6 +230,8 @@ def _design_command(args, out, err):
         src = read_settings_file(args.file)
         settings = _settings_from(args, src)
         result = design(settings)
+    except LibraryNotFoundError:
+        raise
     except OSError as e:
         raise BadInput("cannot read %s: %s" % (args.file, e.strerror or e)) from None
     except InputError as e:

@@ -2,6 +2,7 @@
 the library just built), the repository's paths, and a way to run the
 command line in this process."""
 
+import contextlib
 import io
 import os
 import sys
@@ -28,7 +29,8 @@ def run_cli(argv):
     """(status, stdout, stderr) of `peq argv` run in this process."""
     out, err = io.StringIO(), io.StringIO()
     try:
-        status = cli.main(argv, out, err)
+        with contextlib.redirect_stdout(out), contextlib.redirect_stderr(err):
+            status = cli.main(argv, out, err)
     except SystemExit as e:  # argparse's own refusals
         status = e.code
     return status, out.getvalue(), err.getvalue()
