@@ -31,7 +31,7 @@ def test_filter_line(line, band):
 
 
 def test_filter_list_skips_and_preamp():
-    text = ("Filter Settings file\n\nRoom EQ V5.20\nDated: 1 Jan 2026\n# a comment\n"
+    text = ("Filter Settings file\n\nNotes: left speaker\nDated: 1 Jan 2026\n# a comment\n"
             "Preamp: -3.5 dB\n"
             "Filter 1: OFF PK Fc 50 Hz Gain 3.0 dB Q 1.0\n"
             "Filter 2: ON None\n"
