@@ -4,13 +4,13 @@
 #   build  the compiler, CMake (enough for the library and the demo)
 #   test   everything the test suite uses: GoogleTest, clang with its
 #          sanitizer and fuzzer runtimes, valgrind, the 32-bit Windows cross
-#          compiler and Wine
+#          compiler and Wine, Google Benchmark for bench/
 set -euo pipefail
 
 what=${1:-test}
 packages=(cmake g++ make)
 if [ "$what" = test ]; then
-  packages+=(googletest libgtest-dev clang libclang-rt-14-dev valgrind
+  packages+=(googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev valgrind
              pkg-config g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine32:i386 wine64)
 fi
 
