@@ -202,15 +202,18 @@ void print_round_trips(std::FILE* out, const peq_bench::RunCapture& runs) {
         const std::string name = design_name(bench_design_at(i));
         const double library = runs.ms_per_iteration("round_trip/" + name);
         const double model = runs.ms_per_iteration("model/round_trip/" + name);
+        const double curve = runs.ms_per_iteration("generate_freq_resp/" + name);
+        if (library < 0.0 && model < 0.0 && curve < 0.0) continue;  // filtered out
         std::fprintf(out, "%-16s", name.c_str());
         print_ms(out, library);
         print_ms(out, model);
         if (library > 0.0 && model > 0.0) {
-            std::fprintf(out, " %9.1fx", model / library);
+            const double ratio = model / library;
+            std::fprintf(out, ratio < 10.0 ? " %9.2fx" : " %9.1fx", ratio);
         } else {
             std::fprintf(out, " %10s", "-");
         }
-        print_ms(out, runs.ms_per_iteration("generate_freq_resp/" + name));
+        print_ms(out, curve);
         std::fprintf(out, "\n");
     }
     if (!peq_bench::have_model()) {
