@@ -7,7 +7,8 @@
 //   <export>/<design>            each export alone
 // for the designs of bench_designs.h (four rates x 1, 5, 16 bands x flat,
 // dense). After Google Benchmark's own report it prints a summary: each round
-// trip against the model's, generate_freq_resp, the first design in a fresh
+// trip against the model's (and whether both give the same words, curve and
+// figures), generate_freq_resp, the first design in a fresh
 // process (peq_first_design run as a child), and the resident memory that
 // 16-band designs at all four rates add.
 //
@@ -185,6 +186,29 @@ MemoryFigures measure_memory() {
     return figures;
 }
 
+// Whether the library and the model give the same bits for the design: the
+// words, the curve and the three figures. A speed-up means nothing without.
+bool same_as_model(const BenchDesign& design) {
+    const BenchExports& library = library_exports();
+    const BenchExports& model = model_exports();
+    bench_load_design(&library, kSlot, &design);
+    bench_load_design(&model, kSlot, &design);
+    const int32_t library_result = bench_round_trip(&library, kSlot, design.band_count);
+    const int32_t model_result = bench_round_trip(&model, kSlot, design.band_count);
+    const double library_figures[3] = {library.get_freq_resp_max(kSlot),
+                                       library.get_M_Gain_dB_max(kSlot),
+                                       library.get_Rescaling_dB(kSlot)};
+    const double model_figures[3] = {model.get_freq_resp_max(kSlot), model.get_M_Gain_dB_max(kSlot),
+                                     model.get_Rescaling_dB(kSlot)};
+    const bool same = library_result == model_result &&
+                      bench_words_digest(&library, kSlot) == bench_words_digest(&model, kSlot) &&
+                      bench_curve_digest(&library, kSlot) == bench_curve_digest(&model, kSlot) &&
+                      std::memcmp(library_figures, model_figures, sizeof library_figures) == 0;
+    library.destroy(kSlot);
+    model.destroy(kSlot);
+    return same;
+}
+
 void print_ms(std::FILE* out, double ms) {
     if (ms < 0.0) {
         std::fprintf(out, " %12s", "-");
@@ -196,8 +220,8 @@ void print_ms(std::FILE* out, double ms) {
 void print_round_trips(std::FILE* out, const peq_bench::RunCapture& runs) {
     std::fprintf(out, "\nRound trip (generate_cofe, change_rescale_cofe, get_cofe_count, "
                       "generate_freq_resp), ms per call\n");
-    std::fprintf(out, "%-16s %12s %12s %10s %12s\n", "design", "library", "model", "speed-up",
-                 "freq_resp");
+    std::fprintf(out, "%-16s %12s %12s %10s %12s  %s\n", "design", "library", "model",
+                 "speed-up", "freq_resp", "same bits");
     for (int i = 0; i < BENCH_DESIGN_COUNT; ++i) {
         const std::string name = design_name(bench_design_at(i));
         const double library = runs.ms_per_iteration("round_trip/" + name);
@@ -214,6 +238,9 @@ void print_round_trips(std::FILE* out, const peq_bench::RunCapture& runs) {
             std::fprintf(out, " %10s", "-");
         }
         print_ms(out, curve);
+        if (peq_bench::have_model()) {
+            std::fprintf(out, "  %s", same_as_model(bench_design_at(i)) ? "yes" : "NO");
+        }
         std::fprintf(out, "\n");
     }
     if (!peq_bench::have_model()) {
