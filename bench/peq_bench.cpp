@@ -1,70 +1,79 @@
-// Prints how long the expensive steps take: building a rate's unit-circle
-// tables, a whole design, and the response curve, for each rate and for 1, 5
-// and 16 bands. Run: build/.../bench/peq_bench
-#include <chrono>
-#include <cstdio>
-#include <memory>
+// Speed of the library through its fifteen host exports, run by hand, never by
+// the test suite:
+//   round_trip/<design>          the host's redesign after a band moved
+//                                (generate_cofe, change_rescale_cofe,
+//                                get_cofe_count, generate_freq_resp)
+//   model/round_trip/<design>    the same on the plain model (ref_ exports)
+//   <export>/<design>            each export alone
+// for the designs of bench_designs.h (four rates x 1, 5, 16 bands x flat,
+// dense). After Google Benchmark's own report it prints a summary: each round
+// trip against the model's (and whether both give the same words, curve and
+// figures), generate_freq_resp, the first design in a fresh
+// process (peq_first_design run as a child), and the resident memory that
+// 16-band designs at all four rates add.
+//
+// Usage: peq_bench [--fresh_runs=N] [Google Benchmark flags]
+//   --fresh_runs=N   child processes per first-design figure (default 9; 0
+//                    skips them)
+//   e.g. --benchmark_filter='round_trip/96k/16' --benchmark_repetitions=5
+#include <benchmark/benchmark.h>
 
-#include "curve/freq_resp.h"
-#include "design/generate_cofe.h"
-#include "gain/change_rescale.h"
-#include "record/peq_param.h"
-#include "record/workspace.h"
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <string>
+
+#include "export_benchmarks.h"
+#include "run_capture.h"
+#include "summary.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double elapsed_ms(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-void fill_bands(peq::PeqParam& record, int32_t band_count) {
-    for (int32_t k = 0; k < band_count; ++k) {
-        record.band_type[k] = peq::kPeaking;
-        record.peq_freq[k] = 60.0 + 900.0 * k;
-        record.peq_gain[k] = (k % 2 == 0) ? 3.0 : -4.5;
-        record.peq_bw[k] = 40.0 + 300.0 * k;
+// Takes this program's own flags out of argv (Google Benchmark rejects what
+// it does not know); returns the value of --fresh_runs.
+int take_own_flags(int& argc, char** argv, std::string& format) {
+    int fresh_runs = 9;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--fresh_runs=", 13) == 0) {
+            fresh_runs = std::atoi(argv[i] + 13);
+            continue;
+        }
+        if (std::strncmp(argv[i], "--benchmark_format=", 19) == 0) format = argv[i] + 19;
+        argv[kept++] = argv[i];
     }
+    argc = kept;
+    argv[argc] = nullptr;
+    return fresh_runs;
 }
 
 }  // namespace
 
-int main() {
-    static const double kRates[] = {44100.0, 48000.0, 88200.0, 96000.0};
-    static const int32_t kBandCounts[] = {1, 5, 16};
-    constexpr int kRepeats = 20;
+int main(int argc, char** argv) {
+    // Before anything else touches the library's memory.
+    const peq_bench::MemoryFigures memory = peq_bench::measure_memory();
 
-    auto ws = std::make_unique<peq::Workspace>();
-    auto record = std::make_unique<peq::PeqParam>();
-    std::printf("%-8s %-6s %12s %14s %12s\n", "rate", "bands", "tables ms", "design ms", "curve ms");
-    for (double rate : kRates) {
-        const Clock::time_point table_start = Clock::now();
-        peq::calc_z(rate);
-        const double table_ms = elapsed_ms(table_start);
-        for (int32_t bands : kBandCounts) {
-            *record = peq::PeqParam{};
-            record->sample_rate = rate;
-            record->band_count = bands;
-            record->rescale_mode = 1;
-            fill_bands(*record, bands);
+    std::string format = "console";
+    const int fresh_runs = take_own_flags(argc, argv, format);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
+    peq_bench::register_benchmarks();
 
-            int32_t result = 0;
-            const Clock::time_point design_start = Clock::now();
-            for (int i = 0; i < kRepeats; ++i) result |= peq::generate_cofe(*ws, *record);
-            const double design_ms = elapsed_ms(design_start) / kRepeats;
+    peq_bench::RunCapture runs(format);
+    benchmark::RunSpecifiedBenchmarks(&runs);
+    benchmark::Shutdown();
 
-            double m_gain_db = 0.0;
-            peq::change_rescale_cofe(*record, 0.0, &m_gain_db);
-            const Clock::time_point curve_start = Clock::now();
-            for (int i = 0; i < kRepeats; ++i) peq::generate_freq_resp(*ws, *record);
-            const double curve_ms = elapsed_ms(curve_start) / kRepeats;
-
-            std::printf("%-8.0f %-6d %12.3f %14.3f %12.3f%s\n", rate, static_cast<int>(bands),
-                        table_ms, design_ms, curve_ms, result == 0 ? "" : "  (design failed)");
-        }
-    }
-    std::printf("work areas: %zu bytes, one record: %zu bytes\n", sizeof(peq::Workspace),
-                sizeof(peq::PeqParam));
+    // The summary follows a console report on stdout, and goes to stderr
+    // when stdout carries JSON.
+    std::FILE* out = format == "json" ? stderr : stdout;
+    std::cout.flush();
+#if defined(__x86_64__) || defined(__i386__)
+    std::fprintf(out, "\nCPU: AVX2 %s\n", __builtin_cpu_supports("avx2") ? "yes" : "no");
+#endif
+    peq_bench::print_round_trips(out, runs);
+    peq_bench::print_fresh(out, fresh_runs);
+    peq_bench::print_memory(out, memory);
     return 0;
 }
+

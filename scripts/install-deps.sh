@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the test suite need, when missing.
 # Usage: scripts/install-deps.sh [build|test]
-#   build  the compiler, CMake (enough for the library and the demo)
+#   build  the compiler, CMake, Python with numpy and matplotlib (enough for
+#          the library and the demo, which plots through the Python package)
 #   test   everything the test suite uses: GoogleTest, clang with its
 #          sanitizer and fuzzer runtimes, valgrind, the 32-bit Windows cross
-#          compiler and Wine
+#          compilers and Wine, scipy and pytest for the Python suite,
+#          Google Benchmark for bench/
 set -euo pipefail
 
 what=${1:-test}
 packages=(cmake g++ make)
+packages+=(python3 python3-numpy python3-matplotlib)
 if [ "$what" = test ]; then
-  packages+=(googletest libgtest-dev clang libclang-rt-14-dev valgrind
+  packages+=(googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev valgrind
              pkg-config g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine32:i386 wine64)
+  packages+=(python3-scipy python3-pytest)
 fi
 
 missing=()

@@ -151,8 +151,9 @@ typedef struct peq_result {
 /* Opaque work areas of one design at a time. */
 typedef struct peq_workspace peq_workspace;
 
-/* A zeroed workspace (several MB, on the heap), or NULL when memory is short.
- * Nothing else allocates. */
+/* A zeroed workspace on the heap (the work areas of one design, about 300 KB
+ * with its record; the unit-circle tables are shared, read-only, by the whole
+ * process), or NULL when memory is short. Nothing else allocates. */
 PEQ_PUBLIC peq_workspace* PEQ_CDECL peq_workspace_create(void);
 
 /* Releases a workspace; NULL is ignored. */

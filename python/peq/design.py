@@ -1,211 +1,199 @@
 """design(): settings in, the DSP words and everything they mean out."""
 
 import math
+import os
 
 import numpy as np
 
-from . import _backend
+from . import _api, _host, _library
 from .errors import DesignError, PeqError
+from .response import biquad_response, to_db
 from .settings import LEVEL_RULE_TEXT, HighPass, Peaking, Settings, band_label, validate
+from .words import decode_words
 
 TWO_PI = 6.283185307179586
-# The level rules' ceilings as the library uses them (dB of 8 and 4, rounded).
+# The level rules' ceilings as the library applies them (dB of 8 and 4,
+# rounded to four decimals).
 KEPT_PEAK_CEILING_DB = 18.0618
+KEPT_PEAK_CAP = 8.0
 NORMALISED_CEILING_DB = 12.0412
-# Step limits of the 24-bit counts and the fraction bits of the word block.
+# Top step count of a 24-bit coefficient: b0 and b2 end there when rounding
+# 1.0 (the range stops one step short of it), b1 when rounding 2.0.
 HIGHEST_COUNT = 8388607
-LOWEST_COUNT = -8388608
-OUTPUT_GAIN_MAX = HIGHEST_COUNT / 262144.0
-OUTPUT_GAIN_MIN = LOWEST_COUNT / 262144.0
-# Differences between the quantised chain and the ideal response below this
-# are rounding, not worth a word in the summary.
+# The gain staging keeps every partial cascade at or below a gain of 4.
+STAGING_LIMIT_DB = 20.0 * math.log10(4.0)
+# A departure of the quantised chain from the ideal response beyond this is
+# worth a word in the summary; below it, it is the rounding of every design.
 QUANTISATION_NOTE_DB = 0.1
-# Levels below this are not compared (the chain is silent there).
+# Levels of the ideal response below this are not compared: the chain is
+# silent there, and a difference of decibels at -150 dB means nothing.
 FLOOR_DB = -120.0
+# Frequencies of the plot and of the deviation check: log-spaced from here
+# to just below fs/2.
+LOWEST_PLOT_HZ = 10.0
+PLOT_POINTS = 2000
 
 
 def ideal_biquad(band, rate):
-    """The band's unquantised biquad (b0, b1, b2, a1, a2), a1 and a2 in the
-    denominator's own sign, with the library's formulas and operand order."""
+    """A band's unquantised biquad (b0, b1, b2, a1, a2), a1 and a2 in the
+    denominator's own sign, by the cookbook formulas (used to explain a
+    rejected band; a designed band's own biquad comes from the library)."""
     fs = float(rate)
+    f = float(band.freq_hz)
+    w0 = (f * TWO_PI) / fs
+    c = math.cos(w0)
     if isinstance(band, Peaking):
-        f = float(band.freq_hz)
-        w0 = (f * TWO_PI) / fs
         a = math.sqrt(math.pow(10.0, band.gain_db / 20.0))
         q = f / band.bandwidth_hz(rate)
         alpha = math.sin(w0) / (q + q)
-        at = alpha * a
-        ao = alpha / a
-        a0 = ao + 1.0
-        c = math.cos(w0)
+        a0 = (alpha / a) + 1.0
         b1 = (c * -2.0) / a0
-        return ((at + 1.0) / a0, b1, (1.0 - at) / a0, b1, (1.0 - ao) / a0)
-    w0 = (float(band.freq_hz) * TWO_PI) / fs
+        return ((alpha * a + 1.0) / a0, b1, (1.0 - alpha * a) / a0, b1, (1.0 - alpha / a) / a0)
     alpha = math.sin(w0) / (band.q + band.q)
-    c = math.cos(w0)
     a0 = alpha + 1.0
     if isinstance(band, HighPass):
         t = c + 1.0
-        b0 = (t * 0.5) / a0
         b1 = -t / a0
     else:
         t = 1.0 - c
-        b0 = (t * 0.5) / a0
         b1 = t / a0
+    b0 = (t * 0.5) / a0
     return (b0, b1, b0, (c * -2.0) / a0, (1.0 - alpha) / a0)
 
 
-def cascade_order(bands):
-    """Band indices in the order the library runs them: highest gain first
-    (low- and high-pass bands count as 0 dB), equal gains by index."""
-    keys = [b.gain_db if isinstance(b, Peaking) else 0.0 for b in bands]
-    return sorted(range(len(bands)), key=lambda k: (-keys[k], k))
-
-
-def biquad_response(coefs, freq_hz, rate):
-    """Complex response of biquads (rows b0, b1, b2, a1, a2) multiplied
-    together, at freq_hz (array)."""
-    w = TWO_PI * np.asarray(freq_hz, dtype=float) / float(rate)
-    z1 = np.exp(-1j * w)
-    z2 = z1 * z1
-    h = np.ones_like(z1)
-    for b0, b1, b2, a1, a2 in np.atleast_2d(coefs):
-        h = h * (b0 + b1 * z1 + b2 * z2) / (1.0 + a1 * z1 + a2 * z2)
-    return h
-
-
-def to_db(h):
-    with np.errstate(divide="ignore"):
-        return 20.0 * np.log10(np.abs(h))
-
-
-def decode_words(words):
-    """(stages, output_gain) from a word block: stages as an (N, 5) array of
-    b0, b1, b2, a1, a2 (denominator sign), exactly the values the DSP runs."""
-    w = np.asarray(words, dtype=np.int16).astype(np.int64)
-    if w.size < 3:
-        raise PeqError("word block of %d words is too short" % w.size)
-    n = int(w[0])
-    if n < 1 or w.size != 10 * n + 3:
-        raise PeqError("word block of %d words does not hold %d stages" % (w.size, n))
-    hi = w[1::2]
-    lo = w[2::2] & 0xFFFF
-    values = (hi << 16) | lo  # sign from the high half
-    stage_values = values[: 5 * n].reshape(n, 5).astype(float)
-    scale = np.array([2.0 ** 31, 2.0 ** 30, 2.0 ** 31, 2.0 ** 30, 2.0 ** 31])
-    return stage_values / scale, float(values[5 * n]) / 2.0 ** 26
-
-
-def intended_level_db(level_rule, gain_db, designed_peak_db):
+def intended_level_db(level_rule, limited_gain_db, designed_peak_db, resp_max):
     """Level of the chain against the designed response that the level rule
-    asks for, before any limit of the output gain (the library's rescaling
-    figure whenever the output gain is not saturated)."""
+    gives, before any limit of the output gain's range."""
     if level_rule == "keep":
-        if 10.0 ** (designed_peak_db / 20.0) > 8.0:
-            return (KEPT_PEAK_CEILING_DB - designed_peak_db) + min(gain_db, 0.0)
-        return min(gain_db, KEPT_PEAK_CEILING_DB - designed_peak_db)
-    return min(gain_db, NORMALISED_CEILING_DB) - designed_peak_db
+        if resp_max > KEPT_PEAK_CAP:
+            return (KEPT_PEAK_CEILING_DB - designed_peak_db) + limited_gain_db
+        return limited_gain_db
+    return limited_gain_db - designed_peak_db
+
+
+def _biquads(array, count):
+    return np.array([[b.b0, b.b1, b.b2, b.a1, b.a2] for b in array[:count]], dtype=float)
 
 
 class Stage:
-    """One stage of the cascade: the band it comes from and its coefficients."""
+    """One stage of the cascade as the DSP runs it."""
 
-    def __init__(self, position, band_index, band, coefs, ideal, clipped, peak_db):
-        self.position = position
-        self.band_index = band_index
+    def __init__(self, position, band_index, band, coefs, peak_db, at_limit):
+        self.position = position      # stage index in the cascade
+        self.band_index = band_index  # index of its band in Settings.bands
         self.band = band
-        self.coefs = coefs          # quantised b0, b1, b2, a1, a2 (numpy)
-        self.ideal = ideal          # unquantised, before the staging divisor
-        self.clipped = clipped      # names of coefficients at a range limit
-        self.peak_db = peak_db      # peak of stages 0 .. position, quantised
+        self.coefs = coefs            # quantised b0, b1, b2, a1, a2 (numpy)
+        self.peak_db = peak_db        # peak of stages 0 .. position, before the output gain
+        self.at_limit = at_limit      # numerator coefficients on the top step of their range
 
     @property
     def headroom_db(self):
-        """How far the signal after this stage stays below full scale for a
-        full-scale sine at the worst frequency (negative: it can exceed it)."""
-        return -self.peak_db
+        """How far the peak after this stage stays below the staging limit
+        of the cascade, a gain of 4 (negative: above it)."""
+        return STAGING_LIMIT_DB - self.peak_db
 
 
 class Result:
-    """A designed equaliser. Arrays are numpy; dB figures are floats."""
+    """A designed equaliser: numpy arrays and float figures.
+
+    words             int16 block for the DSP (word_count = 10 N + 3)
+    stages            (N, 5) quantised b0, b1, b2, a1, a2 in cascade order,
+                      a1 and a2 in the denominator's own sign
+    order             band index of each stage
+    bands_designed    (N, 5) unquantised biquad of each band, by band index
+    output_gain       linear, applied by the DSP after the last stage
+    curve_freq_hz, curve_db   the library's 4096-point curve of the chain
+    """
 
     def __init__(self, settings, raw):
         self.settings = settings
-        rate = settings.rate
-        self.words = np.asarray(raw.words, dtype=np.int16)
-        self.stage_coefs, self.output_gain = decode_words(self.words)
-        self.order = cascade_order(settings.bands)
-        self.designed_peak_db = raw.designed_peak_db
+        n = len(settings.bands)
+        self.words = np.array(raw.words[:raw.word_count], dtype=np.int16)
+        self.stages = _biquads(raw.stages, n)
+        self.order = np.array(raw.band_order[:n], dtype=int)
+        self.bands_designed = _biquads(raw.bands_designed, n)
+        self.output_gain = raw.output_gain
+        self.magnitude_gain = raw.magnitude_gain
+        self.resp_max = raw.resp_max
+        self.designed_peak_db = raw.freq_resp_max_db
         self.gain_ceiling_db = raw.gain_ceiling_db
         self.rescaling_db = raw.rescaling_db
-        self.curve_freq_hz = raw.curve_freq_hz
-        self.curve_db = raw.curve_db
-        self.files = dict(raw.files)
-        self.ideal_coefs = np.array([ideal_biquad(b, rate) for b in settings.bands])
-        self.intended_level_db = intended_level_db(settings.level_rule, settings.gain_db,
-                                                   self.designed_peak_db)
-        self.saturated = (self.output_gain in (OUTPUT_GAIN_MAX, OUTPUT_GAIN_MIN)
-                          and self.rescaling_db < self.intended_level_db - 1e-9)
+        self.limited_gain_db = raw.limited_gain_db
+        self.saturated = bool(raw.output_saturated)
+        self.headroom = raw.headroom
+        self.stage_gain_product = raw.stage_gain_product
+        self.first_divisor = raw.first_divisor
+        self.curve_freq_hz = np.array(raw.curve_freq_hz, dtype=float)
+        self.curve_db = np.array(raw.curve_db, dtype=float)
+        self.intended_level_db = intended_level_db(settings.level_rule, self.limited_gain_db,
+                                                   self.designed_peak_db, self.resp_max)
 
-        grid = np.arange(0, int(rate) // 2, dtype=float)  # the library's grid
+        # Peaks of the quantised partial cascades on the library's grid of
+        # integer frequencies 0 .. fs/2 - 1.
+        grid = np.arange(0, int(settings.rate) // 2, dtype=float)
         h = np.ones(grid.size, dtype=complex)
-        self.stages = []
-        for pos, k in enumerate(self.order):
-            coefs = self.stage_coefs[pos]
-            h = h * biquad_response(coefs, grid, rate)
+        self.stage_list = []
+        for pos in range(n):
+            k = int(self.order[pos])
+            coefs = self.stages[pos]
+            h = h * biquad_response(coefs, grid, settings.rate)
             peak = float(np.max(np.abs(h)))
-            self.stages.append(Stage(pos, k, settings.bands[k], coefs, self.ideal_coefs[k],
-                                     _clipped(coefs), 20.0 * math.log10(peak) if peak > 0 else -math.inf))
-        self.chain_peak_db = float(np.max(to_db(h * self.output_gain)))
+            peak_db = 20.0 * math.log10(peak) if peak > 0.0 else -math.inf
+            self.stage_list.append(Stage(pos, k, settings.bands[k], coefs, peak_db,
+                                         _at_limit(coefs)))
+        with np.errstate(divide="ignore"):
+            self.chain_peak_db = float(20.0 * np.log10(np.max(np.abs(h)) * abs(self.output_gain)))
 
     # -- responses -------------------------------------------------------
     @property
     def sos(self):
         """Second-order sections (b0, b1, b2, 1, a1, a2) of the quantised
-        stages, in cascade order, for scipy.signal; the output gain is not in
-        them."""
-        n = len(self.stage_coefs)
-        return np.column_stack([self.stage_coefs[:, :3], np.ones(n), self.stage_coefs[:, 3:]])
+        stages in cascade order, as scipy.signal takes them; the output gain
+        is not in them."""
+        n = len(self.stages)
+        return np.column_stack([self.stages[:, :3], np.ones(n), self.stages[:, 3:]])
 
     @property
     def output_gain_db(self):
         return 20.0 * math.log10(abs(self.output_gain)) if self.output_gain else -math.inf
 
     def response(self, freq_hz):
-        """Complex response of the chain the DSP runs (quantised stages times
-        the output gain) at freq_hz."""
-        return biquad_response(self.stage_coefs, freq_hz, self.settings.rate) * self.output_gain
+        """Complex response of the chain the DSP runs (quantised stages
+        times the output gain) at freq_hz."""
+        return biquad_response(self.stages, freq_hz, self.settings.rate) * self.output_gain
 
     def ideal_response(self, freq_hz, level_db=None):
-        """Complex response of the unquantised bands at the level the settings
-        ask for (or level_db against the designed response)."""
+        """Complex response of the unquantised bands at the level the
+        settings ask for (or at level_db against the designed response)."""
         level = self.intended_level_db if level_db is None else level_db
-        h = biquad_response(self.ideal_coefs, freq_hz, self.settings.rate)
+        h = biquad_response(self.bands_designed, freq_hz, self.settings.rate)
         return h * 10.0 ** (level / 20.0)
 
     def band_response(self, k, freq_hz):
         """Complex response of band k alone, unquantised."""
-        return biquad_response(self.ideal_coefs[k], freq_hz, self.settings.rate)
+        return biquad_response(self.bands_designed[k], freq_hz, self.settings.rate)
 
-    def plot_frequencies(self, points=1500):
-        """Log-spaced frequencies from 10 Hz to just below fs/2, with the band
-        frequencies added."""
+    def plot_frequencies(self, points=PLOT_POINTS):
+        """Log-spaced frequencies from 10 Hz to just below fs/2, with the
+        band frequencies added."""
         top = self.settings.rate / 2.0
-        f = np.geomspace(10.0, top * 0.9999, points)
-        extra = [b.freq_hz for b in self.settings.bands if 10.0 <= b.freq_hz < top]
+        f = np.geomspace(LOWEST_PLOT_HZ, top * 0.9999, points)
+        extra = [b.freq_hz for b in self.settings.bands if LOWEST_PLOT_HZ <= b.freq_hz < top]
         return np.unique(np.concatenate([f, extra]))
 
     def quantisation_deviation(self, freq_hz=None):
-        """(largest |quantised - ideal| in dB, its frequency, frequencies where
-        it exceeds QUANTISATION_NOTE_DB), against the ideal at the level the
-        DSP really runs, where the ideal is above FLOOR_DB."""
+        """(largest |quantised - ideal| in dB, its frequency, the frequencies
+        where it exceeds QUANTISATION_NOTE_DB), against the ideal at the
+        level the DSP really runs, wherever the ideal is above FLOOR_DB."""
         f = self.plot_frequencies() if freq_hz is None else np.asarray(freq_hz, dtype=float)
         q = to_db(self.response(f))
         i = to_db(self.ideal_response(f, self.rescaling_db))
         ok = i > FLOOR_DB
         if not np.any(ok):
             return 0.0, None, f[:0]
-        d = np.where(ok, np.abs(np.nan_to_num(q - i, nan=np.inf, posinf=np.inf, neginf=np.inf)), 0.0)
+        with np.errstate(invalid="ignore"):
+            d = np.abs(q - i)
+        d = np.where(ok, np.nan_to_num(d, nan=np.inf), 0.0)
         j = int(np.argmax(d))
         return float(d[j]), float(f[j]), f[d > QUANTISATION_NOTE_DB]
 
@@ -215,52 +203,54 @@ class Result:
         quantisation effect and the stages behind it, a cut requested gain."""
         out = []
         if self.saturated:
-            out.append("output gain saturated: the DSP runs %.6f (%.2f dB), the largest it can "
-                       "carry; the chain is %.2f dB below the level the settings ask for"
+            out.append("output gain saturated: the DSP runs %.6f (%+.2f dB), the limit of its "
+                       "range; the chain is %.2f dB below the level the settings ask for"
                        % (self.output_gain, self.output_gain_db,
                           self.intended_level_db - self.rescaling_db))
         worst, at, where = self.quantisation_deviation()
         if worst > QUANTISATION_NOTE_DB:
-            low = where[where < self.settings.rate / 8.0]
-            span = ("below %.0f Hz" % low.max()) if low.size else "in places"
             text = ("quantisation: the chain departs from the ideal response by up to %.2f dB "
-                    "(at %.1f Hz; more than %.1f dB %s)" % (worst, at, QUANTISATION_NOTE_DB, span))
-            causes = [s for s in self.stages if "b0" in s.clipped and "b2" in s.clipped]
-            for s in causes:
-                text += ("; stage %d, %s, has b0 and b2 at the top of their range, so its "
-                         "numerator no longer sums to zero at 0 Hz"
-                         % (s.position, band_label(s.band_index, s.band)))
+                    "(at %.1f Hz; by more than %.1f dB between %.1f and %.1f Hz)"
+                    % (worst, at, QUANTISATION_NOTE_DB, where.min(), where.max()))
+            for st in self.stage_list:
+                if isinstance(st.band, HighPass) and st.at_limit:
+                    dc = float(st.coefs[0] + st.coefs[1] + st.coefs[2])
+                    if dc != 0.0:
+                        text += ("; stage %d, %s, has %s on the top step of their range, so "
+                                 "its numerator no longer cancels at 0 Hz (b0 + b1 + b2 = %.3g)"
+                                 % (st.position, band_label(st.band_index, st.band),
+                                    " and ".join(st.at_limit), dc))
             out.append(text)
-        if self.gain_ceiling_db is not None and self.settings.gain_db > self.gain_ceiling_db:
-            out.append("requested gain %+.2f dB is above the ceiling %+.2f dB of the level rule; "
-                       "the ceiling is applied" % (self.settings.gain_db, self.gain_ceiling_db))
+        if self.settings.gain_db > self.limited_gain_db:
+            out.append("requested gain %+.4f dB is above the ceiling %+.4f dB of the level "
+                       "rule; %+.4f dB is applied"
+                       % (self.settings.gain_db, self.gain_ceiling_db, self.limited_gain_db))
         return out
 
     def level_rule_text(self):
         return LEVEL_RULE_TEXT[self.settings.level_rule]
 
 
-def _clipped(coefs):
-    """Names of the stage's numerator coefficients at the top step of their
-    range, where rounding is cut short (the bottom, -1 or -2, is exact)."""
+def _at_limit(coefs):
+    """Names of the numerator coefficients on the top step of their range,
+    where the rounding was cut short (the bottom, -1 or -2, is exact)."""
     names = []
-    for name, value, unit in (("b0", coefs[0], 2.0 ** 23), ("b1", coefs[1], 2.0 ** 22),
-                              ("b2", coefs[2], 2.0 ** 23)):
-        if value * unit == HIGHEST_COUNT:
+    for name, value, steps in (("b0", coefs[0], 2.0 ** 23), ("b1", coefs[1], 2.0 ** 22),
+                               ("b2", coefs[2], 2.0 ** 23)):
+        if value * steps == HIGHEST_COUNT:
             names.append(name)
     return names
 
 
-_REASONS = {
-    -1: "sample rate not supported",
-    -2: "a band has an unknown type",
-    -3: "no slot",
-    -4: "band count outside 1 .. 16",
-}
+def _quantised(value, bits):
+    v = value * 2.0 ** bits + 0.5
+    v = min(max(v, -8388608.0), 8388607.0)
+    return math.floor(v) / 2.0 ** bits
 
 
-def _band_reason(band, rate):
-    """Why the library finds a band unusable, recomputed from its biquad."""
+def band_reason(band, rate):
+    """Why the library finds a band unusable, worked out again from its
+    cookbook biquad (the library's code says only which band)."""
     try:
         c = ideal_biquad(band, rate)
     except (OverflowError, ValueError, ZeroDivisionError):
@@ -269,33 +259,73 @@ def _band_reason(band, rate):
         return "its coefficients are not finite numbers"
     if c[0] == 0.0 and c[1] == 0.0 and c[2] == 0.0:
         return "its numerator is zero (it would silence the chain)"
-    roots = np.roots([1.0, c[3], c[4]])
-    radius = float(np.max(np.abs(roots)))
+    radius = float(np.max(np.abs(np.roots([1.0, c[3], c[4]]))))
     if radius > 1.0:
         return "a pole lies outside the unit circle (radius %.6g)" % radius
+    a1 = _quantised(c[3], 22)
+    a2 = _quantised(c[4], 23)
+    if not (abs(a2) < 1.0 and abs(a1) < 1.0 + a2):
+        return ("rounded to the DSP's 24-bit steps its poles reach the unit circle "
+                "(the frequency is too low for this rate)")
     if radius == 1.0:
         return "a pole lies on the unit circle"
-    return "its response or the gain staging leaves the range of doubles (gain too large)"
+    return ("its stage cannot run once rounded to the DSP's steps, or its gain takes the "
+            "design out of the range of doubles")
 
 
-def design(settings, diagnostic_files=False):
-    """Designs `settings` (a Settings) through the library; returns a Result.
+def _fail(settings, lib, code, band):
+    if band is not None and 0 <= band < len(settings.bands):
+        b = settings.bands[band]
+        if code == _api.ERROR_BAND_KIND:
+            reason = "its kind is not one the library designs"
+        else:
+            reason = band_reason(b, settings.rate)
+        raise DesignError("%s: the library rejects this band (%d, %s): %s"
+                          % (band_label(band, b), code, _api.result_string(lib, code), reason),
+                          code, band)
+    raise DesignError("the library rejects the design (%d: %s)"
+                      % (code, _api.result_string(lib, code)), code)
 
-    Raises SettingsError for settings outside the library's limits and
-    DesignError when the library rejects a band. With diagnostic_files the
-    library's four text files come back as bytes in Result.files.
+
+def design(settings):
+    """Designs `settings` (a peq.Settings) through the library; a Result.
+
+    Raises SettingsError for settings outside what the library designs and
+    DesignError, naming the band and the reason, when it rejects one.
     """
     if not isinstance(settings, Settings):
-        raise TypeError("design() takes a peq.Settings")
-    raw_bands = validate(settings)
-    raw = _backend.run_design(float(settings.rate), settings.rescale_mode, float(settings.gain_db),
-                              raw_bands, diagnostic_files)
-    if raw.code == 0:
-        return Result(settings, raw)
-    if raw.code <= -10:
-        k = -10 - raw.code
-        band = settings.bands[k]
-        raise DesignError("%s: the library rejects this band: %s"
-                          % (band_label(k, band), _band_reason(band, settings.rate)), raw.code, k)
-    raise DesignError("the library rejects the design (%d: %s)"
-                      % (raw.code, _REASONS.get(raw.code, "unknown result")), raw.code)
+        raise TypeError("design() takes a peq.Settings, not %r" % type(settings).__name__)
+    bands = validate(settings)
+    lib = _library.load()
+    raw = _api.run(lib, _api.make_settings(float(settings.rate), settings.rescale_mode,
+                                           float(settings.gain_db), bands))
+    if raw.code != _api.OK:
+        _fail(settings, lib, raw.code, raw.failing_band if raw.failing_band >= 0 else None)
+    return Result(settings, raw)
+
+
+def write_diagnostic_files(settings, directory, result=None):
+    """Designs `settings` once more through the host exports with their
+    diagnostic files on, written into `directory`; returns the paths written.
+
+    The words of that design must be those of design(settings) (or of
+    `result`, its Result): a difference would mean the two interfaces of the
+    library disagree, and is raised.
+    """
+    if result is None:
+        result = design(settings)
+    bands = validate(settings)
+    lib = _library.load()
+    host = _host.run(lib, float(settings.rate), settings.rescale_mode, float(settings.gain_db),
+                     bands, files_dir=directory)
+    if host.code != 0 or not np.array_equal(host.words, result.words):
+        raise PeqError("the host interface gave %s for a design the peq_ interface gave "
+                       "%d words for" % ("result %d" % host.code if host.code else
+                                         "other words", len(result.words)))
+    written = [os.path.join(directory, name) for name in _host.DIAGNOSTIC_FILES
+               if os.path.isfile(os.path.join(directory, name))]
+    return written
+
+
+__all__ = ["design", "write_diagnostic_files", "Result", "Stage", "decode_words",
+           "intended_level_db", "band_reason"]

@@ -1,64 +1,74 @@
 """Everything a design can be written as: the summary, JSON, a C header, the
-biquad text form, the curve as CSV. Each function returns the file's text, so
-that the caller writes files only once all of them could be made."""
+biquad text form, the curve as CSV. Each function returns the text, so that
+the caller writes files only once every one of them could be made."""
 
 import json
 import math
 import re
 
-import numpy as np
+from .design import STAGING_LIMIT_DB
+from .response import to_db
 
-from .settings import band_label
-
-_NAMES = ("b0", "b1", "b2", "a1", "a2")
+COEF_NAMES = ("b0", "b1", "b2", "a1", "a2")
 
 
-def _hex(words):
+def hex_words(words):
     return ["%04X" % (int(w) & 0xFFFF) for w in words]
 
 
-def _settings_line(result):
+def settings_line(result):
     s = result.settings
-    return "%d Hz, level rule %s, requested gain %+g dB, %d band%s" % (
-        s.rate, s.level_rule, s.gain_db, len(s.bands), "" if len(s.bands) == 1 else "s")
+    n = len(s.bands)
+    return "%g Hz, level rule %s, requested gain %+g dB, %d band%s" % (
+        s.rate, s.level_rule, s.gain_db, n, "" if n == 1 else "s")
+
+
+def _db(value):
+    return "%+.4f dB" % value if math.isfinite(value) else "%s dB" % value
 
 
 def summary(result, title=None):
+    """The readable summary the command prints."""
     s = result.settings
     out = []
     if title:
         out.append(title)
-    out.append("result: 0 (designed)  %s" % _settings_line(result))
+    out.append("result: 0 (designed), %s" % settings_line(result))
     out.append("level rule: %s" % result.level_rule_text())
     out.append("")
     out.append("cascade order (highest gain first):")
-    out.append("  stage  band       settings%s  peak after  headroom" % (" " * 40))
-    for st in result.stages:
+    out.append("  stage  band       %-62s  peak after  headroom" % "settings")
+    for st in result.stage_list:
         where = (" [%s]" % st.band.source) if st.band.source else ""
         text = "%s%s" % (st.band.describe(s.rate), where)
-        out.append("  %5d  bands[%-2d]  %-48s  %+8.2f dB  %+6.2f dB%s" % (
+        out.append("  %5d  bands[%-2d]  %-62s  %+8.2f dB  %+6.2f dB%s" % (
             st.position, st.band_index, text, st.peak_db, st.headroom_db,
-            ("  (%s at limit)" % ", ".join(st.clipped)) if st.clipped else ""))
-    out.append("  (peak after: largest level after this stage for a full-scale sine, quantised "
-               "stages, before the output gain; headroom = -peak)")
+            ("  (%s on the top step)" % ", ".join(st.at_limit)) if st.at_limit else ""))
+    out.append("  (peak after: highest level after the stage for a full-scale sine, quantised "
+               "stages, before the output gain;")
+    out.append("   headroom: how far that peak stays below the staging limit, a gain of 4 = "
+               "%+.2f dB)" % STAGING_LIMIT_DB)
+    out.append("staging: headroom factor %.6g, stage scales %.6g, first divisor %.6g"
+               % (result.headroom, result.stage_gain_product, result.first_divisor))
     out.append("")
-    out.append("designed peak:  %+.4f dB" % result.designed_peak_db)
-    out.append("gain ceiling:   %+.4f dB" % result.gain_ceiling_db)
-    out.append("rescaling:      %+.4f dB%s" % (result.rescaling_db,
-               "  (settings ask for %+.4f dB)" % result.intended_level_db if result.saturated else ""))
-    out.append("output gain:    %.8f (%+.4f dB)%s" % (result.output_gain, result.output_gain_db,
+    out.append("designed peak:  %s" % _db(result.designed_peak_db))
+    out.append("gain ceiling:   %s" % _db(result.gain_ceiling_db))
+    out.append("rescaling:      %s%s" % (_db(result.rescaling_db),
+               ("  (the settings ask for %s)" % _db(result.intended_level_db))
+               if result.saturated else ""))
+    out.append("output gain:    %.8f (%s)%s" % (result.output_gain, _db(result.output_gain_db),
                "  SATURATED" if result.saturated else ""))
-    out.append("chain peak:     %+.4f dB (words and output gain)" % result.chain_peak_db)
+    out.append("chain peak:     %s (quantised stages and output gain)" % _db(result.chain_peak_db))
     notes = result.notes()
     if notes:
         out.append("")
         out.append("notes:")
         out.extend("  - " + n for n in notes)
     out.append("")
-    out.append("word block (%d words, hex):" % len(result.words))
-    hexes = _hex(result.words)
+    hexes = hex_words(result.words)
+    out.append("word block (%d words, hex):" % len(hexes))
     out.append("  " + hexes[0] + "  (stage count)")
-    for k in range(len(result.stages)):
+    for k in range(len(result.stage_list)):
         out.append("  " + " ".join(hexes[1 + 10 * k: 11 + 10 * k]) + "  (stage %d)" % k)
     out.append("  " + " ".join(hexes[-2:]) + "  (output gain)")
     return "\n".join(out) + "\n"
@@ -68,7 +78,17 @@ def _finite_or_none(values):
     return [float(v) if math.isfinite(v) else None for v in values]
 
 
+def _coefs(row):
+    return dict(zip(COEF_NAMES, (float(c) for c in row)))
+
+
+def _finite(value):
+    return float(value) if math.isfinite(value) else None
+
+
 def to_json(result):
+    """Everything, machine-readable. Floats are written with repr, so they
+    read back as the same doubles."""
     s = result.settings
     doc = {
         "settings": {
@@ -76,30 +96,33 @@ def to_json(result):
             "gain_db": s.gain_db, "bands": [b.to_dict(s.rate) for b in s.bands],
         },
         "result": 0,
-        "order": list(result.order),
+        "order": [int(k) for k in result.order],
         "stages": [{
             "stage": st.position, "band": st.band_index,
-            "coefficients": dict(zip(_NAMES, (float(c) for c in st.coefs))),
-            "ideal_coefficients": dict(zip(_NAMES, (float(c) for c in st.ideal))),
+            "coefficients": _coefs(st.coefs),
+            "designed_coefficients": _coefs(result.bands_designed[st.band_index]),
             "words": [int(w) for w in result.words[1 + 10 * st.position: 11 + 10 * st.position]],
-            "at_limit": st.clipped,
-            "peak_after_db": st.peak_db, "headroom_db": st.headroom_db,
-        } for st in result.stages],
+            "at_limit": st.at_limit,
+            "peak_after_db": _finite(st.peak_db), "headroom_db": _finite(st.headroom_db),
+        } for st in result.stage_list],
         "output_gain": result.output_gain,
-        "output_gain_db": result.output_gain_db if result.output_gain else None,
-        "output_gain_saturated": bool(result.saturated),
-        "designed_peak_db": result.designed_peak_db,
+        "output_gain_db": _finite(result.output_gain_db),
+        "output_gain_saturated": result.saturated,
+        "magnitude_gain": result.magnitude_gain,
+        "designed_peak_db": _finite(result.designed_peak_db),
         "gain_ceiling_db": result.gain_ceiling_db,
         "rescaling_db": result.rescaling_db,
+        "limited_gain_db": result.limited_gain_db,
         "intended_level_db": result.intended_level_db,
-        "chain_peak_db": result.chain_peak_db,
+        "chain_peak_db": _finite(result.chain_peak_db),
         "notes": result.notes(),
         "words": [int(w) for w in result.words],
-        "words_hex": _hex(result.words),
+        "words_hex": hex_words(result.words),
         "curve": {"freq_hz": _finite_or_none(result.curve_freq_hz),
                   "level_db": _finite_or_none(result.curve_db)},
-        "conventions": "a1 and a2 in the denominator's own sign: H(z) = (b0 + b1 z^-1 + b2 z^-2) / "
-                       "(1 + a1 z^-1 + a2 z^-2); level_db null where the level is minus infinity",
+        "conventions": "H(z) = (b0 + b1 z^-1 + b2 z^-2) / (1 + a1 z^-1 + a2 z^-2): a1 and a2 "
+                       "in the denominator's own sign; stages in cascade order, the output gain "
+                       "after the last; null where a level is minus infinity",
     }
     return json.dumps(doc, indent=1, allow_nan=False) + "\n"
 
@@ -111,76 +134,67 @@ def c_identifier(name):
     return ident
 
 
+def _comment_safe(text):
+    return text.replace("*/", "* /")
+
+
 def to_c_header(result, name="peq_coef", origin=None):
+    """A C array of the word block with its count; the settings in a comment."""
     s = result.settings
     ident = c_identifier(name)
-    guard = ident.upper() + "_H"
-    lines = ["/* DSP word block of a parametric equaliser (generated by peq design%s)." %
-             (" from " + origin.replace("*/", "* /") if origin else ""),
-             " * %s." % _settings_line(result),
-             " * Bands in cascade order:"]
-    for st in result.stages:
-        lines.append(" *   stage %d: bands[%d] %s" % (st.position, st.band_index,
-                                                     st.band.describe(s.rate).replace("*/", "* /")))
-    lines += [" * Designed peak %+.4f dB, rescaling %+.4f dB, output gain %.8f (%+.4f dB)%s." % (
-                  result.designed_peak_db, result.rescaling_db, result.output_gain,
-                  result.output_gain_db, ", saturated" if result.saturated else ""),
-              " * Layout: word 0 stage count; per stage b0 b1 b2 a1 a2, each 32 bits high half",
-              " * first (b0, b2, a2 Q31; b1, a1 Q30; a1 and a2 not negated); then the output",
-              " * gain in Q26. */",
-              "#ifndef %s" % guard, "#define %s" % guard, "", "#include <stdint.h>", "",
-              "#define %s_COUNT %d" % (ident.upper(), len(result.words)), "",
-              "static const int16_t %s[%s_COUNT] = {" % (ident, ident.upper())]
+    upper = ident.upper()
+    lines = ["/* DSP word block of a parametric equaliser, made by peq design%s." %
+             (" from " + _comment_safe(origin) if origin else ""),
+             " * %s." % settings_line(result),
+             " * Stages in cascade order:"]
+    for st in result.stage_list:
+        lines.append(" *   stage %d: bands[%d], %s" % (
+            st.position, st.band_index, _comment_safe(st.band.describe(s.rate))))
+    lines += [" * Designed peak %s, rescaling %s, output gain %.8f (%s)%s." % (
+                  _db(result.designed_peak_db), _db(result.rescaling_db), result.output_gain,
+                  _db(result.output_gain_db), ", saturated" if result.saturated else ""),
+              " * Layout: word 0 the stage count; per stage b0 b1 b2 a1 a2, each 32 bits, high",
+              " * half first (b0, b2, a2 Q31; b1, a1 Q30; a1 and a2 not negated); then the",
+              " * output gain in Q26. */",
+              "#ifndef %s_H" % upper, "#define %s_H" % upper, "", "#include <stdint.h>", "",
+              "#define %s_COUNT %d" % (upper, len(result.words)), "",
+              "static const int16_t %s[%s_COUNT] = {" % (ident, upper)]
     w = [int(x) for x in result.words]
     lines.append("    %d, /* stage count */" % w[0])
-    for k in range(len(result.stages)):
-        lines.append("    " + ", ".join(str(x) for x in w[1 + 10 * k: 11 + 10 * k]) + ", /* stage %d */" % k)
+    for k in range(len(result.stage_list)):
+        lines.append("    %s, /* stage %d */" % (", ".join(str(x) for x in w[1 + 10 * k: 11 + 10 * k]), k))
     lines.append("    %d, %d /* output gain */" % (w[-2], w[-1]))
-    lines += ["};", "", "#endif", ""]
+    lines += ["};", "", "#endif /* %s_H */" % upper, ""]
     return "\n".join(lines)
 
 
 def to_biquads(result):
-    s = result.settings
+    """The quantised stages as biquad lines, a1 and a2 negated as the
+    programs that import this form expect."""
     lines = [
-        "# Quantised biquads of a parametric equaliser, in cascade order, %s." % _settings_line(result),
+        "# Quantised biquads of a parametric equaliser in cascade order, %s." % settings_line(result),
         "# Sign convention of the programs that import this form: a1 and a2 are negated,",
         "#   y[n] = b0 x[n] + b1 x[n-1] + b2 x[n-2] + a1 y[n-1] + a2 y[n-2],",
-        "# so H(z) = (b0 + b1 z^-1 + b2 z^-2) / (1 - a1 z^-1 - a2 z^-2).",
-        "# The output gain %.17g (%+.4f dB) follows the last stage and is not in these lines."
-        % (result.output_gain, result.output_gain_db),
+        "# that is H(z) = (b0 + b1 z^-1 + b2 z^-2) / (1 - a1 z^-1 - a2 z^-2).",
+        "# The DSP applies the output gain %r (%s) after the last stage; it is not in these lines."
+        % (result.output_gain, _db(result.output_gain_db)),
     ]
-    for st in result.stages:
+    for st in result.stage_list:
         b0, b1, b2, a1, a2 = (float(c) for c in st.coefs)
-        lines.append("biquad%d, b0=%r, b1=%r, b2=%r, a1=%r, a2=%r" % (
-            st.position + 1, b0, b1, b2, -a1 + 0.0, -a2 + 0.0))
+        # + 0.0 turns a negated 0.0 into 0.0.
+        lines.append("biquad%d, b0=%r, b1=%r, b2=%r, a1=%r, a2=%r," % (
+            st.position + 1, b0 + 0.0, b1 + 0.0, b2 + 0.0, -a1 + 0.0, -a2 + 0.0))
     return "\n".join(lines) + "\n"
 
 
-_BIQUAD_LINE = re.compile(r"^biquad(\d+),\s*b0=([^,]+),\s*b1=([^,]+),\s*b2=([^,]+),"
-                          r"\s*a1=([^,]+),\s*a2=([^,]+?),?\s*$")
-
-
-def read_biquads(text):
-    """Stages (N, 5) in the denominator's own sign from the biquad text form."""
-    rows = []
-    for line in text.splitlines():
-        line = line.strip()
-        if not line or line.startswith("#"):
-            continue
-        m = _BIQUAD_LINE.match(line)
-        if not m:
-            raise ValueError("not a biquad line: %r" % line)
-        b0, b1, b2, a1, a2 = (float(x) for x in m.groups()[1:])
-        rows.append((b0, b1, b2, -a1, -a2))
-    return np.array(rows)
-
-
 def to_csv(result):
-    ideal = result.ideal_response(result.curve_freq_hz)
-    with np.errstate(divide="ignore"):
-        ideal_db = 20.0 * np.log10(np.abs(ideal))
+    """The library's curve (quantised chain and output gain) with the ideal
+    response at the same frequencies."""
+    ideal_db = to_db(result.ideal_response(result.curve_freq_hz))
     lines = ["freq_hz,level_db,ideal_db"]
     for f, y, i in zip(result.curve_freq_hz, result.curve_db, ideal_db):
         lines.append("%r,%r,%r" % (float(f), float(y), float(i)))
     return "\n".join(lines) + "\n"
+
+
+__all__ = ["summary", "to_json", "to_c_header", "to_biquads", "to_csv"]

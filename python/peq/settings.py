@@ -11,6 +11,7 @@ from dataclasses import dataclass, field
 from .errors import SettingsError
 
 RATES = (44100, 48000, 88200, 96000)
+DEFAULT_RATE = 48000
 MAX_BANDS = 16
 DEFAULT_Q = 0.7071
 
@@ -79,8 +80,15 @@ class Peaking:
         return self.freq_hz / self.bw_hz
 
     def describe(self, rate):
-        return "peaking %g Hz %+g dB, bandwidth %.6g Hz (Q %.4g)" % (
-            self.freq_hz, self.gain_db, self.bandwidth_hz(rate), self.q_at(rate))
+        given = ""
+        if self.q is not None:
+            given = "Q %g" % self.q
+        elif self.bw_oct is not None:
+            given = "%g oct, Q %.4g" % (self.bw_oct, self.q_at(rate))
+        else:
+            given = "Q %.4g" % self.q_at(rate)
+        return "peaking %g Hz %+g dB, %s = %.6g Hz wide" % (
+            self.freq_hz, self.gain_db, given, self.bandwidth_hz(rate))
 
     def short(self):
         return "peaking %g Hz" % self.freq_hz

@@ -55,7 +55,7 @@ UNSUPPORTED_KINDS = {
     "IIR": "custom IIR filter", "MODAL": "modal filter",
     "LP1": "first-order low-pass", "HP1": "first-order high-pass",
 }
-_HEADER_PREFIXES = ("filter settings file", "room eq", "dated:", "notes:", "equaliser:",
+_HEADER_PREFIXES = ("filter settings file", "dated:", "notes:", "equaliser:",
                     "equalizer:", "average", "measurement:")
 _FILTER = re.compile(r"^filter\s*(\d*)\s*:\s*(.*)$", re.IGNORECASE)
 _PREAMP = re.compile(r"^preamp\s*:\s*(.*)$", re.IGNORECASE)

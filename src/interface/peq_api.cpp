@@ -71,6 +71,25 @@ int32_t failing_band_of(int32_t code, const peq_settings& s) {
     return -1;
 }
 
+// The cascade order of a successful design: descending gain key, equal keys
+// (0.0 and -0.0 alike) by ascending band index, as generate_cofe orders the
+// stages. Formed here from design_band's entries so that nothing reads the
+// work areas' own copy. The keys of a successful design are finite.
+void cascade_order(const peq::BandOrderEntry* entries, int32_t count, int32_t* band_order) {
+    for (int32_t i = 0; i < count; ++i) band_order[i] = entries[i].band_index;
+    // Insertion sort: stable, so equal keys keep their band index order.
+    for (int32_t i = 1; i < count; ++i) {
+        const int32_t band = band_order[i];
+        const double key = entries[band].gain_key;
+        int32_t j = i;
+        while (j > 0 && entries[band_order[j - 1]].gain_key < key) {
+            band_order[j] = band_order[j - 1];
+            --j;
+        }
+        band_order[j] = band;
+    }
+}
+
 int32_t fail(peq_result& out, int32_t code, int32_t band) {
     std::memset(&out, 0, sizeof out);
     out.code = code;
@@ -78,9 +97,8 @@ int32_t fail(peq_result& out, int32_t code, int32_t band) {
     return code;
 }
 
-void fill_result(const peq_workspace& w, const peq_settings& s, uint16_t count,
+void fill_result(const peq::PeqParam& r, const peq_settings& s, uint16_t count,
                  double limited_gain_db, peq_result& out) {
-    const peq::PeqParam& r = w.record;
     std::memset(&out, 0, sizeof out);
     out.code = PEQ_OK;
     out.failing_band = -1;
@@ -97,18 +115,16 @@ void fill_result(const peq_workspace& w, const peq_settings& s, uint16_t count,
     out.headroom = r.headroom;
     out.stage_gain_product = r.stage_gain_product;
     out.first_divisor = r.first_divisor;
-    for (int32_t s_index = 0; s_index < peq::kMaxBands; ++s_index) {
-        out.band_order[s_index] = -1;
-    }
-    for (int32_t st = 0; st < s.band_count; ++st) {
-        out.band_order[st] = w.ws.band_order[st].band_index;
-        out.stages[st] = to_public(r.stage_coef[st]);
+    peq::BandOrderEntry entries[peq::kMaxBands] = {};
+    for (int32_t k = 0; k < s.band_count; ++k) {
         // design_band is pure: the band's biquad exactly as the design made it.
         peq::Biquad designed{};
-        peq::BandOrderEntry entry{};
-        peq::design_band(r, st, designed, entry);
-        out.bands_designed[st] = to_public(designed);
+        peq::design_band(r, k, designed, entries[k]);
+        out.bands_designed[k] = to_public(designed);
+        out.stages[k] = to_public(r.stage_coef[k]);
     }
+    for (int32_t st = 0; st < peq::kMaxBands; ++st) out.band_order[st] = -1;
+    cascade_order(entries, s.band_count, out.band_order);
     std::memcpy(out.curve_freq_hz, r.resp_freq, sizeof out.curve_freq_hz);
     std::memcpy(out.curve_db, r.resp_y, sizeof out.curve_db);
 }
@@ -147,7 +163,7 @@ PEQ_PUBLIC int32_t PEQ_CDECL peq_design(peq_workspace* ws, const peq_settings* s
     }
     const uint16_t count = peq::complete_word_block(record);
     if (!peq::generate_freq_resp(ws->ws, record)) return fail(out, PEQ_ERROR_NO_CURVE, -1);
-    fill_result(*ws, s, count, limited_gain_db, out);
+    fill_result(record, s, count, limited_gain_db, out);
     return PEQ_OK;
 }
 

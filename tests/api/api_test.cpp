@@ -126,6 +126,30 @@ TEST(PeqDesign, RefusedInputGivesItsCodeAndAnEmptyResult) {
         {"high-pass at fs/2", [](peq_settings& s) { s.bands[2].freq_hz = 24000.0; }, PEQ_ERROR_BAND(2), 2},
         {"lowest failing band decides", [](peq_settings& s) { s.bands[3].q = kNaN; s.bands[1].bw_hz = 0.0; },
          PEQ_ERROR_BAND(1), 1},
+        {"band 0 frequency NaN", [](peq_settings& s) { s.bands[0].freq_hz = kNaN; }, PEQ_ERROR_BAND(0), 0},
+        {"band 1 frequency inf", [](peq_settings& s) { s.bands[1].freq_hz = kInf; }, PEQ_ERROR_BAND(1), 1},
+        {"band 1 bandwidth -inf", [](peq_settings& s) { s.bands[1].bw_hz = -kInf; }, PEQ_ERROR_BAND(1), 1},
+        {"band 2 Q NaN", [](peq_settings& s) { s.bands[2].q = kNaN; }, PEQ_ERROR_BAND(2), 2},
+        {"low-pass at 0 Hz: zero numerator", [](peq_settings& s) { s.bands[3].freq_hz = 0.0; },
+         PEQ_ERROR_BAND(3), 3},
+        // A single band, so the overflow has only one band to name.
+        {"one band boosted by 5000 dB leaves the double range",
+         [](peq_settings& s) { s.band_count = 1; s.bands[0].gain_db = 5000.0; }, PEQ_ERROR_BAND(0), 0},
+        // Stages that pass the pole test but cannot run once rounded to the
+        // word steps: a 5 Hz high-pass at 96 kHz puts a pole outside the unit
+        // circle, a 3 Hz low-pass at 44.1 kHz rounds its numerator to zero.
+        {"5 Hz high-pass at 96 kHz, rounded pole outside",
+         [](peq_settings& s) { s.sample_rate = 96000.0; s.bands[2].freq_hz = 5.0; }, PEQ_ERROR_BAND(2), 2},
+        {"3 Hz low-pass at 44.1 kHz, rounded numerator zero",
+         [](peq_settings& s) { s.sample_rate = 44100.0; s.bands[3].freq_hz = 3.0; s.bands[3].q = 0.707; },
+         PEQ_ERROR_BAND(3), 3},
+        {"two stages that cannot run: the lower band decides",
+         [](peq_settings& s) {
+             s.sample_rate = 96000.0;
+             s.bands[2].freq_hz = 5.0;
+             s.bands[1] = peq_band{PEQ_KIND_HIGHPASS, 5.0, 0.0, 0.0, 0.707};
+         },
+         PEQ_ERROR_BAND(1), 1},
         {"a band beyond band_count is not read", [](peq_settings& s) { s.band_count = 3; s.bands[3].kind = 9; },
          PEQ_OK, -1},
     };

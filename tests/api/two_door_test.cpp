@@ -2,6 +2,7 @@
 // every code, word and double must agree bit for bit.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -27,6 +28,34 @@ bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; 
 bool same_biquad(const peq_biquad& a, const peq::Biquad& b) {
     return same_bits(a.b0, b.b0) && same_bits(a.b1, b.b1) && same_bits(a.b2, b.b2) &&
            same_bits(a.a1, b.a1) && same_bits(a.a2, b.a2);
+}
+
+// The band of each stage: every band once, by descending peaking gain (0 dB
+// for a low-pass or high-pass), equal gains by band index; and each stage's
+// denominator is its band's, rounded to the word steps (a1 to 2^-22, a2 to
+// 2^-23: at most half a step away), since gain staging scales only numerators.
+void expect_cascade_order(const peq_result& api, const peq_settings& s) {
+    const double a1_half_step = std::ldexp(1.0, -23);
+    const double a2_half_step = std::ldexp(1.0, -24);
+    bool seen[PEQ_BANDS_MAX] = {};
+    double previous_gain = 0.0;
+    for (int32_t st = 0; st < s.band_count; ++st) {
+        const int32_t band = api.band_order[st];
+        ASSERT_TRUE(band >= 0 && band < s.band_count) << "stage " << st;
+        EXPECT_FALSE(seen[band]) << "band " << band << " twice";
+        seen[band] = true;
+        const peq_band& b = s.bands[band];
+        const double gain = (b.kind == PEQ_KIND_PEAKING) ? b.gain_db : 0.0;
+        if (st > 0) {
+            EXPECT_LE(gain, previous_gain) << "stage " << st;
+            if (gain == previous_gain) {
+                EXPECT_GT(band, api.band_order[st - 1]) << "stage " << st;
+            }
+        }
+        previous_gain = gain;
+        EXPECT_LE(std::fabs(api.stages[st].a1 - api.bands_designed[band].a1), a1_half_step) << "stage " << st;
+        EXPECT_LE(std::fabs(api.stages[st].a2 - api.bands_designed[band].a2), a2_half_step) << "stage " << st;
+    }
 }
 
 // Everything of `api` against what the host door shows, and against the
@@ -58,10 +87,8 @@ void expect_same(const peq_result& api, const HostOutcome& host, int32_t slot,
     double limited_db = 0.0;
     ASSERT_EQ(peq::change_rescale_cofe(copy, s.gain_db, &limited_db), peq::RescaleOutcome::kApplied);
     EXPECT_TRUE(same_bits(api.limited_gain_db, limited_db));
-    const peq::Workspace& ws = peq::library_workspace();
     for (int32_t st = 0; st < PEQ_BANDS_MAX; ++st) {
         if (st < s.band_count) {
-            EXPECT_EQ(api.band_order[st], ws.band_order[st].band_index) << "stage " << st;
             EXPECT_TRUE(same_biquad(api.stages[st], r.stage_coef[st])) << "stage " << st;
             peq::Biquad designed{};
             peq::BandOrderEntry entry{};
@@ -71,6 +98,7 @@ void expect_same(const peq_result& api, const HostOutcome& host, int32_t slot,
             EXPECT_EQ(api.band_order[st], -1);
         }
     }
+    expect_cascade_order(api, s);
 }
 
 // A failed design: the code and the failing band, every other byte zero.

@@ -1,19 +1,39 @@
 # Lists the dynamic symbols that LIBRARY defines (nm -D --defined-only) and
 # fails unless they are exactly the fifteen host exports and the peq_
-# functions of include/peq/peq.h, each a function in the text section, each
-# once.
+# functions, each a function in the text section, each once. With HEADER
+# (include/peq/peq.h) it also fails unless the functions that header declares
+# are exactly those peq_ functions, so that none is declared but not exported.
 #
-#   cmake -DNM=<nm> -DLIBRARY=<libpeq_library.so> -P check_exports.cmake
+#   cmake -DNM=<nm> -DLIBRARY=<libpeq_library.so> [-DHEADER=<peq.h>] -P check_exports.cmake
 
 if(NOT NM OR NOT LIBRARY)
-  message(FATAL_ERROR "usage: cmake -DNM=<nm> -DLIBRARY=<library> -P check_exports.cmake")
+  message(FATAL_ERROR "usage: cmake -DNM=<nm> -DLIBRARY=<library> [-DHEADER=<peq.h>] -P check_exports.cmake")
 endif()
 
-set(expected
+set(host_names
   setParam set_peq_point set_xpf_point calc_z generate_cofe get_freq_resp_max
   change_rescale_cofe get_M_Gain_dB_max get_Rescaling_dB get_cofe_count
-  get_cofe_param generate_freq_resp get_resp_freq get_resp_y destroy
+  get_cofe_param generate_freq_resp get_resp_freq get_resp_y destroy)
+set(peq_names
   peq_workspace_create peq_workspace_free peq_design peq_result_string peq_version)
+set(expected ${host_names} ${peq_names})
+
+if(HEADER)
+  # Declarations read "PEQ_PUBLIC <type> PEQ_CDECL <name>(".
+  file(READ ${HEADER} header_text)
+  string(REGEX MATCHALL "PEQ_CDECL[ \t\n]+[A-Za-z_0-9]+[ \t\n]*[(]" declarations "${header_text}")
+  set(declared "")
+  foreach(d IN LISTS declarations)
+    string(REGEX REPLACE "PEQ_CDECL[ \t\n]+([A-Za-z_0-9]+).*" "\\1" name "${d}")
+    list(APPEND declared ${name})
+  endforeach()
+  list(SORT declared)
+  set(sorted_peq ${peq_names})
+  list(SORT sorted_peq)
+  if(NOT declared STREQUAL sorted_peq)
+    message(FATAL_ERROR "${HEADER} declares '${declared}', the export table expects '${sorted_peq}'")
+  endif()
+endif()
 
 execute_process(
   COMMAND ${NM} -D --defined-only ${LIBRARY}

@@ -1,12 +1,16 @@
 #!/usr/bin/env python3
 """Checks the export and import tables of the cross-built DLL and its hosts,
-as `i686-w64-mingw32-objdump -p` shows them, and that the library's own
-objects leave the DLL's entry point alone.
+as MinGW-w64's `objdump -p` shows them (the 32-bit or the 64-bit one), and
+that the library's own objects leave the DLL's entry point alone.
 
-    check_dll_tables.py OBJDUMP DLL LOADED_HOST LINKED_HOST OBJECT_DIR
+    check_dll_tables.py [--format FORMAT] OBJDUMP DLL LOADED_HOST LINKED_HOST OBJECT_DIR
 
-- The DLL exports exactly the fifteen names below, unadorned (no leading
-  underscore, no @n of stdcall), and no ordinal without a name.
+- With --format, the DLL and both hosts are of that object format as objdump
+  names it (pei-i386 for the 32-bit build, pei-x86-64 for the 64-bit one).
+
+- The DLL exports exactly the fifteen host names and the peq_ functions
+  below, unadorned (no leading underscore, no @n of stdcall), and no ordinal
+  without a name.
 - The DLL imports only Windows' own DLLs, KERNEL32 and the C runtime: the GCC
   and C++ runtimes are linked in, so a host needs nothing beside it.
 - The host that loads the DLL imports only those two as well; the host that
@@ -19,12 +23,18 @@ import re
 import subprocess
 import sys
 
-EXPORTS = {
+HOST_EXPORTS = {
     "setParam", "set_peq_point", "set_xpf_point", "calc_z", "generate_cofe",
     "get_freq_resp_max", "change_rescale_cofe", "get_M_Gain_dB_max",
     "get_Rescaling_dB", "get_cofe_count", "get_cofe_param",
     "generate_freq_resp", "get_resp_freq", "get_resp_y", "destroy",
 }
+# The re-entrant interface of include/peq/peq.h; the host never looks them up.
+PEQ_EXPORTS = {
+    "peq_workspace_create", "peq_workspace_free", "peq_design",
+    "peq_result_string", "peq_version",
+}
+EXPORTS = HOST_EXPORTS | PEQ_EXPORTS
 WINDOWS_DLLS = {"kernel32.dll", "msvcrt.dll"}
 
 failures = []
@@ -59,6 +69,14 @@ def tables(tool, path):
         if m:
             imports.append(m.group(1))
     return names, addresses, imports
+
+
+def check_format(tool, path, fmt):
+    m = re.search(r"file format (\S+)", objdump(tool, "-f", path))
+    found = m.group(1) if m else "unknown"
+    print("%s: file format %s" % (os.path.basename(path), found))
+    if found != fmt:
+        failures.append("%s is %s, not %s" % (path, found, fmt))
 
 
 def check_exports(tool, dll):
@@ -103,10 +121,18 @@ def check_objects(tool, directory):
 
 
 def main(argv):
-    if len(argv) != 6:
+    args = argv[1:]
+    fmt = None
+    if len(args) >= 2 and args[0] == "--format":
+        fmt = args[1]
+        args = args[2:]
+    if len(args) != 5:
         print(__doc__)
         return 2
-    tool, dll, loaded, linked, object_dir = argv[1:]
+    tool, dll, loaded, linked, object_dir = args
+    if fmt is not None:
+        for path in (dll, loaded, linked):
+            check_format(tool, path, fmt)
     check_exports(tool, dll)
     _, _, loaded_imports = tables(tool, loaded)
     check_imports(loaded, loaded_imports, WINDOWS_DLLS)

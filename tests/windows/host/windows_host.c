@@ -6,7 +6,13 @@
  * Built with PEQ_HOST_LINKED it instead links the DLL through its import
  * library, the way a host that links rather than loads does.
  *
+ * The same program built for 64-bit Windows drives the 64-bit DLL. There the
+ * doubles of both sides are SSE2 by the calling convention and the x87
+ * precision has no say, so it takes "sse2" in place of 53 or 64 and leaves
+ * the control word alone (64-bit Windows does not let a program change it).
+ *
  * Usage: peq_windows_host <dll> <53|64> <dump file> <ceilings file> <work dir>
+ *        (64-bit: peq_windows_host <dll> sse2 ...)
  *   The work dir must not exist; it is created and receives the diagnostic
  *   files. The ceilings file comes from the Linux run and is only read. */
 #include <direct.h>
@@ -84,6 +90,14 @@ int main(int argc, char** argv) {
         return 2;
     }
     dll_name = argv[1];
+#ifdef _WIN64
+    if (strcmp(argv[2], "sse2") != 0) {
+        fprintf(stderr, "host: the 64-bit host takes sse2, not %s\n", argv[2]);
+        return 2;
+    }
+    cw = x87_control_word();
+    precision = x87_precision_bits(cw);
+#else
     precision = atoi(argv[2]);
     if (precision != 53 && precision != 64) {
         fprintf(stderr, "host: precision must be 53 or 64, not %s\n", argv[2]);
@@ -97,6 +111,7 @@ int main(int argc, char** argv) {
         fprintf(stderr, "host: x87 control word 0x%04x does not select %d bits\n", cw, precision);
         return 2;
     }
+#endif
 
 #ifndef PEQ_HOST_LINKED
     library = LoadLibraryA(dll_name);
@@ -123,7 +138,12 @@ int main(int argc, char** argv) {
         fprintf(stderr, "host: cannot create a fresh work directory %s\n", argv[5]);
         return 2;
     }
-    fprintf(dump, "# windows host (%s), %s, x87 control word 0x%04x (%d bits)\n", dll_name,
+    fprintf(dump, "# windows host (%s, %s), %s, x87 control word 0x%04x (%d bits)\n", dll_name,
+#ifdef _WIN64
+            "64-bit",
+#else
+            "32-bit",
+#endif
 #ifdef PEQ_HOST_LINKED
             "import library",
 #else

@@ -1,0 +1,106 @@
+"""ctypes mirrors of the peq_ structs and the one-call design on a workspace.
+
+The structs follow include/peq/peq.h field by field; ctypes lays them out
+with the platform's C alignment, so they match the library's on every ABI
+the library is built for (the test suite compares every offset and size with
+a C compiler's). The workspace is created and freed around every design:
+nothing is kept between calls, and an exception cannot leak it.
+"""
+
+import ctypes
+
+BANDS_MAX = 16     # PEQ_BANDS_MAX
+WORDS_MAX = 163    # PEQ_WORDS_MAX
+CURVE_LEN = 4096   # PEQ_CURVE_LEN
+
+KIND_PEAKING = 0   # PEQ_KIND_PEAKING
+KIND_LOWPASS = 1   # PEQ_KIND_LOWPASS
+KIND_HIGHPASS = 2  # PEQ_KIND_HIGHPASS
+
+LEVEL_NORMALISE = 0  # PEQ_LEVEL_NORMALISE
+LEVEL_KEEP_PEAK = 1  # PEQ_LEVEL_KEEP_PEAK
+
+OK = 0
+ERROR_BAND_KIND = -2
+ERROR_BAND_FIRST = -10
+ERROR_BAND_LAST = -25
+
+
+class Band(ctypes.Structure):
+    _fields_ = [("kind", ctypes.c_int32), ("freq_hz", ctypes.c_double),
+                ("gain_db", ctypes.c_double), ("bw_hz", ctypes.c_double),
+                ("q", ctypes.c_double)]
+
+
+class Settings(ctypes.Structure):
+    _fields_ = [("sample_rate", ctypes.c_double), ("level_rule", ctypes.c_int32),
+                ("gain_db", ctypes.c_double), ("band_count", ctypes.c_int32),
+                ("bands", Band * BANDS_MAX)]
+
+
+class Biquad(ctypes.Structure):
+    _fields_ = [(name, ctypes.c_double) for name in ("b0", "b1", "b2", "a1", "a2")]
+
+
+class Result(ctypes.Structure):
+    _fields_ = [("code", ctypes.c_int32), ("failing_band", ctypes.c_int32),
+                ("word_count", ctypes.c_int32), ("words", ctypes.c_int16 * WORDS_MAX),
+                ("output_gain", ctypes.c_double), ("magnitude_gain", ctypes.c_double),
+                ("resp_max", ctypes.c_double), ("freq_resp_max_db", ctypes.c_double),
+                ("gain_ceiling_db", ctypes.c_double), ("rescaling_db", ctypes.c_double),
+                ("limited_gain_db", ctypes.c_double), ("output_saturated", ctypes.c_int32),
+                ("headroom", ctypes.c_double), ("stage_gain_product", ctypes.c_double),
+                ("first_divisor", ctypes.c_double),
+                ("band_order", ctypes.c_int32 * BANDS_MAX),
+                ("stages", Biquad * BANDS_MAX), ("bands_designed", Biquad * BANDS_MAX),
+                ("curve_freq_hz", ctypes.c_double * CURVE_LEN),
+                ("curve_db", ctypes.c_double * CURVE_LEN)]
+
+
+# Name, result type, argument types of the peq_ functions.
+SIGNATURES = (
+    ("peq_workspace_create", ctypes.c_void_p, ()),
+    ("peq_workspace_free", None, (ctypes.c_void_p,)),
+    ("peq_design", ctypes.c_int32,
+     (ctypes.c_void_p, ctypes.POINTER(Settings), ctypes.POINTER(Result))),
+    ("peq_result_string", ctypes.c_char_p, (ctypes.c_int32,)),
+    ("peq_version", ctypes.c_int32, ()),
+)
+
+
+def make_settings(rate, level_rule, gain_db, bands):
+    """A Settings struct. bands: (kind, freq_hz, gain_db or q, bw_hz) per band."""
+    s = Settings()
+    s.sample_rate = rate
+    s.level_rule = level_rule
+    s.gain_db = gain_db
+    s.band_count = len(bands)
+    for k, (kind, freq_hz, second, bw_hz) in enumerate(bands):
+        b = s.bands[k]
+        b.kind = kind
+        b.freq_hz = freq_hz
+        if kind == KIND_PEAKING:
+            b.gain_db = second
+            b.bw_hz = bw_hz
+        else:
+            b.q = second
+    return s
+
+
+def run(lib, settings):
+    """peq_design of a Settings struct on a fresh workspace; the Result struct."""
+    ws = lib.peq_workspace_create()
+    if not ws:
+        raise MemoryError("peq_workspace_create: not enough memory for a workspace")
+    try:
+        result = Result()
+        lib.peq_design(ws, ctypes.byref(settings), ctypes.byref(result))
+        return result
+    finally:
+        lib.peq_workspace_free(ws)
+
+
+def result_string(lib, code):
+    text = lib.peq_result_string(code)
+    return text.decode("ascii", "replace") if text else "unknown result code"
+

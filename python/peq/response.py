@@ -1,0 +1,24 @@
+"""Frequency responses of biquad cascades, evaluated with numpy."""
+
+import numpy as np
+
+TWO_PI = 6.283185307179586
+
+
+def biquad_response(coefs, freq_hz, rate):
+    """Complex response at freq_hz (array, Hz) of the product of biquads,
+    rows (b0, b1, b2, a1, a2) with H(z) = (b0 + b1 z^-1 + b2 z^-2) /
+    (1 + a1 z^-1 + a2 z^-2)."""
+    w = TWO_PI * np.asarray(freq_hz, dtype=float) / float(rate)
+    z1 = np.exp(-1j * w)
+    z2 = z1 * z1
+    h = np.ones_like(z1)
+    for b0, b1, b2, a1, a2 in np.atleast_2d(np.asarray(coefs, dtype=float)):
+        h = h * ((b0 + b1 * z1 + b2 * z2) / (1.0 + a1 * z1 + a2 * z2))
+    return h
+
+
+def to_db(h):
+    """20 log10 |h|; minus infinity where h is 0."""
+    with np.errstate(divide="ignore"):
+        return 20.0 * np.log10(np.abs(h))

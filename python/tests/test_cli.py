@@ -1,0 +1,276 @@
+"""The command line: the outputs read back to the same values, the summary,
+and every kind of bad input refused with status 2 and nothing written."""
+
+import json
+import os
+import re
+import struct
+import subprocess
+import sys
+import xml.etree.ElementTree as ET
+
+import numpy as np
+import pytest
+
+import peq
+from conftest import EXAMPLES, PYTHON_DIR, listing, run_cli
+from peq import sources
+from peq.readback import read_biquads, read_c_header, read_csv, read_json
+
+ROOM = os.path.join(EXAMPLES, "room.txt")
+HEADPHONE = os.path.join(EXAMPLES, "headphone.json")
+
+
+def design_of(path, **overrides):
+    src = sources.read_settings_file(path)
+    values = dict(rate=src.rate or 48000, level_rule=src.level_rule or "keep",
+                  gain_db=src.gain_db or 0.0, bands=src.bands)
+    values.update(overrides)
+    return peq.design(peq.Settings(**values))
+
+
+@pytest.fixture(scope="module", params=[ROOM, HEADPHONE], ids=["room", "headphone"])
+def all_outputs(request, tmp_path_factory):
+    out = tmp_path_factory.mktemp("out")
+    args = ["design", request.param, "--json", str(out / "d.json"), "--c-header", str(out / "d.h"),
+            "--biquads", str(out / "d.biquads"), "--csv", str(out / "d.csv"),
+            "--plot", str(out / "d.png"), "--files", str(out / "files")]
+    status, stdout, stderr = run_cli(args)
+    assert (status, stderr) == (0, "")
+    return out, stdout, design_of(request.param)
+
+
+def test_json_reads_back_to_the_same_design(all_outputs):
+    out, _, r = all_outputs
+    doc = read_json((out / "d.json").read_text())
+    assert np.array_equal(doc["words"], r.words)
+    assert np.array_equal(doc["stage_coefs"], r.stages)
+    assert doc["order"] == list(r.order) and doc["output_gain"] == r.output_gain
+    assert doc["rescaling_db"] == r.rescaling_db and doc["designed_peak_db"] == r.designed_peak_db
+    assert doc["words_hex"] == ["%04X" % (int(w) & 0xFFFF) for w in r.words]
+    levels = np.array([-np.inf if v is None else v for v in doc["curve"]["level_db"]])
+    assert np.array_equal(levels, r.curve_db)
+    # The stages of the JSON are the words' own values.
+    stages, gain = peq.decode_words(doc["words"])
+    assert np.array_equal(stages, doc["stage_coefs"]) and gain == doc["output_gain"]
+
+
+def test_biquads_read_back_with_a1_a2_negated(all_outputs):
+    out, _, r = all_outputs
+    text = (out / "d.biquads").read_text()
+    assert "a1 and a2 are negated" in text
+    assert np.array_equal(read_biquads(text), r.stages)
+    # Each line's a1 is the negation of the denominator's own a1.
+    first = re.search(r"^biquad1, .*a1=([^,]+),", text, re.M).group(1)
+    assert float(first) == -r.stages[0, 3]
+
+
+def test_c_header_compiles_and_holds_the_words(all_outputs, tmp_path):
+    out, _, r = all_outputs
+    text = (out / "d.h").read_text()
+    assert np.array_equal(read_c_header(text), r.words)
+    src = tmp_path / "use.c"
+    src.write_text('#include <stdio.h>\n#include "%s"\nint main(void) { int i;\n'
+                   'for (i = 0; i < PEQ_COEF_COUNT; ++i) printf("%%d\\n", peq_coef[i]);\n'
+                   'return 0; }\n' % (out / "d.h"))
+    exe = tmp_path / "use"
+    subprocess.run(["cc", "-std=c99", "-Wall", "-Wextra", "-Werror", str(src), "-o", str(exe)],
+                   check=True)
+    printed = subprocess.run([str(exe)], check=True, capture_output=True, text=True).stdout
+    assert [int(x) for x in printed.split()] == [int(w) for w in r.words]
+
+
+def test_csv_reads_back_to_the_curve(all_outputs):
+    out, _, r = all_outputs
+    freq, level, ideal = read_csv((out / "d.csv").read_text())
+    assert np.array_equal(freq, r.curve_freq_hz) and np.array_equal(level, r.curve_db)
+    assert np.array_equal(ideal, peq.to_db(r.ideal_response(r.curve_freq_hz)))
+
+
+def test_diagnostic_files_hold_the_same_words(all_outputs):
+    out, _, r = all_outputs
+    files = out / "files"
+    assert sorted(os.listdir(files)) == ["coef.txt", "coef_for_DSP_0.txt", "resp.txt", "setting.txt"]
+    dsp = (files / "coef_for_DSP_0.txt").read_text()
+    big_endian = dsp.split("big-endian ( high low ) \n")[1].split()
+    assert big_endian == ["%04X" % (int(w) & 0xFFFF) for w in r.words]
+    setting = (files / "setting.txt").read_text()
+    fixed = int(re.search(r"Fix-point output gain :0x([0-9A-F]{8})", setting).group(1), 16)
+    assert fixed == int(r.output_gain * 2 ** 18) & 0xFFFFFFFF
+    resp = (files / "resp.txt").read_text().splitlines()
+    assert [int(line.split()[0]) for line in resp] == [int(f) for f in r.curve_freq_hz]
+
+
+def test_plot_is_a_png(all_outputs):
+    out, _, _ = all_outputs
+    data = (out / "d.png").read_bytes()
+    assert data[:8] == b"\x89PNG\r\n\x1a\n"
+    width, height = struct.unpack(">II", data[16:24])
+    assert width > 600 and height > 400
+
+
+def test_plot_as_svg(tmp_path):
+    status, _, err = run_cli(["design", ROOM, "--plot", str(tmp_path / "r.svg"), "--quiet"])
+    assert (status, err) == (0, "")
+    assert ET.parse(str(tmp_path / "r.svg")).getroot().tag.endswith("svg")
+
+
+def test_summary_shows_every_figure_and_the_block(all_outputs):
+    _, stdout, r = all_outputs
+    assert stdout.splitlines()[1].startswith("result: 0 (designed), %g Hz" % r.settings.rate)
+    for st in r.stage_list:
+        assert re.search(r"^\s+%d  bands\[%-2d\]  %s" % (st.position, st.band_index,
+                                                         re.escape(st.band.describe(r.settings.rate))),
+                         stdout, re.M)
+    assert "designed peak:  %+.4f dB" % r.designed_peak_db in stdout
+    assert "gain ceiling:   %+.4f dB" % r.gain_ceiling_db in stdout
+    assert "rescaling:      %+.4f dB" % r.rescaling_db in stdout
+    assert "output gain:    %.8f" % r.output_gain in stdout
+    hexes = ["%04X" % (int(w) & 0xFFFF) for w in r.words]
+    block = re.findall(r"^  ((?:[0-9A-F]{4} ?)+)  \(", stdout, re.M)
+    assert " ".join(block).split() == hexes
+
+
+def test_summary_says_when_quantisation_and_saturation_show():
+    # The example's 22 Hz high-pass: b0 and b2 on the top step.
+    r = design_of(ROOM)
+    quant = [n for n in r.notes() if n.startswith("quantisation")]
+    assert quant and "high-pass 22 Hz" in quant[0] and "no longer cancels at 0 Hz" in quant[0]
+    hp = [st for st in r.stage_list if isinstance(st.band, peq.HighPass)][0]
+    assert hp.at_limit == ["b0", "b2"] and hp.coefs[0] == hp.coefs[2] == 8388607 / 2 ** 23
+    # A chain too quiet for the output gain's range.
+    s = peq.Settings(48000, "normalise", 12.0, [peq.LowPass(300.0), peq.HighPass(3000.0)])
+    r = peq.design(s)
+    assert r.saturated and r.output_gain == 8388607 / 262144.0
+    assert any(n.startswith("output gain saturated") for n in r.notes())
+    status, stdout, _ = run_cli_on_settings(s)
+    assert status == 0 and "SATURATED" in stdout
+
+
+def run_cli_on_settings(settings):
+    """The command on a JSON file of these settings."""
+    import tempfile
+
+    with tempfile.TemporaryDirectory() as d:
+        path = os.path.join(d, "s.json")
+        with open(path, "w") as f:
+            json.dump({"rate": settings.rate, "level_rule": settings.level_rule,
+                       "gain_db": settings.gain_db,
+                       "bands": [_json_band(b) for b in settings.bands]}, f)
+        return run_cli(["design", path])
+
+
+def _json_band(b):
+    d = {"type": b.kind, "freq_hz": b.freq_hz}
+    if isinstance(b, peq.Peaking):
+        d["gain_db"] = b.gain_db
+        for key in ("bw_hz", "q", "bw_oct"):
+            if getattr(b, key) is not None:
+                d[key] = getattr(b, key)
+    else:
+        d["q"] = b.q
+    return d
+
+
+def test_options_override_the_file():
+    status, stdout, _ = run_cli(["design", ROOM, "--rate", "96000", "--level-rule", "normalise",
+                                 "--gain", "-6"])
+    r = design_of(ROOM, rate=96000, level_rule="normalise", gain_db=-6.0)
+    assert status == 0
+    assert " ".join("%04X" % (int(w) & 0xFFFF) for w in r.words[1:11]) in stdout
+    assert "96000 Hz, level rule normalise, requested gain -6 dB" in stdout
+
+
+SEVENTEEN = "".join("Filter %d: ON PK Fc %d Hz Gain 1 dB Q 1\n" % (k + 1, 100 + 50 * k)
+                    for k in range(17))
+
+# (file name, its content or None for none, extra arguments, message)
+BAD_INPUT = [
+    ("missing.txt", None, [], "cannot read"),
+    ("binary.txt", b"\xff\xfe\x00bad", [], "not a text file"),
+    ("shelf.txt", "Preamp: -1 dB\nFilter 1: ON PK Fc 100 Hz Gain 1 dB Q 1\n"
+                  "Filter 2: ON LSC Fc 100 Hz Gain 3 dB Q 0.7\n", [],
+     "line 3: low shelf (LSC) is not supported; supported: PK, LP, HP, LPQ, HPQ"),
+    ("many.txt", SEVENTEEN, [], "17 bands: the library designs at most 16"),
+    ("none.txt", "Filter 1: OFF PK Fc 100 Hz Gain 1 dB Q 1\n", [], "no bands"),
+    ("rate.json", '{"rate": 32000, "bands": [{"type": "lowpass", "freq_hz": 1000}]}', [],
+     "sample rate 32000 Hz is not supported"),
+    ("rate_option.txt", "Filter 1: ON PK Fc 100 Hz Gain 1 dB Q 1\n", ["--rate", "32000"],
+     "32000 Hz is not supported"),
+    ("zero_bw.json", '{"bands": [\n{"type": "peaking", "freq_hz": 100, "gain_db": 1, "bw_hz": 0}]}',
+     [], "line 2: bands[0] (peaking 100 Hz): bandwidth (Hz) 0 must be above 0"),
+    ("negative_bw.json", '{"bands": [\n{"type": "peaking", "freq_hz": 100, "gain_db": 1, '
+                         '"bw_hz": -5}]}', [], "bandwidth (Hz) -5 must be above 0"),
+    ("zero_q.txt", "Filter 1: ON HPQ Fc 100 Hz Q 0\n", [], "line 1: bands[0] (high-pass 100 Hz): Q 0 must be above 0"),
+    ("nyquist.txt", "\nFilter 1: ON PK Fc 24000 Hz Gain 1 dB Q 1\n", [],
+     "line 2: bands[0] (peaking 24000 Hz): frequency 24000 Hz is at or above fs/2"),
+    ("above_nyquist_44k.txt", "Filter 1: ON LP Fc 23000 Hz\n", ["--rate", "44100"],
+     "frequency 23000 Hz is at or above fs/2 (22050 Hz"),
+    ("nan.txt", "Filter 1: ON PK Fc 100 Hz Gain nan dB Q 1\n", [], "line 1: Gain: 'nan' is not a finite number"),
+    ("nan.json", '{"gain_db": NaN, "bands": [{"type": "lowpass", "freq_hz": 1000}]}', [],
+     "gain_db is nan"),
+    ("gain_option.txt", "Filter 1: ON PK Fc 100 Hz Gain 1 dB Q 1\n", ["--gain", "inf"],
+     "is not a finite number"),
+    ("unusable.txt", "Filter 1: ON PK Fc 100 Hz Gain 1 dB Q 1\nFilter 2: ON LP Fc 1 Hz\n", [],
+     "line 2: bands[1] (low-pass 1 Hz): the library rejects this band (-11, band unusable)"),
+    ("plot_kind.txt", "Filter 1: ON PK Fc 100 Hz Gain 1 dB Q 1\n", ["--plot", "OUT/p.jpg"],
+     "the picture is written as .png or .svg"),
+    ("no_dir.txt", "Filter 1: ON PK Fc 100 Hz Gain 1 dB Q 1\n", ["--json", "nowhere/x.json"],
+     "does not exist"),
+    ("same_out.txt", "Filter 1: ON PK Fc 100 Hz Gain 1 dB Q 1\n",
+     ["--json", "OUT/x", "--csv", "OUT/x"], "name the same file"),
+]
+
+
+@pytest.mark.parametrize("name,content,extra,message", BAD_INPUT, ids=[r[0] for r in BAD_INPUT])
+def test_bad_input_is_refused_and_nothing_is_written(tmp_path, name, content, extra, message):
+    path = tmp_path / name
+    if content is not None:
+        path.write_bytes(content if isinstance(content, bytes) else content.encode())
+    (tmp_path / "OUT").mkdir()
+    extra = [a.replace("OUT/", str(tmp_path / "OUT") + "/").replace("nowhere/", str(tmp_path / "nowhere") + "/")
+             for a in extra]
+    before = listing(str(tmp_path))
+    out = str(tmp_path / "OUT")
+    status, stdout, stderr = run_cli(
+        ["design", str(path), "--json", out + "/d.json", "--c-header", out + "/d.h",
+         "--biquads", out + "/d.biquads", "--csv", out + "/d.csv", "--plot", out + "/d.png",
+         "--files", out + "/files"] + extra)
+    assert status == 2
+    assert stdout == ""
+    assert message in stderr
+    assert listing(str(tmp_path)) == before
+
+
+def test_a_failing_output_leaves_no_other_output(tmp_path, monkeypatch):
+    # The plot fails after the JSON was made: neither reaches its name.
+    import peq.plot
+
+    def broken(*args, **kwargs):
+        raise OSError("disk full")
+
+    monkeypatch.setattr(peq.plot, "plot_bytes", broken)
+    before = listing(str(tmp_path))
+    status, _, err = run_cli(["design", ROOM, "--json", str(tmp_path / "d.json"),
+                              "--files", str(tmp_path / "files"), "--plot", str(tmp_path / "d.png")])
+    assert status == 1 and "disk full" in err
+    assert listing(str(tmp_path)) == before
+
+
+def module_run(args, env_extra=None, env_drop=()):
+    env = dict(os.environ)
+    for k in env_drop:
+        env.pop(k, None)
+    env.update(env_extra or {})
+    env["PYTHONPATH"] = PYTHON_DIR
+    return subprocess.run([sys.executable, "-m", "peq"] + args, capture_output=True, text=True,
+                          env=env)
+
+
+def test_python_m_peq_exit_statuses(tmp_path):
+    ok = module_run(["design", ROOM, "--quiet", "--biquads", str(tmp_path / "b.txt")])
+    assert ok.returncode == 0 and ok.stdout == "" and (tmp_path / "b.txt").is_file()
+    bad = module_run(["design", str(tmp_path / "missing.txt")])
+    assert bad.returncode == 2 and bad.stderr.startswith("peq: cannot read")
+    usage = module_run([])
+    assert usage.returncode == 2 and "design" in usage.stderr

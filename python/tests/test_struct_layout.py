@@ -1,0 +1,96 @@
+"""The ctypes mirrors against the C header: every constant the package
+copies, and every field's offset and every struct's size as a C compiler
+lays them out for this platform."""
+
+import ctypes
+import os
+import re
+import shutil
+import subprocess
+
+import pytest
+
+from conftest import REPO
+from peq import _api, _library
+
+HEADER = os.path.join(REPO, "include", "peq", "peq.h")
+
+CONSTANTS = {
+    "PEQ_BANDS_MAX": _api.BANDS_MAX, "PEQ_WORDS_MAX": _api.WORDS_MAX,
+    "PEQ_CURVE_LEN": _api.CURVE_LEN, "PEQ_KIND_PEAKING": _api.KIND_PEAKING,
+    "PEQ_KIND_LOWPASS": _api.KIND_LOWPASS, "PEQ_KIND_HIGHPASS": _api.KIND_HIGHPASS,
+    "PEQ_LEVEL_NORMALISE": _api.LEVEL_NORMALISE, "PEQ_LEVEL_KEEP_PEAK": _api.LEVEL_KEEP_PEAK,
+    "PEQ_OK": _api.OK, "PEQ_ERROR_BAND_KIND": _api.ERROR_BAND_KIND,
+    "PEQ_ERROR_BAND_FIRST": _api.ERROR_BAND_FIRST, "PEQ_ERROR_BAND_LAST": _api.ERROR_BAND_LAST,
+}
+
+STRUCTS = {"peq_band": _api.Band, "peq_settings": _api.Settings, "peq_biquad": _api.Biquad,
+           "peq_result": _api.Result}
+
+
+def header_enum_values():
+    text = open(HEADER).read()
+    return {name: int(value) for name, value in
+            re.findall(r"\b(PEQ_[A-Z_]+)\s*=\s*(-?\d+)", text)}
+
+
+@pytest.mark.parametrize("name", sorted(CONSTANTS))
+def test_constant_equals_the_header(name):
+    assert header_enum_values()[name] == CONSTANTS[name]
+
+
+def test_struct_fields_are_those_of_the_header():
+    text = open(HEADER).read()
+    for c_name, mirror in STRUCTS.items():
+        body = re.search(r"typedef struct %s \{(.*?)\} %s;" % (c_name, c_name), text, re.S).group(1)
+        body = re.sub(r"/\*.*?\*/", "", body, flags=re.S)
+        names = []
+        for decl in body.split(";"):
+            decl = decl.strip()
+            if decl:
+                names += [re.sub(r"\[.*\]", "", v).strip().split()[-1]
+                          for v in decl.split(",")]
+        assert names == [f[0] for f in mirror._fields_], c_name
+
+
+def c_layout(tmp_path):
+    """{struct: (size, {field: offset})} from a C compiler."""
+    cc = shutil.which("cc") or shutil.which("gcc")
+    assert cc, "a C compiler is needed to check the layouts"
+    lines = ['#include <stdio.h>', '#include <stddef.h>', '#include "peq/peq.h"',
+             "int main(void) {"]
+    for c_name, mirror in STRUCTS.items():
+        lines.append('printf("%s size %%zu\\n", sizeof(%s));' % (c_name, c_name))
+        for field, _ in mirror._fields_:
+            lines.append('printf("%s %s %%zu\\n", offsetof(%s, %s));'
+                         % (c_name, field, c_name, field))
+    lines += ["return 0;", "}"]
+    src = tmp_path / "layout.c"
+    src.write_text("\n".join(lines) + "\n")
+    exe = tmp_path / "layout"
+    subprocess.run([cc, "-std=c99", "-I", os.path.join(REPO, "include"), str(src), "-o", str(exe)],
+                   check=True)
+    out = subprocess.run([str(exe)], check=True, capture_output=True, text=True).stdout
+    layout = {}
+    for line in out.splitlines():
+        struct_name, field, value = line.split()
+        size, offsets = layout.setdefault(struct_name, [None, {}])
+        if field == "size":
+            layout[struct_name][0] = int(value)
+        else:
+            offsets[field] = int(value)
+    return layout
+
+
+def test_offsets_and_sizes_match_the_c_compiler(tmp_path):
+    layout = c_layout(tmp_path)
+    for c_name, mirror in STRUCTS.items():
+        size, offsets = layout[c_name]
+        assert ctypes.sizeof(mirror) == size, c_name
+        for field, _ in mirror._fields_:
+            assert getattr(mirror, field).offset == offsets[field], (c_name, field)
+
+
+def test_library_version_is_the_mirrored_major(lib):
+    major = int(re.search(r"#define PEQ_VERSION_MAJOR (\d+)", open(HEADER).read()).group(1))
+    assert lib.peq_version() // 10000 == major == _library.SUPPORTED_MAJOR

@@ -1,0 +1,57 @@
+#include "peq_ref/design/check_poles.h"
+
+#include <cmath>
+
+namespace peq_ref {
+
+bool check_poles(const Biquad& coef) {
+    const double a1 = coef.a1;
+    const double a2 = coef.a2;
+    const double d = (a1 * a1) - (a2 * 4.0);
+    double re1 = 0.0;
+    double im1 = 0.0;
+    double re2 = 0.0;
+    double im2 = 0.0;
+    if (d < 0.0) {
+        const double s = std::pow(-d, 0.5);
+        re1 = ((a1 * -1.0) * 0.5);
+        im1 = (s * 0.5);
+        re2 = ((a1 * -1.0) * 0.5);
+        im2 = ((s * -1.0) * 0.5);
+    } else {
+        const double s = std::pow(d, 0.5);
+        re1 = (s - a1) * 0.5;
+        re2 = ((a1 * -1.0) - s) * 0.5;
+    }
+    const double m2 = std::pow(im2 * im2 + re2 * re2, 0.5);
+    const double m1 = std::pow(im1 * im1 + re1 * re1, 0.5);
+    const double m = (m2 > m1) ? m2 : m1;
+    // A radius of exactly 1.0 passes.
+    return !(m > 1.0);
+}
+
+bool band_is_usable(const Biquad& coef) {
+    const bool finite = std::isfinite(coef.b0) && std::isfinite(coef.b1) &&
+                        std::isfinite(coef.b2) && std::isfinite(coef.a1) &&
+                        std::isfinite(coef.a2);
+    const bool silent = coef.b0 == 0.0 && coef.b1 == 0.0 && coef.b2 == 0.0;
+    return finite && !silent;
+}
+
+bool resp_is_finite(const Complex* resp, int32_t n) {
+    for (int32_t i = 0; i < n; ++i) {
+        if (!std::isfinite(resp[i].re) || !std::isfinite(resp[i].im)) return false;
+    }
+    return true;
+}
+
+bool stage_is_runnable(const Biquad& stage) {
+    // a1 and a2 are multiples of 2^-22 and 2^-23 within +-2, so 1 + a2 and
+    // both absolute values are exact: the comparisons decide on the exact
+    // quantised values.
+    const bool stable = std::fabs(stage.a2) < 1.0 && std::fabs(stage.a1) < 1.0 + stage.a2;
+    const bool silent = stage.b0 == 0.0 && stage.b1 == 0.0 && stage.b2 == 0.0;
+    return stable && !silent;
+}
+
+}  // namespace peq_ref

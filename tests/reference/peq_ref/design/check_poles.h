@@ -1,0 +1,34 @@
+// Acceptance tests of one designed section.
+#pragma once
+
+#include <cstdint>
+
+#include "peq_ref/response/response_types.h"
+
+namespace peq_ref {
+
+// True when both roots of z^2 + a1 z + a2 lie within or on the unit circle.
+// A section whose coefficients are not numbers passes this test (every
+// comparison with a NaN is false); band_is_usable catches those.
+bool check_poles(const Biquad& coef);
+
+// True when all five coefficients are finite and the numerator is not zero
+// (a zero numerator would silence the chain and leave the staging a scale
+// of 0 to divide by).
+bool band_is_usable(const Biquad& coef);
+
+// True when every one of the n grid points of a section's response is a
+// finite number. A pole on the unit circle at or next to a grid frequency
+// (a radius of exactly 1.0 passes check_poles) divides by zero there, and an
+// infinite or NaN point would carry into the peak, the staging and the curve.
+bool resp_is_finite(const Complex* resp, int32_t n);
+
+// True when the DSP can run a final, quantised stage: both poles strictly
+// inside the unit circle (|a2| < 1 and |a1| < 1 + a2, the standard test for
+// real and complex roots alike) and a numerator that is not all zero.
+// Rounding a1 and a2 to their steps can push a pole that passed check_poles
+// onto or outside the circle, and rounding a scaled-down numerator can leave
+// it zero: a stage that runs away or a silent chain.
+bool stage_is_runnable(const Biquad& stage);
+
+}  // namespace peq_ref

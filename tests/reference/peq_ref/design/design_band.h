@@ -1,0 +1,20 @@
+// One band's settings to its biquad (coefficients normalised by a0).
+#pragma once
+
+#include <cstdint>
+
+#include "peq_ref/record/peq_param.h"
+#include "peq_ref/record/workspace.h"
+
+namespace peq_ref {
+
+// Peaking band: centre freq_hz, gain_db, absolute bandwidth bw_hz.
+Biquad design_peaking(double freq_hz, double gain_db, double bw_hz, double sample_rate);
+
+// Low-pass (high_pass false) or high-pass band: corner freq_hz and q.
+Biquad design_pass(double freq_hz, double q, bool high_pass, double sample_rate);
+
+// Band k of the record (type 0, 1 or 2) into `out`, with its ordering entry.
+void design_band(const PeqParam& record, int32_t k, Biquad& out, BandOrderEntry& entry);
+
+}  // namespace peq_ref
