@@ -69,7 +69,7 @@ bool int_field(std::istringstream& in, const char* key, int32_t* value) {
 }
 
 bool category_of(const std::string& name, peq_draw::Category* category) {
-    for (int32_t c = 0; c < peq_draw::kCategoryCount; ++c) {
+    for (int32_t c = 0; c <= static_cast<int32_t>(peq_draw::Category::kRootSensitive); ++c) {
         const auto candidate = static_cast<peq_draw::Category>(c);
         if (name == peq_draw::category_name(candidate)) {
             *category = candidate;

@@ -85,7 +85,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(peq_draw::Category::kPlain, peq_draw::Category::kTies,
                       peq_draw::Category::kFlat, peq_draw::Category::kSaturated,
                       peq_draw::Category::kFailing, peq_draw::Category::kLowCorner,
-                      peq_draw::Category::kBadKind, peq_draw::Category::kBadSettings),
+                      peq_draw::Category::kBadKind, peq_draw::Category::kBadSettings,
+                      peq_draw::Category::kRootSensitive),
     [](const ::testing::TestParamInfo<peq_draw::Category>& info) {
         return std::string(peq_draw::category_name(info.param));
     });

@@ -1,5 +1,7 @@
 // Writes the golden fixture: the designs of golden_seeds.h run through the
 // library's exports, every output kept as bits (format in golden_format.cpp).
+// Without a design count it also appends the root-sensitive designs, found
+// with the plain model (peak_root.h).
 //
 //   write_golden <output file> [design count]
 //
@@ -13,6 +15,7 @@
 #include "golden/golden_format.h"
 #include "golden/golden_seeds.h"
 #include "golden/library_exports.h"
+#include "golden/peak_root.h"
 #include "golden/scratch_directory.h"
 
 int main(int argc, char** argv) {
@@ -36,12 +39,29 @@ int main(int argc, char** argv) {
         return 2;
     }
     const peq_draw::ExportTable exports = peq_golden::library_exports();
-    peq_golden::write_header(out, count);
+    peq_golden::write_header(out, (argc == 2) ? count + peq_golden::kRootDesigns : count);
     for (int32_t i = 0; i < count; ++i) {
         const uint64_t seed = peq_golden::kGoldenSeedBase + static_cast<uint64_t>(i);
         const peq_draw::Design design = peq_draw::draw_design(peq_golden::golden_category(i), seed);
         const peq_draw::DesignOutputs outputs = peq_draw::run_design(exports, design);
         peq_golden::write_record(out, peq_golden::summarise(i, seed, design, outputs));
+    }
+    // Only with the full set: a shorter run is for trying the writer out.
+    int32_t found = 0;
+    if (argc == 2) {
+        for (int32_t c = 0; c < peq_golden::kRootCandidates && found < peq_golden::kRootDesigns; ++c) {
+            const uint64_t seed = peq_golden::kRootSeedBase + static_cast<uint64_t>(c);
+            const peq_draw::Design design =
+                peq_draw::draw_design(peq_draw::Category::kRootSensitive, seed);
+            if (!peq_golden::peak_depends_on_root(design)) continue;
+            const peq_draw::DesignOutputs outputs = peq_draw::run_design(exports, design);
+            peq_golden::write_record(out, peq_golden::summarise(count + found, seed, design, outputs));
+            ++found;
+        }
+        if (found < peq_golden::kRootDesigns) {
+            std::fprintf(stderr, "write_golden: only %d root-sensitive designs found\n", found);
+            return 1;
+        }
     }
     out.close();
     if (!out) {

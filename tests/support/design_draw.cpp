@@ -32,6 +32,7 @@ const char* category_name(Category category) {
         case Category::kLowCorner: return "low_corner";
         case Category::kBadKind: return "bad_kind";
         case Category::kBadSettings: return "bad_settings";
+        case Category::kRootSensitive: return "root_sensitive";
     }
     return "unknown";
 }
@@ -235,6 +236,7 @@ Design draw_design(Category category, uint64_t seed) {
         case Category::kLowCorner: draw_low_corner(rng, d); break;
         case Category::kBadKind: draw_bad_kind(rng, d); break;
         case Category::kBadSettings: draw_bad_settings(rng, d); break;
+        case Category::kRootSensitive: d.band_count = 1 + rng.below(4); break;
     }
     return d;
 }

@@ -42,7 +42,13 @@ enum class Category : int32_t {
     kLowCorner,     // low/high-pass corners and narrow peaks of a few hertz
     kBadKind,       // a band of a kind other than 0, 1 and 2
     kBadSettings,   // an unsupported rate, a band count outside 1 .. 16, a gain not finite
+    // Small designs of 1 .. 4 bands, for a search over many candidates: the
+    // golden fixture keeps those whose peak falls on a magnitude whose
+    // square root a power function and a square root round apart.
+    kRootSensitive,
 };
+// The categories that draw_design(seed) picks from; kRootSensitive is drawn
+// only by name.
 constexpr int32_t kCategoryCount = 8;
 const char* category_name(Category category);
 
