@@ -43,8 +43,8 @@ enum class Category : int32_t {
     kBadKind,       // a band of a kind other than 0, 1 and 2
     kBadSettings,   // an unsupported rate, a band count outside 1 .. 16, a gain not finite
     // Small designs of 1 .. 4 bands, for a search over many candidates: the
-    // golden fixture keeps those whose peak falls on a magnitude whose
-    // square root a power function and a square root round apart.
+    // golden fixture keeps those whose peak comes out in other bits when the
+    // magnitude is taken as sqrt(x) instead of pow(x, 0.5).
     kRootSensitive,
 };
 // The categories that draw_design(seed) picks from; kRootSensitive is drawn
