@@ -8,12 +8,17 @@
 //
 // The designs are dealt round-robin to the shards below, which CTest runs in
 // parallel; each shard reports its first mismatch in full and counts the rest.
+// Each shard also searches seeds of its own for a few root-sensitive designs
+// (peaks that a square root in place of the power would move, see
+// golden/peak_root.h): about one random design in a thousand is one, too few
+// for the random draw alone to notice such a change.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 
 #include "golden/library_exports.h"
+#include "golden/peak_root.h"
 #include "golden/scratch_directory.h"
 #include "ref_peq_library.h"
 #include "support/design_draw.h"
@@ -69,6 +74,37 @@ TEST_P(DifferentialTest, LibraryMatchesThePlainModel) {
         }
     }
     EXPECT_EQ(differing, 0u) << differing << " of " << run << " designs differ";
+}
+
+// Root-sensitive designs per shard, and the candidates a shard may try
+// (about one in 630 qualifies).
+constexpr int32_t kRootPerShard = 3;
+constexpr uint64_t kRootCandidatesPerShard = 8000;
+// The root search's seeds lie apart from those of the random draw.
+constexpr uint64_t kRootSeedOffset = 0x0000400000000000ull;
+
+TEST_P(DifferentialTest, RootSensitiveDesignsMatchThePlainModel) {
+    const uint64_t first_seed =
+        env_number("PEQ_DIFF_SEED", kDefaultSeed) + kRootSeedOffset +
+        static_cast<uint64_t>(GetParam()) * kRootCandidatesPerShard;
+    const peq_golden::ScratchDirectory scratch;
+    ASSERT_TRUE(scratch.ok());
+    const peq_draw::ExportTable library = peq_golden::library_exports();
+    const peq_draw::ExportTable model = model_exports();
+
+    int32_t found = 0;
+    for (uint64_t c = 0; c < kRootCandidatesPerShard && found < kRootPerShard; ++c) {
+        const uint64_t seed = first_seed + c;
+        const peq_draw::Design design = peq_draw::draw_design(peq_draw::Category::kRootSensitive, seed);
+        if (!peq_golden::peak_depends_on_root(design)) continue;
+        ++found;
+        const std::string difference = peq_draw::first_difference(
+            peq_draw::run_design(model, design), peq_draw::run_design(library, design));
+        EXPECT_TRUE(difference.empty())
+            << "root-sensitive design (seed 0x" << peq_draw::hex64(seed)
+            << "): model vs library: " << difference << "\n  settings: " << peq_draw::describe(design);
+    }
+    EXPECT_EQ(found, kRootPerShard) << "the search found too few root-sensitive designs";
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, DifferentialTest, ::testing::Range(0, kShards));
