@@ -336,34 +336,62 @@ TEST(CascadeKernels, ChainAtGatheredPointsIsThePlainProduct) {
 // ---------------------------------------------------------------------------
 // Block bounds
 
-// Every computed magnitude of a block lies within the bound of its section,
-// for sections close to the circle too; a pole on the circle gets none.
-TEST(SectionBound, BoundsEveryComputedMagnitudeOfTheBlock) {
+// With every kernel set: each section's squared bound holds every squared
+// magnitude the kernels compute in its table block, sections close to the
+// circle included, and the combined bounds hold every scan's squares; a pole
+// on the circle or a coefficient that is not a number gets no bound.
+TEST(SectionBound, BoundsHoldEveryComputedSquareOfTheBlock) {
     std::mt19937_64 rng(99);
-    int32_t bounded = 0;
-    for (int trial = 0; trial < 400; ++trial) {
-        const RateCase rc = kRates[trial % 4];
-        const peq::RateTables& t = built_tables(rc.rate);
-        const double fs = static_cast<double>(rc.rate);
-        const Biquad c = random_section(rng, fs);
-        const int32_t first = static_cast<int32_t>(rng() % (rc.n - 300));
-        const int32_t last = first + 1 + static_cast<int32_t>(rng() % 256);
-        double lo = 0.0;
-        double hi = 0.0;
-        peq::block_cosines(first, last, fs, lo, hi);
-        const double bound = peq::bound_section_magnitude(c, lo, hi);
-        if (std::isfinite(bound)) ++bounded;
-        for (int32_t f = first; f <= last; ++f) {
-            const Point h = plain_section(t, c, f);
-            ASSERT_LE(std::sqrt(plain_square(h)), bound) << "trial " << trial << " f " << f;
+    for (const peq::CascadeKernels* kernels : kernel_sets()) {
+        int32_t bounded = 0;
+        int32_t total = 0;
+        for (int trial = 0; trial < 120; ++trial) {
+            const RateCase rc = kRates[trial % 4];
+            const peq::RateTables& t = built_tables(rc.rate);
+            const int32_t n = 1 + static_cast<int32_t>(rng() % peq::kMaxSections);
+            std::vector<Biquad> coef;
+            for (int32_t k = 0; k < n; ++k) coef.push_back(random_section(rng, rc.rate));
+            if (trial % 10 == 9) coef[0] = kEdgeSections[(trial / 10) % 4];
+            const std::vector<int32_t> order = random_order(rng, n);
+            const peq::CascadeSections s{coef.data(), order.data(), n};
+            peq::SectionQuadratics q;
+            peq::prepare_section_quadratics(s, q);
+            const peq::BlockCosines& cosines = peq::block_cosines(t);
+            // A block at 0 Hz (poles nearest the circle), one at random, the last.
+            for (const int32_t b : {0, static_cast<int32_t>(rng() % t.block_count), t.block_count - 1}) {
+                double square_bound[peq::kMaxSections];
+                double bounds[peq::kMaxSections + 1];
+                kernels->bound_squares(q, cosines.lo[b], cosines.hi[b], square_bound);
+                peq::combine_block_bounds(s, square_bound, bounds);
+                const int32_t first = b * peq::kTableBlockPoints;
+                const int32_t end = std::min(first + peq::kTableBlockPoints, t.length);
+                for (int32_t k = 0; k < n; ++k) {
+                    ++total;
+                    if (std::isfinite(square_bound[k])) ++bounded;
+                    for (int32_t f = first; f < end; ++f) {
+                        const double sq = plain_square(plain_section(t, coef[k], f));
+                        ASSERT_FALSE(sq > square_bound[k]) << kernels->name << " trial " << trial;
+                    }
+                }
+                for (int32_t f = first; f < end; ++f) {
+                    const std::vector<double> sq = plain_squares(t, coef, order, f, nullptr, nullptr);
+                    for (int32_t j = 0; j <= n; ++j) {
+                        ASSERT_FALSE(sq[j] > bounds[j]) << kernels->name << " scan " << j;
+                    }
+                }
+            }
         }
+        EXPECT_GT(bounded, total * 9 / 10) << kernels->name;  // useful, not just +inf
+        const Biquad edges[] = {{1.0, 0.0, 0.0, -1.0, 0.0}, {kNaN, 0.0, 0.0, 0.0, 0.0}};
+        const int32_t identity[] = {0, 1};
+        peq::SectionQuadratics q;
+        peq::prepare_section_quadratics(peq::CascadeSections{edges, identity, 2}, q);
+        const peq::BlockCosines& cosines = peq::block_cosines(built_tables(48000));
+        double square_bound[peq::kMaxSections];
+        kernels->bound_squares(q, cosines.lo[0], cosines.hi[0], square_bound);
+        EXPECT_FALSE(square_bound[0] < kInf) << kernels->name;  // pole on the circle at 0 Hz
+        EXPECT_FALSE(square_bound[1] < kInf) << kernels->name;  // NaN coefficient
     }
-    EXPECT_GT(bounded, 300);  // the bound is useful, not just +inf
-    double lo = 0.0;
-    double hi = 0.0;
-    peq::block_cosines(0, 100, 48000.0, lo, hi);
-    EXPECT_EQ(peq::bound_section_magnitude({1.0, 0.0, 0.0, -1.0, 0.0}, lo, hi), kInf);
-    EXPECT_EQ(peq::bound_section_magnitude({kNaN, 0.0, 0.0, 0.0, 0.0}, lo, hi), kInf);
 }
 
 // ---------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "response/cascade_kernels.h"
+#include "response/section_bound.h"
 
 namespace peq {
 namespace {
@@ -149,6 +150,42 @@ struct Lanes {
         for (int32_t k = 0; k < n; ++k) {
             out.section_nonfinite[k] = check_parts ? horizontal_sum(section_bad[k]) : 0.0;
             out.partial_nonfinite[k] = check_parts ? horizontal_sum(partial_bad[k]) : 0.0;
+        }
+    }
+
+    static V min(V a, V b) { return (a < b) ? a : b; }
+    static V quadratic(V a, V b, V c, V x) { return ((a * x) + b) * x + c; }
+    // A vertex clamped into [lo, hi]; a NaN vertex becomes hi.
+    static V clamp(V v, V lo, V hi) {
+        const V below = (v < hi) ? v : hi;
+        return (below > lo) ? below : lo;
+    }
+
+    static void bound_squares(const SectionQuadratics& q, double lo_x, double hi_x,
+                              double* square_bound) {
+        const V lo = splat(lo_x);
+        const V hi = splat(hi_x);
+        const V one = splat(1.0);
+        const V zero = splat(0.0);
+        const V inf = splat(__builtin_inf());
+        const V slack = splat(1.0 + kBoundRelativeSlack);
+        for (int32_t k = 0; k < kMaxSections; k += W) {
+            const V na = load(q.n_a + k), nb = load(q.n_b + k), nc = load(q.n_c + k);
+            const V da = load(q.d_a + k), db = load(q.d_b + k), dc = load(q.d_c + k);
+            const V nv = clamp(load(q.n_vertex + k), lo, hi);
+            const V dv = clamp(load(q.d_vertex + k), lo, hi);
+            V n_max = max(quadratic(na, nb, nc, lo), quadratic(na, nb, nc, hi));
+            n_max = max(quadratic(na, nb, nc, nv), n_max) + load(q.n_slack + k);
+            V d_min = min(quadratic(da, db, dc, lo), quadratic(da, db, dc, hi));
+            d_min = min(quadratic(da, db, dc, dv), d_min) - load(q.d_slack + k);
+            n_max = max(n_max, zero);
+            const V en = load(q.n_error + k);
+            const V ed = load(q.d_error + k);
+            const V top = (n_max + (en * (n_max + one))) + (en * en);
+            const V bottom = d_min - (ed * (d_min + one));
+            const V bound = (top / bottom) * slack;
+            // Not above zero (or NaN): no bound.
+            store(square_bound + k, (bottom > zero) ? bound : inf);
         }
     }
 

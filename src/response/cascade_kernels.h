@@ -36,6 +36,8 @@ struct BlockScan {
     double partial_nonfinite[kMaxSections];
 };
 
+struct SectionQuadratics;
+
 struct CascadeKernels {
     const char* name;  // "sse2", "avx2", "generic"
     int32_t lanes;
@@ -53,6 +55,10 @@ struct CascadeKernels {
     void (*chain_at_points)(const double* z1_re, const double* z1_im, const double* z2_re,
                             const double* z2_im, int32_t count, const Biquad* coef, int32_t n,
                             double* out_re, double* out_im);
+    // square_bound[k] = an upper bound on |H_k|^2 as computed, for every grid
+    // point whose cos w lies in [lo, hi]; +inf where none is found (see
+    // section_bound.h). Fills entries 0 .. kMaxSections - 1.
+    void (*bound_squares)(const SectionQuadratics& q, double lo, double hi, double* square_bound);
 };
 
 // The kernel set for this CPU, chosen once: AVX2 where the CPU has it and the

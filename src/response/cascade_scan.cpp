@@ -169,11 +169,16 @@ void scan_cascade(int32_t rate, const CascadeSections& sections, CascadeScratch&
     const RateTables& t = *rate_tables(rate);
     const Blocks blocks{(t.length + kBlockPoints - 1) / kBlockPoints, t.length};
     const int32_t scans = sections.n + 1;
-    const double fs = static_cast<double>(rate);
 
+    const CascadeKernels& kernels = cascade_kernels();
+    SectionQuadratics quadratics;
+    prepare_section_quadratics(sections, quadratics);
+    const BlockCosines& cosines = block_cosines(t);
     for (int32_t b = 0; b < blocks.count; ++b) {
+        double square_bound[kMaxSections];
         double bounds[kMaxSections + 1];
-        bound_block_squares(sections, blocks.begin(b), blocks.end(b) - 1, fs, bounds);
+        kernels.bound_squares(quadratics, cosines.lo[b], cosines.hi[b], square_bound);
+        combine_block_bounds(sections, square_bound, bounds);
         for (int32_t j = 0; j < scans; ++j) scratch.block_bound[j][b] = bounds[j];
     }
     order_blocks(blocks, scans, scratch);
@@ -188,7 +193,6 @@ void scan_cascade(int32_t rate, const CascadeSections& sections, CascadeScratch&
     }
     double index_nonfinite = 0.0;
     double cascade_nonfinite = 0.0;
-    const CascadeKernels& kernels = cascade_kernels();
     MagnitudeCache magnitudes;
     for (int32_t o = 0; o < blocks.count; ++o) {
         const int32_t b = scratch.block_order[o];

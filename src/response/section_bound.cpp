@@ -1,116 +1,88 @@
 #include "response/section_bound.h"
 
 #include <cmath>
-#include <limits>
 
 namespace peq {
 
 namespace {
 
-// Every rounding that the bound must cover is a few units of 2^-53: in the
-// tables (each entry within a few of its unit-circle point), in the kernels'
-// sums and products, and in the bound's own arithmetic. The slacks below are
-// hundreds of times larger, and they only make the bound weaker.
-constexpr double kRelativeSlack = 0x1p-40;  // per product, quotient and square
-constexpr double kAbsoluteSlack = 0x1p-44;  // times the sum of the terms' sizes
+double size_of(double a, double b, double c) {
+    return (std::fabs(a) + std::fabs(b)) + std::fabs(c);
+}
 
-// q(x) = a x^2 + b x + c at x = cos w.
-struct Quadratic {
-    double a;
-    double b;
-    double c;
-};
-
-double value_at(const Quadratic& q, double x) { return ((q.a * x) + q.b) * x + q.c; }
-
-// The range of q over [lo, hi]: the ends and the vertex, widened by the
-// rounding of the coefficients and of each evaluation (|x| <= 1).
-void quadratic_range(const Quadratic& q, double lo, double hi, double& q_min, double& q_max) {
-    const double at_lo = value_at(q, lo);
-    const double at_hi = value_at(q, hi);
-    q_min = (at_lo < at_hi) ? at_lo : at_hi;
-    q_max = (at_lo < at_hi) ? at_hi : at_lo;
-    if (q.a != 0.0) {
-        const double vertex = -q.b / (q.a * 2.0);
-        if (vertex > lo && vertex < hi) {
-            const double at_vertex = value_at(q, vertex);
-            if (at_vertex < q_min) q_min = at_vertex;
-            if (at_vertex > q_max) q_max = at_vertex;
-        }
+void fill_cosines(const RateTables& t, BlockCosines& c) {
+    for (int32_t b = 0; b < t.block_count; ++b) {
+        const int32_t first = b * kTableBlockPoints;
+        int32_t last = first + kTableBlockPoints - 1;
+        if (last > t.length - 1) last = t.length - 1;
+        // The tables' angles grow with f, so the block's cosines lie between
+        // the cosines of its end angles (cos falls on [0, pi]), here widened.
+        const double w_first = (static_cast<double>(first) * kTwoPi) / t.sample_rate;
+        const double w_last = (static_cast<double>(last) * kTwoPi) / t.sample_rate;
+        double hi = std::cos(w_first) + kBoundAbsoluteSlack;
+        double lo = std::cos(w_last) - kBoundAbsoluteSlack;
+        c.hi[b] = (hi > 1.0) ? 1.0 : hi;
+        c.lo[b] = (lo < -1.0) ? -1.0 : lo;
     }
-    const double slack = kAbsoluteSlack * ((std::fabs(q.a) + std::fabs(q.b)) + std::fabs(q.c));
-    q_min = q_min - slack;
-    q_max = q_max + slack;
+}
+
+BlockCosines g_cosines[4];
+
+const BlockCosines* build_cosines(int32_t index, const RateTables& t) {
+    fill_cosines(t, g_cosines[index]);
+    return &g_cosines[index];
 }
 
 }  // namespace
 
-void block_cosines(int32_t f_first, int32_t f_last, double fs, double& lo, double& hi) {
-    // The tables' angles grow with f, so the block's cosines lie between the
-    // cosines of its end angles (cos falls on [0, pi]), here widened.
-    const double w_first = (static_cast<double>(f_first) * kTwoPi) / fs;
-    const double w_last = (static_cast<double>(f_last) * kTwoPi) / fs;
-    hi = std::cos(w_first) + kAbsoluteSlack;
-    lo = std::cos(w_last) - kAbsoluteSlack;
-    if (hi > 1.0) hi = 1.0;
-    if (lo < -1.0) lo = -1.0;
-}
-
-double bound_section_magnitude(const Biquad& coef, double lo, double hi) {
-    const double inf = std::numeric_limits<double>::infinity();
-
-    // On the unit circle, |b0 + b1 z^-1 + b2 z^-2|^2 is
-    // 4 b0 b2 x^2 + 2 b1 (b0 + b2) x + b1^2 + (b0 - b2)^2 with x = cos w
-    // (multiply by z: b1 + (b0 + b2) x + j (b0 - b2) sin w); the
-    // denominator is the same with (1, a1, a2).
-    const double b0 = coef.b0;
-    const double b1 = coef.b1;
-    const double b2 = coef.b2;
-    const double a1 = coef.a1;
-    const double a2 = coef.a2;
-    const Quadratic numerator{(b0 * b2) * 4.0, (b1 * (b0 + b2)) * 2.0,
-                              (b1 * b1) + ((b0 - b2) * (b0 - b2))};
-    const Quadratic denominator{a2 * 4.0, (a1 * (1.0 + a2)) * 2.0,
-                                (a1 * a1) + ((1.0 - a2) * (1.0 - a2))};
-    double n_min = 0.0;
-    double n_max = 0.0;
-    double d_min = 0.0;
-    double d_max = 0.0;
-    quadratic_range(numerator, lo, hi, n_min, n_max);
-    quadratic_range(denominator, lo, hi, d_min, d_max);
-
-    // How far the kernels' N and D can lie from the exact ones: table
-    // errors and roundings, each a few 2^-53 of the terms' sizes.
-    const double n_error = kAbsoluteSlack * ((std::fabs(b0) + std::fabs(b1)) + std::fabs(b2));
-    const double d_error = kAbsoluteSlack * ((1.0 + std::fabs(a1)) + std::fabs(a2));
-    const double n_top = std::sqrt((n_max > 0.0) ? n_max : 0.0) + n_error;
-    const double d_bottom = std::sqrt((d_min > 0.0) ? d_min : 0.0) - d_error;
-    // A denominator that may come near zero (a pole at the arc), or values
-    // that are not numbers: no bound.
-    if (!(d_bottom > 0.0) || !(n_top < inf)) return inf;
-    return (n_top / d_bottom) * (1.0 + kRelativeSlack);
-}
-
-void bound_block_squares(const CascadeSections& sections, int32_t f_first, int32_t f_last,
-                         double fs, double* bounds) {
-    double lo = 0.0;
-    double hi = 0.0;
-    block_cosines(f_first, f_last, fs, lo, hi);
-    double magnitude[kMaxSections];
+void prepare_section_quadratics(const CascadeSections& sections, SectionQuadratics& q) {
+    q = SectionQuadratics{};
     for (int32_t k = 0; k < sections.n; ++k) {
-        magnitude[k] = bound_section_magnitude(sections.coef[k], lo, hi);
+        const Biquad& c = sections.coef[k];
+        q.n_a[k] = (c.b0 * c.b2) * 4.0;
+        q.n_b[k] = (c.b1 * (c.b0 + c.b2)) * 2.0;
+        q.n_c[k] = (c.b1 * c.b1) + ((c.b0 - c.b2) * (c.b0 - c.b2));
+        q.d_a[k] = c.a2 * 4.0;
+        q.d_b[k] = (c.a1 * (1.0 + c.a2)) * 2.0;
+        q.d_c[k] = (c.a1 * c.a1) + ((1.0 - c.a2) * (1.0 - c.a2));
+        // A vertex that is not a number (a = b = 0) or lies outside is
+        // clamped to an end of the block by the kernels.
+        q.n_vertex[k] = -q.n_b[k] / (q.n_a[k] * 2.0);
+        q.d_vertex[k] = -q.d_b[k] / (q.d_a[k] * 2.0);
+        // The coefficients' and each evaluation's rounding (|x| <= 1).
+        q.n_slack[k] = kBoundAbsoluteSlack * size_of(q.n_a[k], q.n_b[k], q.n_c[k]);
+        q.d_slack[k] = kBoundAbsoluteSlack * size_of(q.d_a[k], q.d_b[k], q.d_c[k]);
+        // How far the kernels' N and D can lie from the exact ones.
+        q.n_error[k] = kBoundAbsoluteSlack * size_of(c.b0, c.b1, c.b2);
+        q.d_error[k] = kBoundAbsoluteSlack * size_of(1.0, c.a1, c.a2);
     }
-    // |P x H| as computed is within a few 2^-53 of |P| |H|, and a square
-    // within a few of |P|^2: one slack factor per step.
+}
+
+const BlockCosines& block_cosines(const RateTables& t) {
+    // Function-local statics: each rate's one-time build is safe when
+    // several threads get there at once.
+    switch (static_cast<int32_t>(t.sample_rate)) {
+        case 44100: { static const BlockCosines* c = build_cosines(0, t); return *c; }
+        case 48000: { static const BlockCosines* c = build_cosines(1, t); return *c; }
+        case 88200: { static const BlockCosines* c = build_cosines(2, t); return *c; }
+        default: { static const BlockCosines* c = build_cosines(3, t); return *c; }
+    }
+}
+
+void combine_block_bounds(const CascadeSections& sections, const double* square_bound,
+                          double* bounds) {
+    // |P x H|^2 as computed is within a few 2^-53 of |P|^2 |H|^2, and a
+    // square within a few of the exact one: one slack factor per step.
+    const double slack = 1.0 + kBoundRelativeSlack;
     double index_product = 1.0;
     for (int32_t k = 0; k < sections.n; ++k) {
-        index_product = (index_product * magnitude[k]) * (1.0 + kRelativeSlack);
+        index_product = (index_product * square_bound[k]) * slack;
     }
-    bounds[0] = (index_product * index_product) * (1.0 + kRelativeSlack);
+    bounds[0] = index_product * slack;
     double partial = 1.0;
     for (int32_t s = 0; s < sections.n; ++s) {
-        partial = (partial * magnitude[sections.order[s]]) * (1.0 + kRelativeSlack);
-        bounds[s + 1] = (partial * partial) * (1.0 + kRelativeSlack);
+        partial = (partial * square_bound[sections.order[s]]) * slack;
+        bounds[s + 1] = partial * slack;
     }
 }
 

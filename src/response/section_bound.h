@@ -1,28 +1,59 @@
 // Rigorous upper bounds on the squared magnitudes that the kernels compute on
 // a block of grid points, so that a block that cannot hold a peak is skipped.
+//
+// On the unit circle, |b0 + b1 z^-1 + b2 z^-2|^2 is the quadratic
+// 4 b0 b2 x^2 + 2 b1 (b0 + b2) x + b1^2 + (b0 - b2)^2 in x = cos w (multiply
+// by z: b1 + (b0 + b2) x + j (b0 - b2) sin w), and |D|^2 likewise with
+// (1, a1, a2). Over a block, x lies in [lo, hi], where each quadratic takes
+// its extremes at the ends or at its vertex. With |N| <= sqrt(n_max) and
+// |D| >= sqrt(d_min), the kernels' values, which lie within e_n and e_d of
+// the exact N and D, satisfy
+//   |H|^2 <= (sqrt(n_max) + e_n)^2 / (sqrt(d_min) - e_d)^2
+//         <= (n_max + e_n (n_max + 1) + e_n^2) / (d_min - e_d (d_min + 1))
+// (2 sqrt(y) <= y + 1), whenever the last denominator is above zero (which
+// also makes sqrt(d_min) > e_d). Products and squares add a slack factor each.
 #pragma once
 
 #include <cstdint>
 
 #include "response/cascade_kernels.h"
+#include "response/unit_circle_tables.h"
 
 namespace peq {
 
-// [lo, hi] holds cos w of every grid angle w from f_first to f_last Hz of
-// rate fs as the tables take them, with a margin.
-void block_cosines(int32_t f_first, int32_t f_last, double fs, double& lo, double& hi);
+// Every rounding that a bound must cover is a few units of 2^-53: in the
+// tables (each entry within a few of its unit-circle point), in the kernels'
+// sums, products and quotients, and in the bound's own arithmetic. The slacks
+// are hundreds of times larger, and they only make the bounds weaker.
+constexpr double kBoundRelativeSlack = 0x1p-40;  // per product, quotient and square
+constexpr double kBoundAbsoluteSlack = 0x1p-44;  // times the sum of the terms' sizes
 
-// An upper bound on |H| as the kernels compute it, at every grid point whose
-// cos w lies in [lo, hi]; +inf when none is found (a pole too close to the
-// arc, or coefficients that are not numbers).
-double bound_section_magnitude(const Biquad& coef, double lo, double hi);
+// Each section's |N|^2 and |D|^2 as quadratics in cos w, their vertices,
+// slacks and error terms, as arrays over the sections (entries past n are
+// zero) for the kernels.
+struct SectionQuadratics {
+    double n_a[kMaxSections], n_b[kMaxSections], n_c[kMaxSections];
+    double n_vertex[kMaxSections], n_slack[kMaxSections], n_error[kMaxSections];
+    double d_a[kMaxSections], d_b[kMaxSections], d_c[kMaxSections];
+    double d_vertex[kMaxSections], d_slack[kMaxSections], d_error[kMaxSections];
+};
 
-// Fills bounds[0 .. n] for the grid points f_first .. f_last: an upper bound
-// on every squared magnitude of scan j (0: the index-order product; s + 1:
-// the partial product of stages 0 .. s), as the kernels compute them. A
-// finite bounds[0] also proves every section's parts and every partial
-// product's parts finite there.
-void bound_block_squares(const CascadeSections& sections, int32_t f_first, int32_t f_last,
-                         double fs, double* bounds);
+void prepare_section_quadratics(const CascadeSections& sections, SectionQuadratics& q);
+
+// [lo, hi] of each table block of a rate: it holds cos w of every grid angle
+// of the block as the tables take them, with a margin. Built once per rate.
+struct BlockCosines {
+    double lo[kMaxTableBlocks];
+    double hi[kMaxTableBlocks];
+};
+const BlockCosines& block_cosines(const RateTables& tables);
+
+// Fills bounds[0 .. n] for one block from the sections' squared bounds
+// (square_bound[k] bounds |H_k|^2 there): an upper bound on every squared
+// magnitude of scan j (0: the index-order product; s + 1: the partial product
+// of stages 0 .. s), as the kernels compute them. When every bound is finite,
+// every section's and every partial product's parts are finite there too.
+void combine_block_bounds(const CascadeSections& sections, const double* square_bound,
+                          double* bounds);
 
 }  // namespace peq
