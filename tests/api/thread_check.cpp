@@ -1,6 +1,8 @@
 // Designs on several threads at once, each result against the one a single
-// thread gets: through the peq_ interface (one workspace per thread) and
-// through the host exports (one slot per thread, serialised by their lock).
+// thread gets: first through the peq_ interface while the shared tables are
+// still cold (the threads build them side by side), then through the peq_
+// interface (one workspace per thread) and through the host exports (one slot
+// per thread, serialised by their lock) at once.
 // Built plainly for the test suite and again with ThreadSanitizer.
 //
 //   peq_thread_check [rounds]     exit status 0 when every result matched
@@ -69,6 +71,24 @@ void host_worker(const std::vector<peq_settings>* designs,
     destroy(slot);
 }
 
+// The first designs of the process, on all threads at once: every thread
+// builds blocks of the shared tables while the others read them.
+void cold_worker(const std::vector<peq_settings>* designs, int32_t thread,
+                 std::vector<peq_result>* results, ThreadReport* report) {
+    peq_workspace* ws = peq_workspace_create();
+    if (ws == nullptr) {
+        report->failures++;
+        return;
+    }
+    // Every thread runs every design, starting at a different one.
+    const size_t n = designs->size();
+    for (size_t j = 0; j < n; ++j) {
+        const size_t i = (static_cast<size_t>(thread) * kDesignsPerThread + j) % n;
+        peq_design(ws, &(*designs)[i], &(*results)[i]);
+    }
+    peq_workspace_free(ws);
+}
+
 int32_t total_mismatches(const char* door, const std::vector<ThreadReport>& reports) {
     int32_t total = 0;
     for (size_t t = 0; t < reports.size(); ++t) {
@@ -91,6 +111,17 @@ int main(int argc, char** argv) {
     const int32_t rounds = (argc > 1) ? std::atoi(argv[1]) : 2;
     const std::vector<peq_settings> designs = make_designs();
 
+    // Before any design: all threads design at once on cold tables.
+    std::vector<std::vector<peq_result>> cold(kThreads, std::vector<peq_result>(designs.size()));
+    std::vector<ThreadReport> cold_reports(kThreads);
+    {
+        std::vector<std::thread> threads;
+        for (int32_t t = 0; t < kThreads; ++t) {
+            threads.emplace_back(cold_worker, &designs, t, &cold[t], &cold_reports[t]);
+        }
+        for (std::thread& th : threads) th.join();
+    }
+
     // The single-threaded results, both doors.
     std::vector<peq_result> api_expected(designs.size());
     std::vector<peq_api_test::HostOutcome> host_expected(designs.size());
@@ -111,6 +142,14 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    for (int32_t t = 0; t < kThreads; ++t) {
+        for (size_t i = 0; i < designs.size(); ++i) {
+            if (std::memcmp(&cold[t][i], &api_expected[i], sizeof(peq_result)) != 0) {
+                cold_reports[t].mismatches++;
+            }
+        }
+    }
+
     std::vector<ThreadReport> api_reports(kThreads);
     std::vector<ThreadReport> host_reports(kThreads);
     std::vector<std::thread> threads;
@@ -122,7 +161,8 @@ int main(int argc, char** argv) {
     }
     for (std::thread& th : threads) th.join();
 
-    const int32_t bad = total_mismatches("peq_design", api_reports) +
+    const int32_t bad = total_mismatches("peq_design on cold tables", cold_reports) +
+                        total_mismatches("peq_design", api_reports) +
                         total_mismatches("host exports", host_reports);
     std::printf("%d threads per door, %d rounds of %d designs each (%d of %zu succeed): %s\n",
                 kThreads, rounds, kDesignsPerThread, successes, designs.size(),
