@@ -398,9 +398,9 @@ TEST(SectionBound, BoundsHoldEveryComputedSquareOfTheBlock) {
 // The whole scan
 
 // Bit for bit against the plain maximum over every grid point, with every
-// kernel set: seeded cascades, flat ones (all squares within a few ulps of
-// each other, so the candidate margin holds nearly every point), silent and
-// edge sections.
+// kernel set: seeded cascades, flat ones (0 dB sections only) and cascades
+// with some 0 dB sections (which the scan leaves out), silent and edge
+// sections (a product that is not finite with 0 dB sections in it).
 TEST(ScanCascade, PeaksAndFailuresEqualThePlainScanOfEveryPoint) {
     const KernelChoice restore;
     std::mt19937_64 rng(424242);
@@ -415,6 +415,11 @@ TEST(ScanCascade, PeaksAndFailuresEqualThePlainScanOfEveryPoint) {
             if (trial % 8 == 3) {
                 // Flat: 0 dB peaking shapes, equal numerator and denominator.
                 for (Biquad& c : coef) c = Biquad{1.0, c.a1, c.a2, c.a1, c.a2};
+            }
+            if (trial % 8 == 1 || trial % 8 == 5) {
+                // Some 0 dB sections among others, which the scan leaves out
+                // while the other products stay finite.
+                for (int32_t k = 0; k < n; k += 2) coef[k] = Biquad{1.0, coef[k].a1, coef[k].a2, coef[k].a1, coef[k].a2};
             }
             if (trial % 8 == 5) coef[rng() % n] = kEdgeSections[(trial / 8 + trial) % 4];
             if (trial % 8 == 7) coef[0] = Biquad{0.0, 0.0, 0.0, 0.0, 0.0};  // silent
