@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds the library and runs the whole test suite: unit tests, the export
-# check, the sanitizer and leak builds, the fuzz run and the 32-bit Windows
-# DLL under Wine.
+# Builds the library and runs the whole test suite: unit tests, the golden
+# fixture and the differential test against the plain model, the peq_
+# interface (with a ThreadSanitizer build), the export and package checks,
+# the sanitizer, checking and leak builds, the fuzz run, the 32-bit and 64-bit
+# Windows DLLs under Wine, and the Python suite.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh test
