@@ -2,7 +2,7 @@
 
 #include <complex>
 
-#include "response/table_build_lock.h"
+#include "platform/process_lock.h"
 
 namespace peq {
 
@@ -98,7 +98,7 @@ void ensure_table_block(const RateTables& t, int32_t block) {
     // A built block is never written again; the flag's release and acquire
     // make its entries visible to every thread that sees the flag set.
     if (t.block_ready[block].load(std::memory_order_acquire)) return;
-    const TableBuildGuard guard;
+    const ProcessLockGuard guard(ProcessLock::kTableBuild);
     if (t.block_ready[block].load(std::memory_order_relaxed)) return;
     build_block(t, block);
     t.block_ready[block].store(true, std::memory_order_release);
