@@ -1,0 +1,219 @@
+#include "response/grid_scan.h"
+
+#include <cmath>
+
+#include "response/peak_candidates.h"
+#include "response/section_bound.h"
+#if defined(PEQ_CHECK_SHORTCUTS)
+#include "response/shortcut_check.h"
+#endif
+
+namespace peq {
+
+namespace {
+
+struct Blocks {
+    int32_t count;
+    int32_t length;
+    int32_t begin(int32_t b) const { return b * kBlockPoints; }
+    int32_t end(int32_t b) const {
+        const int32_t e = (b + 1) * kBlockPoints;
+        return (e < length) ? e : length;
+    }
+};
+
+int32_t first_nan(const double* v, int32_t n) {
+    for (int32_t k = 0; k < n; ++k) {
+        if (std::isnan(v[k])) return k;
+    }
+    return -1;
+}
+
+// Blocks with the highest bounds relative to their scan's best bound first,
+// so that the peaks are found early and most other blocks can be skipped.
+void order_blocks(const Blocks& blocks, int32_t scans, CascadeScratch& scratch) {
+    double top[kMaxSections + 1];
+    for (int32_t j = 0; j < scans; ++j) {
+        top[j] = 0.0;
+        for (int32_t b = 0; b < blocks.count; ++b) {
+            if (scratch.block_bound[j][b] > top[j]) top[j] = scratch.block_bound[j][b];
+        }
+    }
+    double priority[kMaxBlocks];
+    for (int32_t b = 0; b < blocks.count; ++b) {
+        double p = 0.0;
+        for (int32_t j = 0; j < scans; ++j) {
+            const double r = scratch.block_bound[j][b] / top[j];
+            // An unbounded block (or one of an unbounded scan) goes first.
+            if (!(r <= 1.0)) p = 2.0;
+            if (r > p) p = r;
+        }
+        priority[b] = p;
+        scratch.block_order[b] = b;
+    }
+    // Insertion sort: a handful of blocks, no allocation, a fixed order.
+    for (int32_t i = 1; i < blocks.count; ++i) {
+        const int32_t b = scratch.block_order[i];
+        int32_t k = i;
+        while (k > 0 && priority[scratch.block_order[k - 1]] < priority[b]) {
+            scratch.block_order[k] = scratch.block_order[k - 1];
+            --k;
+        }
+        scratch.block_order[k] = b;
+    }
+}
+
+#if defined(PEQ_CHECK_SHORTCUTS)
+// A skipped block: every square lies below its bound and below the
+// threshold it was skipped with, and every value is finite.
+void check_skipped_block(const RateTables& t, const Blocks& blocks, const CascadeSections& s,
+                         CascadeScratch& scratch, int32_t b, const double* threshold) {
+    ensure_table_block(t, b);
+    BlockScan scan{};
+    cascade_kernels().scan_block(t, s, blocks.begin(b), blocks.end(b), true,
+                                 scratch.block_squares, kBlockPoints, scan);
+    for (int32_t j = 0; j <= s.n; ++j) {
+        if (!(scan.max_square[j] <= scratch.block_bound[j][b])) {
+            shortcut_failed("the block bound", j, b);
+        }
+        if (!(scan.max_square[j] < threshold[j])) shortcut_failed("the block skip", j, b);
+    }
+    if (std::isnan(scan.index_nonfinite) || std::isnan(scan.cascade_nonfinite) ||
+        first_nan(scan.section_nonfinite, s.n) >= 0 || first_nan(scan.partial_nonfinite, s.n) >= 0) {
+        shortcut_failed("the bounded block's finiteness", -1, b);
+    }
+}
+
+// The plain answer, from every point's magnitude.
+void check_peaks(const RateTables& t, const Blocks& blocks, const CascadeSections& s,
+                 CascadeScratch& scratch, const double* peaks) {
+    double plain[kMaxSections + 1] = {};
+    for (int32_t b = 0; b < blocks.count; ++b) {
+        ensure_table_block(t, b);
+        BlockScan scan{};
+        cascade_kernels().scan_block(t, s, blocks.begin(b), blocks.end(b), false,
+                                     scratch.block_squares, kBlockPoints, scan);
+        const int32_t points = blocks.end(b) - blocks.begin(b);
+        for (int32_t j = 0; j <= s.n; ++j) {
+            for (int32_t i = 0; i < points; ++i) {
+                const double m = std::pow(scratch.block_squares[j * kBlockPoints + i], 0.5);
+                if (m > plain[j]) plain[j] = m;
+            }
+        }
+    }
+    for (int32_t j = 0; j <= s.n; ++j) {
+        if (!(plain[j] == peaks[j])) shortcut_failed("the peak candidate margin", j, -1);
+    }
+}
+#endif
+
+}  // namespace
+
+void scan_grid(int32_t rate, const CascadeSections& sections, CascadeScratch& scratch,
+                   CascadePeaks& out) {
+    const RateTables& t = *rate_tables(rate);
+    const Blocks blocks{(t.length + kBlockPoints - 1) / kBlockPoints, t.length};
+    const int32_t scans = sections.n + 1;
+
+    const CascadeKernels& kernels = cascade_kernels();
+    SectionQuadratics quadratics;
+    prepare_section_quadratics(sections, quadratics);
+    const BlockCosines& cosines = block_cosines(t);
+    for (int32_t b = 0; b < blocks.count; ++b) {
+        double square_bound[kMaxSections];
+        double bounds[kMaxSections + 1];
+        kernels.bound_squares(quadratics, cosines.lo[b], cosines.hi[b], square_bound);
+        combine_block_bounds(sections, square_bound, bounds);
+        for (int32_t j = 0; j < scans; ++j) scratch.block_bound[j][b] = bounds[j];
+    }
+    order_blocks(blocks, scans, scratch);
+
+    double largest[kMaxSections + 1];
+    double threshold[kMaxSections + 1];
+    double peaks[kMaxSections + 1];
+    for (int32_t j = 0; j < scans; ++j) {
+        largest[j] = 0.0;
+        threshold[j] = 0.0;
+        peaks[j] = 0.0;
+    }
+    double index_nonfinite = 0.0;
+    double cascade_nonfinite = 0.0;
+    MagnitudeCache magnitudes;
+    for (int32_t o = 0; o < blocks.count; ++o) {
+        const int32_t b = scratch.block_order[o];
+        // A block whose bound on every scan's squares lies below that scan's
+        // threshold holds no candidate: it is not evaluated at all. Its
+        // values are finite, since every bound is (see section_bound.h).
+        bool skip = true;
+        for (int32_t j = 0; j < scans; ++j) {
+            skip = skip && (scratch.block_bound[j][b] < threshold[j]);
+        }
+        if (skip) {
+#if defined(PEQ_CHECK_SHORTCUTS)
+            check_skipped_block(t, blocks, sections, scratch, b, threshold);
+#endif
+            continue;
+        }
+
+        ensure_table_block(t, b);
+        BlockScan scan{};
+        kernels.scan_block(t, sections, blocks.begin(b), blocks.end(b), false,
+                           scratch.block_squares, kBlockPoints, scan);
+        index_nonfinite = index_nonfinite + scan.index_nonfinite;
+        cascade_nonfinite = cascade_nonfinite + scan.cascade_nonfinite;
+        const int32_t points = blocks.end(b) - blocks.begin(b);
+        for (int32_t j = 0; j < scans; ++j) {
+            if (scan.max_square[j] > largest[j]) {
+                largest[j] = scan.max_square[j];
+                threshold[j] = candidate_threshold(largest[j]);
+            }
+            // All squares so far 0 (or NaN): every magnitude so far is 0.
+            if (!(largest[j] > 0.0) || !(scan.max_square[j] >= threshold[j])) continue;
+            const double* sq = scratch.block_squares + j * kBlockPoints;
+            for (int32_t i = 0; i < points; ++i) {
+                if (!(sq[i] >= threshold[j])) continue;
+                const double m = magnitudes.of(sq[i]);
+                if (m > peaks[j]) peaks[j] = m;
+            }
+        }
+    }
+#if defined(PEQ_CHECK_SHORTCUTS)
+    check_peaks(t, blocks, sections, scratch, peaks);
+#endif
+    out.index_peak = peaks[0];
+    for (int32_t k = 0; k < sections.n; ++k) out.partial_peak[k] = peaks[k + 1];
+
+    // A part that is not finite stays so through every later product (no
+    // IEEE multiplication or addition turns inf or NaN into a number), and
+    // then the squared magnitude is not finite either. So finite squares of
+    // the index product and of the whole cascade prove every section and
+    // every partial product finite; only otherwise are the parts checked one
+    // by one, on the whole grid (squares can also overflow where the parts
+    // are finite).
+    out.first_nonfinite_section = -1;
+    out.first_nonfinite_partial = -1;
+    const bool proven_finite = !std::isnan(index_nonfinite) && !std::isnan(cascade_nonfinite);
+#if !defined(PEQ_CHECK_SHORTCUTS)
+    if (proven_finite) return;
+#endif
+    double section_nonfinite[kMaxSections] = {};
+    double partial_nonfinite[kMaxSections] = {};
+    for (int32_t b = 0; b < blocks.count; ++b) {
+        ensure_table_block(t, b);
+        BlockScan scan{};
+        kernels.scan_block(t, sections, blocks.begin(b), blocks.end(b), true, nullptr, 0, scan);
+        for (int32_t k = 0; k < sections.n; ++k) {
+            section_nonfinite[k] = section_nonfinite[k] + scan.section_nonfinite[k];
+            partial_nonfinite[k] = partial_nonfinite[k] + scan.partial_nonfinite[k];
+        }
+    }
+    out.first_nonfinite_section = first_nan(section_nonfinite, sections.n);
+    out.first_nonfinite_partial = first_nan(partial_nonfinite, sections.n);
+#if defined(PEQ_CHECK_SHORTCUTS)
+    if (proven_finite && (out.first_nonfinite_section >= 0 || out.first_nonfinite_partial >= 0)) {
+        shortcut_failed("the finite-squares proof", -1, -1);
+    }
+#endif
+}
+
+}  // namespace peq
