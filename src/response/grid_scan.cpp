@@ -110,7 +110,7 @@ void check_peaks(const RateTables& t, const Blocks& blocks, const CascadeSection
 }  // namespace
 
 void scan_grid(int32_t rate, const CascadeSections& sections, CascadeScratch& scratch,
-                   CascadePeaks& out) {
+               CascadePeaks& out) {
     const RateTables& t = *rate_tables(rate);
     const Blocks blocks{(t.length + kBlockPoints - 1) / kBlockPoints, t.length};
     const int32_t scans = sections.n + 1;
