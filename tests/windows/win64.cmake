@@ -50,12 +50,9 @@ foreach(run sse2 linked)
   else()
     set(host peq_windows_host_loaded.exe)
   endif()
-  add_test(NAME windows64_host_${run}
-    COMMAND ${CMAKE_COMMAND} -E env ${wine_env} --unset=DISPLAY
-            ${CMAKE_COMMAND} -DWORK_DIR=${run_dir}/win64_${run}.files
-            "-DRUN=${PEQ_WINE64}|${host64_dir}/${host}|peq_library.dll|sse2|win64_${run}.dump|ceilings.txt|win64_${run}.files"
-            -P ${CMAKE_CURRENT_SOURCE_DIR}/run_fresh.cmake
-    WORKING_DIRECTORY ${run_dir})
+  peq_add_wine_run(windows64_host_${run} ${run_dir} ${run_dir}/win64_${run}.files
+    ${PEQ_WINE64} ${host64_dir}/${host} peq_library.dll sse2 win64_${run}.dump ceilings.txt
+    win64_${run}.files)
   set_tests_properties(windows64_host_${run} PROPERTIES
     FIXTURES_REQUIRED "peq_windows64_build;peq_wine;peq_linux_dump"
     FIXTURES_SETUP peq_windows64_dump_${run} TIMEOUT 300)
