@@ -19,10 +19,8 @@ find_program(PEQ_MINGW64_OBJDUMP NAMES x86_64-w64-mingw32-objdump)
 find_program(PEQ_WINE64 NAMES wine64 PATHS /usr/lib/wine)
 
 if(NOT PEQ_MINGW64_GCC OR NOT PEQ_MINGW64_OBJDUMP OR NOT PEQ_WINE64)
-  add_test(NAME windows64_tools_missing
-    COMMAND ${CMAKE_COMMAND} -E echo
-      "the 64-bit Windows suite needs g++-mingw-w64-x86-64 and wine64: run scripts/install-deps.sh test")
-  set_tests_properties(windows64_tools_missing PROPERTIES WILL_FAIL ON)
+  peq_add_tools_missing_test(windows64_tools_missing
+    "the 64-bit Windows suite needs g++-mingw-w64-x86-64 and wine64: run scripts/install-deps.sh test")
   return()
 endif()
 
