@@ -58,7 +58,7 @@ static const PeakBand* inner_peak(int32_t k, int32_t band_count) {
     return &kPeaks[index];
 }
 
-void bench_load_design(const BenchExports* api, int32_t slot, const BenchDesign* design) {
+void bench_load_design(const PeqExportTable* api, int32_t slot, const BenchDesign* design) {
     const int32_t n = design->band_count;
     const int flat = design->shape == BENCH_FLAT;
     int32_t k;
@@ -83,7 +83,7 @@ void bench_load_design(const BenchExports* api, int32_t slot, const BenchDesign*
     }
 }
 
-int32_t bench_round_trip(const BenchExports* api, int32_t slot, int32_t band_count) {
+int32_t bench_round_trip(const PeqExportTable* api, int32_t slot, int32_t band_count) {
     const int32_t result = api->generate_cofe(slot);
     if (result != 0) return result;
     api->change_rescale_cofe(slot, 0.0);
@@ -104,11 +104,11 @@ static uint64_t fnv1a(uint64_t hash, const void* bytes, size_t size) {
 
 static const uint64_t kFnvOffset = 14695981039346656037ull;
 
-uint64_t bench_words_digest(const BenchExports* api, int32_t slot) {
+uint64_t bench_words_digest(const PeqExportTable* api, int32_t slot) {
     const int32_t count = api->get_cofe_count(slot);
     return fnv1a(kFnvOffset, api->get_cofe_param(slot), (size_t)count * sizeof(int16_t));
 }
 
-uint64_t bench_curve_digest(const BenchExports* api, int32_t slot) {
+uint64_t bench_curve_digest(const PeqExportTable* api, int32_t slot) {
     return fnv1a(kFnvOffset, api->get_resp_y(slot), PEQ_CURVE_POINTS * sizeof(double));
 }

@@ -15,31 +15,12 @@
 
 #include <stdint.h>
 
+#include "export_table.h"
 #include "peq_library.h"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
-
-/* The fifteen host exports as function pointers, so that one driver runs the
- * library, the plain model or a DLL loaded at run time. */
-typedef struct BenchExports {
-    void(PEQ_CALL* setParam)(int32_t, double, int32_t, int32_t, int32_t);
-    void(PEQ_CALL* set_peq_point)(int32_t, int32_t, double, double, double);
-    void(PEQ_CALL* set_xpf_point)(int32_t, int32_t, double, double, int32_t);
-    void(PEQ_CALL* calc_z)(double);
-    int32_t(PEQ_CALL* generate_cofe)(int32_t);
-    double(PEQ_CALL* get_freq_resp_max)(int32_t);
-    int32_t(PEQ_CALL* change_rescale_cofe)(int32_t, double);
-    double(PEQ_CALL* get_M_Gain_dB_max)(int32_t);
-    double(PEQ_CALL* get_Rescaling_dB)(int32_t);
-    int32_t(PEQ_CALL* get_cofe_count)(int32_t);
-    const int16_t*(PEQ_CALL* get_cofe_param)(int32_t);
-    int32_t(PEQ_CALL* generate_freq_resp)(int32_t);
-    const double*(PEQ_CALL* get_resp_freq)(int32_t);
-    const double*(PEQ_CALL* get_resp_y)(int32_t);
-    void(PEQ_CALL* destroy)(int32_t);
-} BenchExports;
 
 typedef enum { BENCH_FLAT = 0, BENCH_DENSE = 1 } BenchShape;
 
@@ -68,19 +49,19 @@ BenchDesign bench_design_at(int index);
 void bench_design_name(const BenchDesign* design, char* name, int size);
 
 /* setParam (no diagnostic files) and every band of `design` into `slot`. */
-void bench_load_design(const BenchExports* api, int32_t slot, const BenchDesign* design);
+void bench_load_design(const PeqExportTable* api, int32_t slot, const BenchDesign* design);
 
 /* The host's round trip after a band moved: generate_cofe,
  * change_rescale_cofe (0 dB requested), get_cofe_count, generate_freq_resp.
  * Returns 0 when every step gave what a good design gives, otherwise the
  * failing generate_cofe result, or 1 for a wrong word or point count. */
-int32_t bench_round_trip(const BenchExports* api, int32_t slot, int32_t band_count);
+int32_t bench_round_trip(const PeqExportTable* api, int32_t slot, int32_t band_count);
 
 /* 64-bit FNV-1a digests, after a round trip, of the slot's word block (its
  * get_cofe_count words) and of the bytes of its 4096 curve levels: equal
  * digests on two builds mean the same words, and the same doubles. */
-uint64_t bench_words_digest(const BenchExports* api, int32_t slot);
-uint64_t bench_curve_digest(const BenchExports* api, int32_t slot);
+uint64_t bench_words_digest(const PeqExportTable* api, int32_t slot);
+uint64_t bench_curve_digest(const PeqExportTable* api, int32_t slot);
 
 #ifdef __cplusplus
 }

@@ -21,7 +21,7 @@ constexpr int32_t kSlot = 0;
 // Loads the design and runs one round trip, so that every benchmark starts
 // from a designed slot; false (and the benchmark marked failed) when the
 // design does not succeed.
-bool prepare(benchmark::State& state, const BenchExports& api, const BenchDesign& design) {
+bool prepare(benchmark::State& state, const PeqExportTable& api, const BenchDesign& design) {
     bench_load_design(&api, kSlot, &design);
     if (bench_round_trip(&api, kSlot, design.band_count) != 0) {
         state.SkipWithError("the design failed");
@@ -31,12 +31,12 @@ bool prepare(benchmark::State& state, const BenchExports& api, const BenchDesign
     return true;
 }
 
-void finish(benchmark::State& state, const BenchExports& api, int32_t failures) {
+void finish(benchmark::State& state, const PeqExportTable& api, int32_t failures) {
     if (failures != 0) state.SkipWithError("a call gave a failure result");
     api.destroy(kSlot);
 }
 
-void bm_round_trip(benchmark::State& state, const BenchExports* api, BenchDesign design) {
+void bm_round_trip(benchmark::State& state, const PeqExportTable* api, BenchDesign design) {
     if (!prepare(state, *api, design)) return;
     int32_t failures = 0;
     for (auto _ : state) {
@@ -45,14 +45,14 @@ void bm_round_trip(benchmark::State& state, const BenchExports* api, BenchDesign
     finish(state, *api, failures);
 }
 
-void bm_setup(benchmark::State& state, const BenchExports* api, BenchDesign design) {
+void bm_setup(benchmark::State& state, const PeqExportTable* api, BenchDesign design) {
     for (auto _ : state) {
         bench_load_design(api, kSlot, &design);
     }
     api->destroy(kSlot);
 }
 
-void bm_generate_cofe(benchmark::State& state, const BenchExports* api, BenchDesign design) {
+void bm_generate_cofe(benchmark::State& state, const PeqExportTable* api, BenchDesign design) {
     if (!prepare(state, *api, design)) return;
     int32_t failures = 0;
     for (auto _ : state) {
@@ -61,7 +61,7 @@ void bm_generate_cofe(benchmark::State& state, const BenchExports* api, BenchDes
     finish(state, *api, failures);
 }
 
-void bm_change_rescale(benchmark::State& state, const BenchExports* api, BenchDesign design) {
+void bm_change_rescale(benchmark::State& state, const PeqExportTable* api, BenchDesign design) {
     if (!prepare(state, *api, design)) return;
     int32_t failures = 0;
     for (auto _ : state) {
@@ -70,7 +70,7 @@ void bm_change_rescale(benchmark::State& state, const BenchExports* api, BenchDe
     finish(state, *api, failures);
 }
 
-void bm_cofe_block(benchmark::State& state, const BenchExports* api, BenchDesign design) {
+void bm_cofe_block(benchmark::State& state, const PeqExportTable* api, BenchDesign design) {
     if (!prepare(state, *api, design)) return;
     const int32_t expected = 10 * design.band_count + 3;
     int32_t failures = 0;
@@ -83,7 +83,7 @@ void bm_cofe_block(benchmark::State& state, const BenchExports* api, BenchDesign
     finish(state, *api, failures);
 }
 
-void bm_freq_resp(benchmark::State& state, const BenchExports* api, BenchDesign design) {
+void bm_freq_resp(benchmark::State& state, const PeqExportTable* api, BenchDesign design) {
     if (!prepare(state, *api, design)) return;
     int32_t failures = 0;
     for (auto _ : state) {
@@ -92,7 +92,7 @@ void bm_freq_resp(benchmark::State& state, const BenchExports* api, BenchDesign 
     finish(state, *api, failures);
 }
 
-void bm_readers(benchmark::State& state, const BenchExports* api, BenchDesign design) {
+void bm_readers(benchmark::State& state, const PeqExportTable* api, BenchDesign design) {
     if (!prepare(state, *api, design)) return;
     for (auto _ : state) {
         benchmark::DoNotOptimize(api->get_freq_resp_max(kSlot));
@@ -104,16 +104,16 @@ void bm_readers(benchmark::State& state, const BenchExports* api, BenchDesign de
     finish(state, *api, 0);
 }
 
-using BenchFn = void (*)(benchmark::State&, const BenchExports*, BenchDesign);
+using BenchFn = void (*)(benchmark::State&, const PeqExportTable*, BenchDesign);
 
-void add(const std::string& name, BenchFn fn, const BenchExports& api, const BenchDesign& design) {
+void add(const std::string& name, BenchFn fn, const PeqExportTable& api, const BenchDesign& design) {
     benchmark::RegisterBenchmark(name.c_str(), fn, &api, design)->Unit(benchmark::kMicrosecond);
 }
 
 }  // namespace
 
 void register_benchmarks() {
-    const BenchExports& library = library_exports();
+    const PeqExportTable& library = library_exports();
     for (int i = 0; i < BENCH_DESIGN_COUNT; ++i) {
         const BenchDesign design = bench_design_at(i);
         add("round_trip/" + design_name(design), bm_round_trip, library, design);

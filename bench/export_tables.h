@@ -8,13 +8,13 @@
 
 namespace peq_bench {
 
-const BenchExports& library_exports();
+const PeqExportTable& library_exports();
 
 // True when this program was built with the plain model.
 bool have_model();
 
 // The model's exports; only when have_model().
-const BenchExports& model_exports();
+const PeqExportTable& model_exports();
 
 }  // namespace peq_bench
 

@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s <rate Hz> [<rate Hz> ...]\n", argv[0]);
         return 2;
     }
-    const BenchExports& api = peq_bench::library_exports();
+    const PeqExportTable& api = peq_bench::library_exports();
     for (int i = 1; i < argc; ++i) {
         BenchDesign design;
         design.sample_rate = std::strtod(argv[i], nullptr);

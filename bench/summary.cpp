@@ -19,8 +19,8 @@ constexpr int32_t kSlot = 0;
 // Whether the library and the model give the same bits for the design: the
 // words, the curve and the three figures. A speed-up means nothing without.
 bool same_as_model(const BenchDesign& design) {
-    const BenchExports& library = library_exports();
-    const BenchExports& model = model_exports();
+    const PeqExportTable& library = library_exports();
+    const PeqExportTable& model = model_exports();
     bench_load_design(&library, kSlot, &design);
     bench_load_design(&model, kSlot, &design);
     const int32_t library_result = bench_round_trip(&library, kSlot, design.band_count);
@@ -52,7 +52,7 @@ void print_ms(std::FILE* out, double ms) {
 MemoryFigures measure_memory() {
     MemoryFigures figures;
     figures.before = read_resident_memory();
-    const BenchExports& api = library_exports();
+    const PeqExportTable& api = library_exports();
     for (int32_t r = 0; r < BENCH_RATE_COUNT; ++r) {
         const BenchDesign design = {kBenchRates[r], 16, BENCH_DENSE};
         bench_load_design(&api, r, &design);

@@ -31,36 +31,8 @@ static double now_seconds(void) {
     return (double)counter.QuadPart / (double)frequency.QuadPart;
 }
 
-static int resolve(HMODULE library, const char* name, void* member) {
-    FARPROC address = GetProcAddress(library, name);
-    if (address == NULL) {
-        fprintf(stderr, "peq_wine_bench: the DLL has no export %s\n", name);
-        return 1;
-    }
-    memcpy(member, &address, sizeof address);
-    return 0;
-}
-
-static int resolve_all(HMODULE library, BenchExports* api) {
-    int missing = 0;
-#define PEQ_RESOLVE(name) missing += resolve(library, #name, &api->name)
-    PEQ_RESOLVE(setParam);
-    PEQ_RESOLVE(set_peq_point);
-    PEQ_RESOLVE(set_xpf_point);
-    PEQ_RESOLVE(calc_z);
-    PEQ_RESOLVE(generate_cofe);
-    PEQ_RESOLVE(get_freq_resp_max);
-    PEQ_RESOLVE(change_rescale_cofe);
-    PEQ_RESOLVE(get_M_Gain_dB_max);
-    PEQ_RESOLVE(get_Rescaling_dB);
-    PEQ_RESOLVE(get_cofe_count);
-    PEQ_RESOLVE(get_cofe_param);
-    PEQ_RESOLVE(generate_freq_resp);
-    PEQ_RESOLVE(get_resp_freq);
-    PEQ_RESOLVE(get_resp_y);
-    PEQ_RESOLVE(destroy);
-#undef PEQ_RESOLVE
-    return missing;
+static PeqAnyFn lookup_export(void* library, const char* name) {
+    return (PeqAnyFn)GetProcAddress((HMODULE)library, name);
 }
 
 static int compare_doubles(const void* a, const void* b) {
@@ -70,7 +42,7 @@ static int compare_doubles(const void* a, const void* b) {
 }
 
 /* Milliseconds per round trip of the designed slot: the median batch. */
-static double time_round_trips(const BenchExports* api, int32_t slot, int32_t band_count,
+static double time_round_trips(const PeqExportTable* api, int32_t slot, int32_t band_count,
                                int* failed) {
     double batch_ms[kBatches];
     long repeats = 1;
@@ -98,7 +70,7 @@ static double time_round_trips(const BenchExports* api, int32_t slot, int32_t ba
 int main(int argc, char** argv) {
     const char* filter = argc > 2 ? argv[2] : "";
     HMODULE library;
-    BenchExports api;
+    PeqExportTable api;
     BenchDesign first = {96000.0, 16, BENCH_DENSE};
     char name[32];
     double start;
@@ -116,7 +88,7 @@ int main(int argc, char** argv) {
                 (unsigned long)GetLastError());
         return 2;
     }
-    if (resolve_all(library, &api) != 0) return 2;
+    if (peq_resolve_exports(&api, lookup_export, library, "peq_wine_bench") != 0) return 2;
     printf("dll %s\n", argv[1]);
 
     bench_design_name(&first, name, sizeof name);

@@ -29,14 +29,7 @@ constexpr int32_t kShards = 10;
 constexpr int32_t kDefaultDesigns = 3000;
 constexpr uint64_t kDefaultSeed = 0xD1FF000000000000ull;
 
-peq_draw::ExportTable model_exports() {
-    return peq_draw::ExportTable{
-        &ref_setParam,         &ref_set_peq_point,     &ref_set_xpf_point,
-        &ref_calc_z,           &ref_generate_cofe,     &ref_get_freq_resp_max,
-        &ref_change_rescale_cofe, &ref_get_M_Gain_dB_max, &ref_get_Rescaling_dB,
-        &ref_get_cofe_count,   &ref_get_cofe_param,    &ref_generate_freq_resp,
-        &ref_get_resp_freq,    &ref_get_resp_y,        &ref_destroy};
-}
+PeqExportTable model_exports() { return PeqExportTable PEQ_EXPORT_TABLE_OF(ref_); }
 
 // An unsigned number from the environment (decimal, or hex with 0x), or the default.
 uint64_t env_number(const char* name, uint64_t fallback) {
@@ -54,8 +47,8 @@ TEST_P(DifferentialTest, LibraryMatchesThePlainModel) {
     const uint64_t first_seed = env_number("PEQ_DIFF_SEED", kDefaultSeed);
     const peq_golden::ScratchDirectory scratch;
     ASSERT_TRUE(scratch.ok());
-    const peq_draw::ExportTable library = peq_golden::library_exports();
-    const peq_draw::ExportTable model = model_exports();
+    const PeqExportTable library = peq_golden::library_exports();
+    const PeqExportTable model = model_exports();
 
     uint64_t differing = 0;
     uint64_t run = 0;
@@ -89,8 +82,8 @@ TEST_P(DifferentialTest, RootSensitiveDesignsMatchThePlainModel) {
         static_cast<uint64_t>(GetParam()) * kRootCandidatesPerShard;
     const peq_golden::ScratchDirectory scratch;
     ASSERT_TRUE(scratch.ok());
-    const peq_draw::ExportTable library = peq_golden::library_exports();
-    const peq_draw::ExportTable model = model_exports();
+    const PeqExportTable library = peq_golden::library_exports();
+    const PeqExportTable model = model_exports();
 
     int32_t found = 0;
     for (uint64_t c = 0; c < kRootCandidatesPerShard && found < kRootPerShard; ++c) {

@@ -52,7 +52,7 @@ TEST_P(GoldenTest, LibraryGivesTheRecordedBits) {
     ASSERT_TRUE(f.error.empty()) << f.error;
     const peq_golden::ScratchDirectory scratch;
     ASSERT_TRUE(scratch.ok());
-    const peq_draw::ExportTable exports = peq_golden::library_exports();
+    const PeqExportTable exports = peq_golden::library_exports();
 
     int32_t run = 0;
     int32_t failed = 0;

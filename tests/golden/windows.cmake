@@ -1,6 +1,6 @@
 # The golden fixture against the 32-bit DLL under Wine. Included by
 # tests/windows/CMakeLists.txt, whose cross build, Wine prefix and
-# environment (cross_dir, win_dir, wine_env, PEQ_WINE) it uses:
+# environment (cross_dir, win_dir, PEQ_WINE, peq_add_wine_run) it uses:
 #
 #   golden_windows_build     the check program (tests/golden/windows), cross-built
 #                            against the suite's DLL
@@ -19,12 +19,9 @@ set_tests_properties(golden_windows_build PROPERTIES
   FIXTURES_REQUIRED peq_windows_build FIXTURES_SETUP peq_golden_windows_build TIMEOUT 600)
 
 foreach(precision 53 64)
-  add_test(NAME golden_windows_x87_${precision}
-    COMMAND ${CMAKE_COMMAND} -E env ${wine_env} --unset=DISPLAY
-            ${CMAKE_COMMAND} -DWORK_DIR=${golden_dir}/x87_${precision}.files
-            "-DRUN=${PEQ_WINE}|${golden_host_dir}/peq_golden_windows.exe|peq_library.dll|${precision}|${golden_source}/golden.txt|x87_${precision}.files"
-            -P ${CMAKE_CURRENT_SOURCE_DIR}/run_fresh.cmake
-    WORKING_DIRECTORY ${golden_dir})
+  peq_add_wine_run(golden_windows_x87_${precision} ${golden_dir} ${golden_dir}/x87_${precision}.files
+    ${PEQ_WINE} ${golden_host_dir}/peq_golden_windows.exe peq_library.dll ${precision}
+    ${golden_source}/golden.txt x87_${precision}.files)
   set_tests_properties(golden_windows_x87_${precision} PROPERTIES
     FIXTURES_REQUIRED "peq_golden_windows_build;peq_wine" TIMEOUT 600)
 endforeach()

@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "write_golden: no scratch directory\n");
         return 2;
     }
-    const peq_draw::ExportTable exports = peq_golden::library_exports();
+    const PeqExportTable exports = peq_golden::library_exports();
     peq_golden::write_header(out, (argc == 2) ? count + peq_golden::kRootDesigns : count);
     for (int32_t i = 0; i < count; ++i) {
         const uint64_t seed = peq_golden::kGoldenSeedBase + static_cast<uint64_t>(i);

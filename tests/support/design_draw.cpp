@@ -277,7 +277,7 @@ std::vector<uint64_t> curve_bits(const double* values) {
 
 }  // namespace
 
-DesignOutputs run_design(const ExportTable& api, const Design& d) {
+DesignOutputs run_design(const PeqExportTable& api, const Design& d) {
     const std::vector<std::string> names = diagnostic_file_names(d.slot);
     for (const std::string& name : names) std::remove(name.c_str());
 

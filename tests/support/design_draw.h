@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "export_table.h"
 #include "peq_library.h"
 
 namespace peq_draw {
@@ -84,25 +85,6 @@ Design draw_design(Category category, uint64_t seed);
 // A design whose category is drawn from the seed too.
 Design draw_design(uint64_t seed);
 
-// The fifteen exports of one implementation.
-struct ExportTable {
-    void(PEQ_CALL* setParam)(int32_t, double, int32_t, int32_t, int32_t);
-    void(PEQ_CALL* set_peq_point)(int32_t, int32_t, double, double, double);
-    void(PEQ_CALL* set_xpf_point)(int32_t, int32_t, double, double, int32_t);
-    void(PEQ_CALL* calc_z)(double);
-    int32_t(PEQ_CALL* generate_cofe)(int32_t);
-    double(PEQ_CALL* get_freq_resp_max)(int32_t);
-    int32_t(PEQ_CALL* change_rescale_cofe)(int32_t, double);
-    double(PEQ_CALL* get_M_Gain_dB_max)(int32_t);
-    double(PEQ_CALL* get_Rescaling_dB)(int32_t);
-    int32_t(PEQ_CALL* get_cofe_count)(int32_t);
-    const int16_t*(PEQ_CALL* get_cofe_param)(int32_t);
-    int32_t(PEQ_CALL* generate_freq_resp)(int32_t);
-    const double*(PEQ_CALL* get_resp_freq)(int32_t);
-    const double*(PEQ_CALL* get_resp_y)(int32_t);
-    void(PEQ_CALL* destroy)(int32_t);
-};
-
 // A diagnostic file the design may write into the current directory.
 struct FileOutput {
     std::string name;
@@ -135,7 +117,7 @@ std::vector<std::string> diagnostic_file_names(int32_t slot);
 // get_freq_resp_max, get_M_Gain_dB_max, get_Rescaling_dB, destroy). The
 // diagnostic files of the slot are removed from the current directory before
 // the run, read after it and removed again.
-DesignOutputs run_design(const ExportTable& exports, const Design& design);
+DesignOutputs run_design(const PeqExportTable& exports, const Design& design);
 
 // The bit pattern of a double and back.
 uint64_t double_bits(double value);

@@ -5,14 +5,8 @@
 #         [-DWERROR=ON] -P cross_build.cmake
 # TOOLCHAIN names a file of cmake/: mingw-i686.cmake (the default, the 32-bit
 # DLL) or mingw-x86_64.cmake (the 64-bit one).
-foreach(var SOURCE_DIR BINARY_DIR)
-  if(NOT DEFINED ${var})
-    message(FATAL_ERROR "${var} is not set")
-  endif()
-endforeach()
-if(NOT DEFINED WERROR)
-  set(WERROR OFF)
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/cross_script.cmake)
+peq_require_defined(SOURCE_DIR BINARY_DIR)
 if(NOT DEFINED TOOLCHAIN)
   set(TOOLCHAIN mingw-i686.cmake)
 endif()
@@ -20,18 +14,8 @@ set(toolchain ${SOURCE_DIR}/cmake/${TOOLCHAIN})
 if(NOT EXISTS ${toolchain})
   message(FATAL_ERROR "no toolchain file ${toolchain}")
 endif()
-cmake_host_system_information(RESULT jobs QUERY NUMBER_OF_LOGICAL_CORES)
-
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc)
-  if(NOT rc EQUAL 0)
-    string(REPLACE ";" " " shown "${ARGN}")
-    message(FATAL_ERROR "failed (${rc}): ${shown}")
-  endif()
-endfunction()
-
-run(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${BINARY_DIR}/library
-    -DCMAKE_TOOLCHAIN_FILE=${toolchain} -DPEQ_BUILD_TESTS=OFF -DPEQ_WARNINGS_AS_ERRORS=${WERROR})
+peq_run(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${BINARY_DIR}/library
+        -DCMAKE_TOOLCHAIN_FILE=${toolchain} -DPEQ_BUILD_TESTS=OFF -DPEQ_WARNINGS_AS_ERRORS=${WERROR})
 # The library's objects must be compiled with the numeric flags of their
 # target: nothing fused anywhere, and on 32-bit x86 SSE2 arithmetic in double
 # precision (x86-64 has it by its calling convention, and must not be moved
@@ -54,9 +38,9 @@ endforeach()
 if(core_flags MATCHES "-ffast-math")
   message(FATAL_ERROR "the cross build compiles the library with -ffast-math")
 endif()
-run(${CMAKE_COMMAND} --build ${BINARY_DIR}/library --parallel ${jobs})
-run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/windows/host -B ${BINARY_DIR}/host
-    -DCMAKE_TOOLCHAIN_FILE=${toolchain} -DPEQ_WARNINGS_AS_ERRORS=${WERROR}
-    -DPEQ_DLL=${BINARY_DIR}/library/src/peq_library.dll
-    -DPEQ_IMPORT_LIBRARY=${BINARY_DIR}/library/src/libpeq_library.dll.a)
-run(${CMAKE_COMMAND} --build ${BINARY_DIR}/host --parallel ${jobs})
+peq_run(${CMAKE_COMMAND} --build ${BINARY_DIR}/library --parallel ${jobs})
+peq_run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/windows/host -B ${BINARY_DIR}/host
+        -DCMAKE_TOOLCHAIN_FILE=${toolchain} -DPEQ_WARNINGS_AS_ERRORS=${WERROR}
+        -DPEQ_DLL=${BINARY_DIR}/library/src/peq_library.dll
+        -DPEQ_IMPORT_LIBRARY=${BINARY_DIR}/library/src/libpeq_library.dll.a)
+peq_run(${CMAKE_COMMAND} --build ${BINARY_DIR}/host --parallel ${jobs})

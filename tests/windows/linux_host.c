@@ -24,7 +24,7 @@ static PeqAnyFn lookup_export(void* library, const char* name) {
 
 int main(int argc, char** argv) {
     void* library;
-    PeqApi api;
+    PeqExportTable api;
     FILE* dump;
     FILE* ceilings;
     int status;
@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
         fprintf(stderr, "host: dlopen failed: %s\n", dlerror());
         return 2;
     }
-    if (peq_resolve_api(&api, lookup_export, library) != 0) return 2;
+    if (peq_resolve_exports(&api, lookup_export, library, "host") != 0) return 2;
 
     dump = fopen(argv[2], "wb");
     ceilings = fopen(argv[3], "wb");

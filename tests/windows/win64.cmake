@@ -19,10 +19,8 @@ find_program(PEQ_MINGW64_OBJDUMP NAMES x86_64-w64-mingw32-objdump)
 find_program(PEQ_WINE64 NAMES wine64 PATHS /usr/lib/wine)
 
 if(NOT PEQ_MINGW64_GCC OR NOT PEQ_MINGW64_OBJDUMP OR NOT PEQ_WINE64)
-  add_test(NAME windows64_tools_missing
-    COMMAND ${CMAKE_COMMAND} -E echo
-      "the 64-bit Windows suite needs g++-mingw-w64-x86-64 and wine64: run scripts/install-deps.sh test")
-  set_tests_properties(windows64_tools_missing PROPERTIES WILL_FAIL ON)
+  peq_add_tools_missing_test(windows64_tools_missing
+    "the 64-bit Windows suite needs g++-mingw-w64-x86-64 and wine64: run scripts/install-deps.sh test")
   return()
 endif()
 
@@ -50,12 +48,9 @@ foreach(run sse2 linked)
   else()
     set(host peq_windows_host_loaded.exe)
   endif()
-  add_test(NAME windows64_host_${run}
-    COMMAND ${CMAKE_COMMAND} -E env ${wine_env} --unset=DISPLAY
-            ${CMAKE_COMMAND} -DWORK_DIR=${run_dir}/win64_${run}.files
-            "-DRUN=${PEQ_WINE64}|${host64_dir}/${host}|peq_library.dll|sse2|win64_${run}.dump|ceilings.txt|win64_${run}.files"
-            -P ${CMAKE_CURRENT_SOURCE_DIR}/run_fresh.cmake
-    WORKING_DIRECTORY ${run_dir})
+  peq_add_wine_run(windows64_host_${run} ${run_dir} ${run_dir}/win64_${run}.files
+    ${PEQ_WINE64} ${host64_dir}/${host} peq_library.dll sse2 win64_${run}.dump ceilings.txt
+    win64_${run}.files)
   set_tests_properties(windows64_host_${run} PROPERTIES
     FIXTURES_REQUIRED "peq_windows64_build;peq_wine;peq_linux_dump"
     FIXTURES_SETUP peq_windows64_dump_${run} TIMEOUT 300)

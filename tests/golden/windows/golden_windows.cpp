@@ -29,38 +29,8 @@ namespace {
 using peq_golden::GoldenRecord;
 using peq_golden::Part;
 
-// GetProcAddress yields a FARPROC; its bits are copied into the member's own
-// pointer type.
-template <typename Fn>
-bool look_up(HMODULE dll, const char* name, Fn* fn) {
-    const FARPROC address = GetProcAddress(dll, name);
-    if (address == nullptr) {
-        std::fprintf(stderr, "golden: the DLL lacks %s\n", name);
-        return false;
-    }
-    static_assert(sizeof address == sizeof *fn, "function pointers of one size");
-    std::memcpy(fn, &address, sizeof *fn);
-    return true;
-}
-
-bool resolve(HMODULE dll, peq_draw::ExportTable* t) {
-    bool ok = true;
-    ok = look_up(dll, "setParam", &t->setParam) && ok;
-    ok = look_up(dll, "set_peq_point", &t->set_peq_point) && ok;
-    ok = look_up(dll, "set_xpf_point", &t->set_xpf_point) && ok;
-    ok = look_up(dll, "calc_z", &t->calc_z) && ok;
-    ok = look_up(dll, "generate_cofe", &t->generate_cofe) && ok;
-    ok = look_up(dll, "get_freq_resp_max", &t->get_freq_resp_max) && ok;
-    ok = look_up(dll, "change_rescale_cofe", &t->change_rescale_cofe) && ok;
-    ok = look_up(dll, "get_M_Gain_dB_max", &t->get_M_Gain_dB_max) && ok;
-    ok = look_up(dll, "get_Rescaling_dB", &t->get_Rescaling_dB) && ok;
-    ok = look_up(dll, "get_cofe_count", &t->get_cofe_count) && ok;
-    ok = look_up(dll, "get_cofe_param", &t->get_cofe_param) && ok;
-    ok = look_up(dll, "generate_freq_resp", &t->generate_freq_resp) && ok;
-    ok = look_up(dll, "get_resp_freq", &t->get_resp_freq) && ok;
-    ok = look_up(dll, "get_resp_y", &t->get_resp_y) && ok;
-    ok = look_up(dll, "destroy", &t->destroy) && ok;
-    return ok;
+PeqAnyFn look_up(void* dll, const char* name) {
+    return reinterpret_cast<PeqAnyFn>(GetProcAddress(static_cast<HMODULE>(dll), name));
 }
 
 // Differences are printed for this many designs per part at most.
@@ -94,8 +64,8 @@ int main(int argc, char** argv) {
                      static_cast<unsigned long>(GetLastError()));
         return 2;
     }
-    peq_draw::ExportTable exports{};
-    if (!resolve(dll, &exports)) return 2;
+    PeqExportTable exports{};
+    if (peq_resolve_exports(&exports, look_up, dll, "golden") != 0) return 2;
     if (_mkdir(argv[4]) != 0 || _chdir(argv[4]) != 0) {
         std::fprintf(stderr, "golden: cannot create a fresh work directory %s\n", argv[4]);
         return 2;

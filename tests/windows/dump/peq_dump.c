@@ -31,41 +31,6 @@
 
 enum { kBlockWords = PEQ_MAX_WORDS, kCurvePoints = PEQ_CURVE_POINTS };
 
-/* ---- Resolving the exports --------------------------------------------- */
-
-#define PEQ_RESOLVE(member)                                                  \
-    do {                                                                     \
-        PeqAnyFn fn = lookup(library, #member);                              \
-        if (fn == NULL) {                                                    \
-            fprintf(stderr, "peq_dump: the library lacks the export '%s'\n", \
-                    #member);                                                \
-            ++missing;                                                       \
-        } else {                                                             \
-            memcpy(&api->member, &fn, sizeof fn);                            \
-        }                                                                    \
-    } while (0)
-
-int peq_resolve_api(PeqApi* api, PeqLookup lookup, void* library) {
-    int missing = 0;
-    memset(api, 0, sizeof *api);
-    PEQ_RESOLVE(setParam);
-    PEQ_RESOLVE(set_peq_point);
-    PEQ_RESOLVE(set_xpf_point);
-    PEQ_RESOLVE(calc_z);
-    PEQ_RESOLVE(generate_cofe);
-    PEQ_RESOLVE(get_freq_resp_max);
-    PEQ_RESOLVE(change_rescale_cofe);
-    PEQ_RESOLVE(get_M_Gain_dB_max);
-    PEQ_RESOLVE(get_Rescaling_dB);
-    PEQ_RESOLVE(get_cofe_count);
-    PEQ_RESOLVE(get_cofe_param);
-    PEQ_RESOLVE(generate_freq_resp);
-    PEQ_RESOLVE(get_resp_freq);
-    PEQ_RESOLVE(get_resp_y);
-    PEQ_RESOLVE(destroy);
-    return missing;
-}
-
 /* ---- Scenario table ------------------------------------------------------ */
 
 /* One set_peq_point ('p': freq, gain dB, bw Hz) or set_xpf_point ('x': freq,
@@ -495,7 +460,7 @@ static void dump_files(FILE* dump, int32_t slot) {
     dump_file(dump, "resp.txt");
 }
 
-static void call_band(const PeqApi* api, FILE* dump, int32_t slot, const BandCall* c) {
+static void call_band(const PeqExportTable* api, FILE* dump, int32_t slot, const BandCall* c) {
     if (c->kind == 'p') {
         fprintf(dump, "set_peq_point %d %d", (int)slot, (int)c->band);
         put_double(dump, c->freq_hz);
@@ -512,13 +477,13 @@ static void call_band(const PeqApi* api, FILE* dump, int32_t slot, const BandCal
     }
 }
 
-static void design(const PeqApi* api, FILE* dump, int32_t slot) {
+static void design(const PeqExportTable* api, FILE* dump, int32_t slot) {
     fprintf(dump, "generate_cofe %d -> %d\n", (int)slot, (int)api->generate_cofe(slot));
     dump_db(dump, "get_freq_resp_max", api->get_freq_resp_max(slot));
 }
 
 /* Steps 4 to 6 of the calling order for one requested gain. */
-static void apply_gain(const PeqApi* api, FILE* dump, int32_t slot, double gain_db, int words_only) {
+static void apply_gain(const PeqExportTable* api, FILE* dump, int32_t slot, double gain_db, int words_only) {
     int32_t result;
     fprintf(dump, "change_rescale_cofe %d", (int)slot);
     put_double(dump, gain_db);
@@ -537,7 +502,7 @@ static void apply_gain(const PeqApi* api, FILE* dump, int32_t slot, double gain_
 
 /* The gains of one round: listed, or around the slot's ceiling. The ceiling
  * comes from a probe at 0 dB; one side measures it, the other reads its bits. */
-static int round_gains(const PeqApi* api, FILE* dump, const Scenario* s, int number, FILE* ceilings,
+static int round_gains(const PeqExportTable* api, FILE* dump, const Scenario* s, int number, FILE* ceilings,
                        PeqCeilingSource source, double* gains) {
     double ceiling;
     int i;
@@ -572,7 +537,7 @@ static int round_gains(const PeqApi* api, FILE* dump, const Scenario* s, int num
     return 3;
 }
 
-static int run_scenario(const PeqApi* api, FILE* dump, const Scenario* s, int number,
+static int run_scenario(const PeqExportTable* api, FILE* dump, const Scenario* s, int number,
                         FILE* ceilings, PeqCeilingSource source) {
     double gains[kMaxGains];
     int round, i, count;
@@ -600,7 +565,7 @@ static int run_scenario(const PeqApi* api, FILE* dump, const Scenario* s, int nu
 
 enum { kTableCapacity = 96 };
 
-int peq_dump_run(const PeqApi* api, FILE* dump, FILE* ceilings, PeqCeilingSource source) {
+int peq_dump_run(const PeqExportTable* api, FILE* dump, FILE* ceilings, PeqCeilingSource source) {
     static Scenario table[kTableCapacity];
     const int table_size = build_table(table, kTableCapacity);
     uint32_t state = 0x2545F491u;

@@ -44,21 +44,9 @@ static const struct {
     const char* name;
     PeqAnyFn fn;
 } kLinked[] = {
-    {"setParam", (PeqAnyFn)setParam},
-    {"set_peq_point", (PeqAnyFn)set_peq_point},
-    {"set_xpf_point", (PeqAnyFn)set_xpf_point},
-    {"calc_z", (PeqAnyFn)calc_z},
-    {"generate_cofe", (PeqAnyFn)generate_cofe},
-    {"get_freq_resp_max", (PeqAnyFn)get_freq_resp_max},
-    {"change_rescale_cofe", (PeqAnyFn)change_rescale_cofe},
-    {"get_M_Gain_dB_max", (PeqAnyFn)get_M_Gain_dB_max},
-    {"get_Rescaling_dB", (PeqAnyFn)get_Rescaling_dB},
-    {"get_cofe_count", (PeqAnyFn)get_cofe_count},
-    {"get_cofe_param", (PeqAnyFn)get_cofe_param},
-    {"generate_freq_resp", (PeqAnyFn)generate_freq_resp},
-    {"get_resp_freq", (PeqAnyFn)get_resp_freq},
-    {"get_resp_y", (PeqAnyFn)get_resp_y},
-    {"destroy", (PeqAnyFn)destroy},
+#define PEQ_LINKED(name) {#name, (PeqAnyFn)name},
+    PEQ_FOR_EACH_EXPORT(PEQ_LINKED)
+#undef PEQ_LINKED
 };
 
 static PeqAnyFn lookup_export(void* library, const char* name) {
@@ -80,7 +68,7 @@ int main(int argc, char** argv) {
     unsigned cw;
     int precision;
     HMODULE library = NULL;
-    PeqApi api;
+    PeqExportTable api;
     FILE* dump;
     FILE* ceilings;
     int status;
@@ -126,7 +114,7 @@ int main(int argc, char** argv) {
                 cw, x87_control_word());
         return 2;
     }
-    if (peq_resolve_api(&api, lookup_export, library) != 0) return 2;
+    if (peq_resolve_exports(&api, lookup_export, library, "host") != 0) return 2;
 
     dump = fopen(argv[3], "wb");
     ceilings = fopen(argv[4], "rb");
