@@ -99,8 +99,8 @@ void print_fresh(std::FILE* out, int repeats) {
     if (repeats <= 0) return;
     const std::string program = sibling_program("peq_first_design");
     std::fprintf(out,
-                 "\nFirst 16-band dense design in a fresh process (setParam with the rate's "
-                 "tables, bands, round trip),\nmedian of %d runs of peq_first_design, ms\n",
+                 "\nFirst 16-band dense design in a fresh process (setParam, bands, round trip, "
+                 "the tables it builds),\nmedian of %d runs of peq_first_design, ms\n",
                  repeats);
     std::fprintf(out, "%-10s %14s %22s\n", "rate", "alone", "after other rates");
     // Each rate alone in its process, then all four in one process in this
