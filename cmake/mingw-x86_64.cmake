@@ -11,19 +11,7 @@ set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
 set(PEQ_MINGW_TRIPLET x86_64-w64-mingw32)
-
-# The win32 thread model needs no threading DLL; the posix one would drag in
-# winpthread. Fall back to the plain names where the variants are missing.
-find_program(CMAKE_C_COMPILER NAMES ${PEQ_MINGW_TRIPLET}-gcc-win32 ${PEQ_MINGW_TRIPLET}-gcc REQUIRED)
-find_program(CMAKE_CXX_COMPILER NAMES ${PEQ_MINGW_TRIPLET}-g++-win32 ${PEQ_MINGW_TRIPLET}-g++ REQUIRED)
-find_program(CMAKE_RC_COMPILER NAMES ${PEQ_MINGW_TRIPLET}-windres)
-find_program(PEQ_MINGW_OBJDUMP NAMES ${PEQ_MINGW_TRIPLET}-objdump)
-
-set(CMAKE_FIND_ROOT_PATH /usr/${PEQ_MINGW_TRIPLET})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-common.cmake)
 
 # Programs built here run under Wine's 64-bit loader when a test needs to
 # run one (Debian keeps it out of PATH, in /usr/lib/wine).
