@@ -49,6 +49,14 @@ void sort_band_order(BandOrderEntry* band_order, int32_t* run_lengths, int32_t c
     }
 }
 
+void cascade_band_order(const BandOrderEntry* entries, int32_t count, int32_t* order) {
+    BandOrderEntry sorted[kMaxBands];
+    int32_t run_lengths[kMaxBands];
+    for (int32_t k = 0; k < count; ++k) sorted[k] = entries[k];
+    sort_band_order(sorted, run_lengths, count);
+    for (int32_t s = 0; s < count; ++s) order[s] = sorted[s].band_index;
+}
+
 void order_cascade(Workspace& ws, PeqParam& record, double resp_max) {
     const int32_t n = record.band_count;
     record.resp_max = resp_max;

@@ -16,6 +16,11 @@ int compare_band_index(const void* a, const void* b);  // lower band_index first
 // equal keys by ascending band index. Fills run_lengths.
 void sort_band_order(BandOrderEntry* band_order, int32_t* run_lengths, int32_t count);
 
+// The band index of each cascade stage for the entries of `count` bands (in
+// band index order), as sort_band_order orders them; the entries are left as
+// they are.
+void cascade_band_order(const BandOrderEntry* entries, int32_t count, int32_t* order);
+
 // From resp_max, the peak of the N designed bands' product in band index
 // order: resp_max, freq_resp_max and headroom of the record, then band_order
 // and cascade_coef laid out in cascade order.

@@ -50,17 +50,6 @@ bool staging_is_finite(const PeqParam& r) {
            std::isfinite(r.stage_gain_product * r.headroom);
 }
 
-// The cascade order that order_cascade will lay out, worked out ahead on
-// copies (the grid scan needs it): the work areas stay as a design that fails
-// before ordering leaves them.
-void planned_cascade_order(const Workspace& ws, int32_t n, int32_t* order) {
-    BandOrderEntry entries[kMaxBands];
-    int32_t run_lengths[kMaxBands];
-    for (int32_t k = 0; k < n; ++k) entries[k] = ws.band_order[k];
-    sort_band_order(entries, run_lengths, n);
-    for (int32_t s = 0; s < n; ++s) order[s] = entries[s].band_index;
-}
-
 // The lowest band index among the final stages that the DSP cannot run, or
 // -1 when every stage passes.
 int32_t first_unrunnable_band(const Workspace& ws, int32_t n) {
@@ -125,7 +114,10 @@ int32_t generate_cofe(Workspace& ws, PeqParam& record) {
         return failure;
     }
 
-    planned_cascade_order(ws, n, order);
+    // The cascade order that order_cascade will lay out, worked out ahead on
+    // copies (the grid scan needs it): the work areas stay as a design that
+    // fails before ordering leaves them.
+    cascade_band_order(ws.band_order, n, order);
     scan_cascade(rate, CascadeSections{ws.band_coef, order, n}, ws.cascade, peaks);
     if (peaks.first_nonfinite_section >= 0) {
         return kFirstBandFailure - peaks.first_nonfinite_section;

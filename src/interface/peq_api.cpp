@@ -5,6 +5,7 @@
 #include <new>
 
 #include "curve/freq_resp.h"
+#include "design/cascade_order.h"
 #include "design/design_band.h"
 #include "design/generate_cofe.h"
 #include "design/word_block.h"
@@ -71,25 +72,6 @@ int32_t failing_band_of(int32_t code, const peq_settings& s) {
     return -1;
 }
 
-// The cascade order of a successful design: descending gain key, equal keys
-// (0.0 and -0.0 alike) by ascending band index, as generate_cofe orders the
-// stages. Formed here from design_band's entries so that nothing reads the
-// work areas' own copy. The keys of a successful design are finite.
-void cascade_order(const peq::BandOrderEntry* entries, int32_t count, int32_t* band_order) {
-    for (int32_t i = 0; i < count; ++i) band_order[i] = entries[i].band_index;
-    // Insertion sort: stable, so equal keys keep their band index order.
-    for (int32_t i = 1; i < count; ++i) {
-        const int32_t band = band_order[i];
-        const double key = entries[band].gain_key;
-        int32_t j = i;
-        while (j > 0 && entries[band_order[j - 1]].gain_key < key) {
-            band_order[j] = band_order[j - 1];
-            --j;
-        }
-        band_order[j] = band;
-    }
-}
-
 int32_t fail(peq_result& out, int32_t code, int32_t band) {
     std::memset(&out, 0, sizeof out);
     out.code = code;
@@ -124,7 +106,8 @@ void fill_result(const peq::PeqParam& r, const peq_settings& s, uint16_t count,
         out.stages[k] = to_public(r.stage_coef[k]);
     }
     for (int32_t st = 0; st < peq::kMaxBands; ++st) out.band_order[st] = -1;
-    cascade_order(entries, s.band_count, out.band_order);
+    // From design_band's entries, so that nothing reads the work areas' copy.
+    peq::cascade_band_order(entries, s.band_count, out.band_order);
     std::memcpy(out.curve_freq_hz, r.resp_freq, sizeof out.curve_freq_hz);
     std::memcpy(out.curve_db, r.resp_y, sizeof out.curve_db);
 }

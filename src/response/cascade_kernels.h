@@ -40,7 +40,6 @@ struct SectionQuadratics;
 
 struct CascadeKernels {
     const char* name;  // "sse2", "avx2", "generic"
-    int32_t lanes;
     // Scans grid points [begin, end) of `tables`; begin is a multiple of the
     // table padding, points past end up to the next multiple are padding and
     // repeat the last grid point. When squares is not null it receives the

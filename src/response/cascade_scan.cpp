@@ -1,5 +1,7 @@
 #include "response/cascade_scan.h"
 
+#include <cmath>
+
 #include "response/grid_scan.h"
 #include "response/section_bound.h"
 #if defined(PEQ_CHECK_SHORTCUTS)
@@ -11,14 +13,22 @@ namespace peq {
 namespace {
 
 // A section with b0 = 1, b1 = a1 and b2 = a2 (a peaking band of 0 dB) gives
-// exactly (1, +0) at every grid point where its d is above zero: its N and D
+// exactly (1, +0) at every grid point where its d is above zero, which a
+// finite bound over the whole circle (cos w from -1 to 1) proves: its N and D
 // are formed by the same operations, so re is d / d and im is (x - x) / d.
 // Multiplying a finite product by (1, +0) leaves both parts as they are (a
 // zero may change its sign, which no square sees). So when the products of
 // the other sections are finite, they give the squares, and a partial made of
 // such sections alone has the square 1 and the peak pow(1, 0.5) = 1.
 bool is_unit_section(const Biquad& c) {
-    return c.b0 == 1.0 && c.b1 == c.a1 && c.b2 == c.a2 && denominator_stays_positive(c);
+    if (!(c.b0 == 1.0 && c.b1 == c.a1 && c.b2 == c.a2)) return false;
+    const Biquad one[] = {c};
+    const int32_t order[] = {0};
+    SectionQuadratics q;
+    prepare_section_quadratics(CascadeSections{one, order, 1}, q);
+    double square_bound[kMaxSections];
+    cascade_kernels().bound_squares(q, -1.0, 1.0, square_bound);
+    return std::isfinite(square_bound[0]);
 }
 
 }  // namespace

@@ -11,7 +11,7 @@ namespace peq {
 
 // Grid points handled together: one block's values of every scan stay in L1.
 constexpr int32_t kBlockPoints = kTableBlockPoints;
-constexpr int32_t kMaxBlocks = (kMaxGridLength + kBlockPoints - 1) / kBlockPoints;
+constexpr int32_t kMaxBlocks = kMaxTableBlocks;
 
 // The scan's work areas: a bound per block and scan, the order of the blocks,
 // and the squared magnitudes of the block being searched for its peak.

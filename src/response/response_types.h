@@ -26,7 +26,4 @@ struct Biquad {
     double a2;
 };
 
-// Grid length n = fs/2 of a supported integer rate, or 0 for any other rate.
-int32_t grid_length(int32_t rate);
-
 }  // namespace peq

@@ -58,23 +58,6 @@ void prepare_section_quadratics(const CascadeSections& sections, SectionQuadrati
     }
 }
 
-bool denominator_stays_positive(const Biquad& coef) {
-    const Biquad one[] = {coef};
-    const int32_t order[] = {0};
-    SectionQuadratics q;
-    prepare_section_quadratics(CascadeSections{one, order, 1}, q);
-    const double vertex = (q.d_vertex[0] > -1.0 && q.d_vertex[0] < 1.0) ? q.d_vertex[0] : 1.0;
-    const double at_low = ((q.d_a[0] * -1.0) + q.d_b[0]) * -1.0 + q.d_c[0];
-    const double at_high = ((q.d_a[0] * 1.0) + q.d_b[0]) * 1.0 + q.d_c[0];
-    const double at_vertex = ((q.d_a[0] * vertex) + q.d_b[0]) * vertex + q.d_c[0];
-    double d_min = (at_low < at_high) ? at_low : at_high;
-    if (at_vertex < d_min) d_min = at_vertex;
-    d_min = d_min - q.d_slack[0];
-    // As in the bounds: |D| - e_d > 0 when this is above zero.
-    const double bottom = d_min - (q.d_error[0] * (d_min + 1.0));
-    return bottom > 0.0;
-}
-
 const BlockCosines& block_cosines(const RateTables& t) {
     // Function-local statics: each rate's one-time build is safe when
     // several threads get there at once.

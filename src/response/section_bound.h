@@ -40,9 +40,6 @@ struct SectionQuadratics {
 
 void prepare_section_quadratics(const CascadeSections& sections, SectionQuadratics& q);
 
-// True when the kernels' d = di^2 + dr^2 of the section is above zero at
-// every point of the unit circle (the bound's denominator over all of it).
-bool denominator_stays_positive(const Biquad& coef);
 
 // [lo, hi] of each table block of a rate: it holds cos w of every grid angle
 // of the block as the tables take them, with a margin. Built once per rate.
