@@ -37,11 +37,11 @@
 #endif
 
 #define PEQ_VERSION_MAJOR 1
-#define PEQ_VERSION_MINOR 0
+#define PEQ_VERSION_MINOR 1
 #define PEQ_VERSION_PATCH 0
 /* MAJOR * 10000 + MINOR * 100 + PATCH, as peq_version() returns it. */
 #define PEQ_VERSION (PEQ_VERSION_MAJOR * 10000 + PEQ_VERSION_MINOR * 100 + PEQ_VERSION_PATCH)
-#define PEQ_VERSION_STRING "1.0.0"
+#define PEQ_VERSION_STRING "1.1.0"
 
 #ifdef __cplusplus
 extern "C" {
@@ -54,11 +54,32 @@ enum {
     PEQ_CURVE_LEN = 4096  /* points of the response curve */
 };
 
-/* Band kinds (peq_band.kind). */
+/*
+ * Band kinds (peq_band.kind) and the fields each reads. 0 .. 2 are the host's
+ * kinds; 3 .. 11 (since 1.1.0) only this interface designs. w0 = 2 pi
+ * freq_hz / sample_rate, alpha = sin w0 / 2q, A = 10^(gain_db / 40).
+ *   3 .. 7: the audio EQ cookbook's (R. Bristow-Johnson) biquads; a shelf's
+ *           freq_hz is its midpoint, where the gain is gain_db / 2.
+ *   8 .. 11: first order (b2 = a2 = 0), the bilinear transform of the analog
+ *           1/(s+1), s/(s+1), A(s+A)/(As+1) and A(As+1)/(s+A) with the
+ *           frequency prewarped, K = tan(w0 / 2): exactly -3 dB at freq_hz
+ *           (low-pass, high-pass), gain_db / 2 at freq_hz (shelves).
+ * Cascade order: peaking and shelf bands by their gain_db (highest first),
+ * the other kinds as 0 dB.
+ */
 enum {
-    PEQ_KIND_PEAKING = 0,  /* freq_hz, gain_db, bw_hz */
-    PEQ_KIND_LOWPASS = 1,  /* freq_hz, q */
-    PEQ_KIND_HIGHPASS = 2  /* freq_hz, q */
+    PEQ_KIND_PEAKING = 0,     /* freq_hz (centre), gain_db, bw_hz */
+    PEQ_KIND_LOWPASS = 1,     /* freq_hz (corner), q */
+    PEQ_KIND_HIGHPASS = 2,    /* freq_hz (corner), q */
+    PEQ_KIND_LOW_SHELF = 3,   /* freq_hz (midpoint), gain_db (below it), q (0.7071: no overshoot) */
+    PEQ_KIND_HIGH_SHELF = 4,  /* freq_hz (midpoint), gain_db (above it), q */
+    PEQ_KIND_NOTCH = 5,       /* freq_hz (zero gain), q (freq_hz / width at -3 dB) */
+    PEQ_KIND_BANDPASS = 6,    /* freq_hz (0 dB peak), q (freq_hz / width at -3 dB) */
+    PEQ_KIND_ALLPASS = 7,     /* freq_hz (phase -180 degrees), q; |H| = 1 */
+    PEQ_KIND_LOWPASS1 = 8,    /* freq_hz (-3 dB corner) */
+    PEQ_KIND_HIGHPASS1 = 9,   /* freq_hz (-3 dB corner) */
+    PEQ_KIND_LOW_SHELF1 = 10, /* freq_hz (midpoint), gain_db (below it) */
+    PEQ_KIND_HIGH_SHELF1 = 11 /* freq_hz (midpoint), gain_db (above it) */
 };
 
 /* Level rules (peq_settings.level_rule). */
@@ -74,28 +95,34 @@ enum {
 enum {
     PEQ_OK = 0,
     PEQ_ERROR_UNSUPPORTED_RATE = -1, /* sample_rate not exactly 44100, 48000, 88200 or 96000 */
-    PEQ_ERROR_BAND_KIND = -2,        /* a band's kind is not 0, 1 or 2 (failing_band says which) */
+    PEQ_ERROR_BAND_KIND = -2,        /* a band's kind is not 0 .. 11 (failing_band says which) */
     PEQ_ERROR_NULL_ARGUMENT = -3,    /* a null workspace, settings or result */
     PEQ_ERROR_BAND_COUNT = -4,       /* band_count outside 1 .. 16 */
     PEQ_ERROR_GAIN_NOT_FINITE = -5,  /* gain_db is NaN or infinite */
     PEQ_ERROR_LEVEL_RULE = -6,       /* level_rule is not 0 or 1 */
     PEQ_ERROR_NO_MEMORY = -7,        /* for callers whose peq_workspace_create returned NULL */
     PEQ_ERROR_NO_CURVE = -8,         /* the design left no usable peak for gain and curve */
+    PEQ_ERROR_BAND_SETTING = -9,     /* a band of kind 3 .. 11 whose freq_hz or q (where it has
+                                        one) is not a finite number above 0, or whose gain_db
+                                        (shelves) is not finite; failing_band says which.
+                                        Kinds 0 .. 2 never give it: their settings fail as
+                                        unusable bands (PEQ_ERROR_BAND(k)), as in the host */
     PEQ_ERROR_BAND_FIRST = -10,      /* band k unusable: PEQ_ERROR_BAND(k) = -10 - k */
     PEQ_ERROR_BAND_LAST = -25
 };
 /* Band k (0 .. 15) is unusable: a pole outside or on the unit circle, a
  * coefficient or response value that is not a finite number, a numerator
- * that is zero, or a staging that leaves the double range. */
+ * that is zero, a staging that leaves the double range, or a quantised stage
+ * the DSP cannot run. Every kind is tested alike. */
 #define PEQ_ERROR_BAND(k) (PEQ_ERROR_BAND_FIRST - (k))
 
-/* One band. Only the fields of its kind are read. */
+/* One band. Only the fields of its kind are read (see PEQ_KIND_*). */
 typedef struct peq_band {
     int32_t kind;    /* PEQ_KIND_* */
-    double freq_hz;  /* centre (peaking) or corner (low-pass, high-pass) frequency, Hz */
-    double gain_db;  /* peaking: gain in dB */
+    double freq_hz;  /* centre, corner or shelf midpoint frequency, Hz */
+    double gain_db;  /* peaking and shelves: gain in dB */
     double bw_hz;    /* peaking: absolute bandwidth in Hz (Q = freq_hz / bw_hz) */
-    double q;        /* low-pass, high-pass: quality factor */
+    double q;        /* low-pass, high-pass, shelves, notch, band-pass, all-pass: quality factor */
 } peq_band;
 
 /* The whole design. bands[0 .. band_count - 1] are designed. */
@@ -163,8 +190,9 @@ PEQ_PUBLIC void PEQ_CDECL peq_workspace_free(peq_workspace* ws);
  * Designs `settings` into `*result` using `ws`, and returns result->code
  * (PEQ_ERROR_NULL_ARGUMENT, without touching anything, when an argument is
  * NULL). Checks in this order: sample rate, band count, level rule, gain,
- * then each band in index order (kind, then usability); the first failure
- * decides. `settings` is only read; it may not overlap `result`.
+ * then each band in index order (kind, the settings of kinds 3 .. 11, then
+ * usability); the first failure decides. `settings` is only read; it may
+ * not overlap `result`.
  */
 PEQ_PUBLIC int32_t PEQ_CDECL peq_design(peq_workspace* ws, const peq_settings* settings,
                                         peq_result* result);

@@ -24,7 +24,7 @@ from .settings import (DEFAULT_Q, DEFAULT_RATE, MAX_BANDS, RATES, HighPass, LowP
                        Settings, octaves_to_q)
 from .words import decode_words
 
-__version__ = "1.0.0"
+__version__ = "1.1.0"
 
 __all__ = [
     "design", "write_diagnostic_files", "Settings", "Peaking", "LowPass", "HighPass",

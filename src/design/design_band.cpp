@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+#include "design/design_centred.h"
+#include "design/design_first_order.h"
+#include "design/design_shelf.h"
+
 namespace peq {
 
 Biquad design_peaking(double freq_hz, double gain_db, double bw_hz, double sample_rate) {
@@ -46,15 +50,41 @@ Biquad design_pass(double freq_hz, double q, bool high_pass, double sample_rate)
 
 void design_band(const PeqParam& record, int32_t k, Biquad& out, BandOrderEntry& entry) {
     const int32_t type = record.band_type[k];
-    if (type == kPeaking) {
-        out = design_peaking(record.peq_freq[k], record.peq_gain[k], record.peq_bw[k],
-                             record.sample_rate);
-        entry = BandOrderEntry{k, record.peq_gain[k]};
-    } else {
-        out = design_pass(record.xpf_freq[k], record.xpf_q[k], type == kHighPass,
-                          record.sample_rate);
-        entry = BandOrderEntry{k, 0.0};
+    const double fs = record.sample_rate;
+    const double freq_hz = record.xpf_freq[k];
+    const double q = record.xpf_q[k];
+    const double gain_db = record.xpf_gain[k];
+    // Boosts early, cuts late: the peaking gain, or a shelf's; 0.0 for the others.
+    double gain_key = 0.0;
+    switch (type) {
+    case kPeaking:
+        out = design_peaking(record.peq_freq[k], record.peq_gain[k], record.peq_bw[k], fs);
+        gain_key = record.peq_gain[k];
+        break;
+    case kLowShelf:
+        out = design_low_shelf(freq_hz, gain_db, q, fs);
+        gain_key = gain_db;
+        break;
+    case kHighShelf:
+        out = design_high_shelf(freq_hz, gain_db, q, fs);
+        gain_key = gain_db;
+        break;
+    case kNotch: out = design_notch(freq_hz, q, fs); break;
+    case kBandPass: out = design_bandpass(freq_hz, q, fs); break;
+    case kAllPass: out = design_allpass(freq_hz, q, fs); break;
+    case kLowPass1: out = design_lowpass1(freq_hz, fs); break;
+    case kHighPass1: out = design_highpass1(freq_hz, fs); break;
+    case kLowShelf1:
+        out = design_low_shelf1(freq_hz, gain_db, fs);
+        gain_key = gain_db;
+        break;
+    case kHighShelf1:
+        out = design_high_shelf1(freq_hz, gain_db, fs);
+        gain_key = gain_db;
+        break;
+    default: out = design_pass(freq_hz, q, type == kHighPass, fs); break;
     }
+    entry = BandOrderEntry{k, gain_key};
 }
 
 }  // namespace peq

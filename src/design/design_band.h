@@ -14,7 +14,9 @@ Biquad design_peaking(double freq_hz, double gain_db, double bw_hz, double sampl
 // Low-pass (high_pass false) or high-pass band: corner freq_hz and q.
 Biquad design_pass(double freq_hz, double q, bool high_pass, double sample_rate);
 
-// Band k of the record (type 0, 1 or 2) into `out`, with its ordering entry.
+// Band k of the record (any BandType; type 1 and every type that is none of
+// them as low-pass) into `out`, with its ordering entry: the peaking or shelf
+// gain in dB as stored, 0.0 for the other kinds.
 void design_band(const PeqParam& record, int32_t k, Biquad& out, BandOrderEntry& entry);
 
 }  // namespace peq

@@ -72,24 +72,29 @@ bool is_valid_band_count(int32_t band_count) {
     return band_count >= 1 && band_count <= kMaxBands;
 }
 
-int32_t generate_cofe(Workspace& ws, PeqParam& record) {
+int32_t generate_cofe(Workspace& ws, PeqParam& record, KindSet kinds) {
     if (!is_supported_rate(record.sample_rate)) return kUnsupportedRate;
     if (!is_valid_band_count(record.band_count)) return kBadBandCount;
 
     const int32_t rate = static_cast<int32_t>(record.sample_rate);
     const int32_t n = record.band_count;
     // Bands are taken in index order and the first failure decides: a band of
-    // an unknown kind, a band that fails its design tests, or a band whose
-    // response is not finite somewhere on the grid. The grid is scanned once
-    // for all bands, so a failing design test is remembered until the bands
-    // before it are known to be finite.
+    // an unknown kind or with a setting out of range, a band that fails its
+    // design tests, or a band whose response is not finite somewhere on the
+    // grid. The grid is scanned once for all bands, so a failing design test
+    // is remembered until the bands before it are known to be finite.
     int32_t failing = -1;
     int32_t failure = 0;
     for (int32_t k = 0; k < n; ++k) {
         const int32_t type = record.band_type[k];
-        if (type != kPeaking && type != kLowPass && type != kHighPass) {
+        if (!is_designed_kind(type, kinds)) {
             failing = k;
             failure = kUnsupportedBandType;
+            break;
+        }
+        if (!band_settings_are_valid(record, k)) {
+            failing = k;
+            failure = kBadBandSetting;
             break;
         }
         design_band(record, k, ws.design_scratch, ws.band_order[k]);

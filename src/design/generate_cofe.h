@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "design/band_kinds.h"
 #include "record/peq_param.h"
 #include "record/workspace.h"
 
@@ -11,6 +12,7 @@ namespace peq {
 constexpr int32_t kUnsupportedRate = -1;
 constexpr int32_t kUnsupportedBandType = -2;
 constexpr int32_t kBadBandCount = -4;
+constexpr int32_t kBadBandSetting = -9;  // a kind above 2 with a setting out of range
 constexpr int32_t kFirstBandFailure = -10;  // band k fails with -10 - k
 
 // True for exactly 44100.0, 48000.0, 88200.0 or 96000.0.
@@ -20,8 +22,9 @@ bool is_supported_rate(double sample_rate);
 bool is_valid_band_count(int32_t band_count);
 
 // Designs the record's bands. 0 on success, with the new design in the
-// record and the work areas; otherwise -1, -2, -4 or -10 - k, and the record
-// is exactly as it was. Writes no file.
-int32_t generate_cofe(Workspace& ws, PeqParam& record);
+// record and the work areas; otherwise -1, -2 (a kind outside `kinds`), -4,
+// -9 (band_settings_are_valid fails) or -10 - k, and the record is exactly as
+// it was. Writes no file.
+int32_t generate_cofe(Workspace& ws, PeqParam& record, KindSet kinds = KindSet::kHost);
 
 }  // namespace peq

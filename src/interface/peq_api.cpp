@@ -5,6 +5,7 @@
 #include <new>
 
 #include "curve/freq_resp.h"
+#include "design/band_kinds.h"
 #include "design/cascade_order.h"
 #include "design/design_band.h"
 #include "design/generate_cofe.h"
@@ -29,15 +30,28 @@ static_assert(PEQ_WORDS_MAX == peq::kMaxWords, "word blocks of both interfaces")
 static_assert(PEQ_CURVE_LEN == peq::kCurvePoints, "curves of both interfaces");
 static_assert(sizeof(peq_biquad) == sizeof(peq::Biquad), "peq_biquad mirrors peq::Biquad");
 
-bool is_kind(int32_t kind) {
-    return kind == PEQ_KIND_PEAKING || kind == PEQ_KIND_LOWPASS || kind == PEQ_KIND_HIGHPASS;
+constexpr bool same_kind(int32_t public_kind, peq::BandType kind) {
+    return public_kind == static_cast<int32_t>(kind);
 }
+static_assert(same_kind(PEQ_KIND_LOW_SHELF, peq::kLowShelf) &&
+                  same_kind(PEQ_KIND_HIGH_SHELF, peq::kHighShelf) &&
+                  same_kind(PEQ_KIND_NOTCH, peq::kNotch) &&
+                  same_kind(PEQ_KIND_BANDPASS, peq::kBandPass) &&
+                  same_kind(PEQ_KIND_ALLPASS, peq::kAllPass) &&
+                  same_kind(PEQ_KIND_LOWPASS1, peq::kLowPass1) &&
+                  same_kind(PEQ_KIND_HIGHPASS1, peq::kHighPass1) &&
+                  same_kind(PEQ_KIND_LOW_SHELF1, peq::kLowShelf1) &&
+                  same_kind(PEQ_KIND_HIGH_SHELF1, peq::kHighShelf1),
+              "kind numbers of both interfaces");
+
+bool is_kind(int32_t kind) { return peq::is_designed_kind(kind, peq::KindSet::kAll); }
 
 peq_biquad to_public(const peq::Biquad& c) { return peq_biquad{c.b0, c.b1, c.b2, c.a1, c.a2}; }
 
 // The record that setParam(rate, band_count, level_rule, file_output 0) and
 // one band setter per band leave: a peaking band fills the peaking fields,
-// any other kind the pass fields, exactly as set_peq_point / set_xpf_point.
+// any other kind the pass fields, exactly as set_peq_point / set_xpf_point;
+// the kinds above 2 keep their gain in xpf_gain.
 void fill_record(const peq_settings& s, peq::PeqParam& r) {
     r = peq::PeqParam();
     r.sample_rate = s.sample_rate;
@@ -53,13 +67,14 @@ void fill_record(const peq_settings& s, peq::PeqParam& r) {
         } else {
             r.xpf_freq[k] = b.freq_hz;
             r.xpf_q[k] = b.q;
+            if (b.kind > PEQ_KIND_HIGHPASS) r.xpf_gain[k] = b.gain_db;
         }
         r.band_type[k] = b.kind;
     }
 }
 
 // The band that a failing generate_cofe result names, or -1.
-int32_t failing_band_of(int32_t code, const peq_settings& s) {
+int32_t failing_band_of(int32_t code, const peq_settings& s, const peq::PeqParam& r) {
     if (code <= PEQ_ERROR_BAND_FIRST && code >= PEQ_ERROR_BAND_LAST) {
         return PEQ_ERROR_BAND_FIRST - code;
     }
@@ -67,6 +82,12 @@ int32_t failing_band_of(int32_t code, const peq_settings& s) {
         // generate_cofe stops at the first band of an unknown kind.
         for (int32_t k = 0; k < s.band_count; ++k) {
             if (!is_kind(s.bands[k].kind)) return k;
+        }
+    }
+    if (code == PEQ_ERROR_BAND_SETTING) {
+        // ... or at the first band whose settings are out of range.
+        for (int32_t k = 0; k < s.band_count; ++k) {
+            if (!peq::band_settings_are_valid(r, k)) return k;
         }
     }
     return -1;
@@ -136,8 +157,8 @@ PEQ_PUBLIC int32_t PEQ_CDECL peq_design(peq_workspace* ws, const peq_settings* s
 
     peq::PeqParam& record = ws->record;
     fill_record(s, record);
-    const int32_t code = peq::generate_cofe(ws->ws, record);
-    if (code != 0) return fail(out, code, failing_band_of(code, s));
+    const int32_t code = peq::generate_cofe(ws->ws, record, peq::KindSet::kAll);
+    if (code != 0) return fail(out, code, failing_band_of(code, s, record));
 
     double limited_gain_db = 0.0;
     if (peq::change_rescale_cofe(record, s.gain_db, &limited_gain_db) !=
@@ -162,6 +183,7 @@ PEQ_PUBLIC const char* PEQ_CDECL peq_result_string(int32_t code) {
     case PEQ_ERROR_LEVEL_RULE: return "unknown level rule";
     case PEQ_ERROR_NO_MEMORY: return "out of memory";
     case PEQ_ERROR_NO_CURVE: return "design without a usable peak";
+    case PEQ_ERROR_BAND_SETTING: return "band frequency, Q or gain out of range";
     default: return "unknown result code";
     }
 }

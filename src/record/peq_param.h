@@ -11,7 +11,22 @@ constexpr int32_t kMaxBands = 16;
 constexpr int32_t kCurvePoints = 4096;
 constexpr int32_t kMaxWords = 163;  // 10 words per stage for 16 stages, plus 3
 
-enum BandType : int32_t { kPeaking = 0, kLowPass = 1, kHighPass = 2 };
+// The host's kinds are 0, 1 and 2; 3 .. 11 are designed for the peq_ interface
+// only (the numbers of include/peq/peq.h).
+enum BandType : int32_t {
+    kPeaking = 0,
+    kLowPass = 1,
+    kHighPass = 2,
+    kLowShelf = 3,
+    kHighShelf = 4,
+    kNotch = 5,
+    kBandPass = 6,
+    kAllPass = 7,
+    kLowPass1 = 8,
+    kHighPass1 = 9,
+    kLowShelf1 = 10,
+    kHighShelf1 = 11
+};
 
 // A flat record: no addresses, no owned storage. Zero in every field after
 // value-initialisation. Fields 1 .. 27 in their documented order; stage_coef
@@ -47,6 +62,9 @@ struct PeqParam {
     // Final quantised sections of the last successful design, by stage, so
     // that the slot's curve never depends on another slot's design.
     Biquad stage_coef[kMaxBands];
+    // Gain in dB of the shelves (kinds 3, 4, 10, 11), whose frequency and Q
+    // are kept in xpf_freq and xpf_q like those of the other kinds above 2.
+    double xpf_gain[kMaxBands];
 };
 
 }  // namespace peq

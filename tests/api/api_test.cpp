@@ -119,7 +119,8 @@ TEST(PeqDesign, RefusedInputGivesItsCodeAndAnEmptyResult) {
         {"level rule -1", [](peq_settings& s) { s.level_rule = -1; }, PEQ_ERROR_LEVEL_RULE, -1},
         {"gain NaN", [](peq_settings& s) { s.gain_db = kNaN; }, PEQ_ERROR_GAIN_NOT_FINITE, -1},
         {"gain -inf", [](peq_settings& s) { s.gain_db = -kInf; }, PEQ_ERROR_GAIN_NOT_FINITE, -1},
-        {"kind 3 at band 2", [](peq_settings& s) { s.bands[2].kind = 3; }, PEQ_ERROR_BAND_KIND, 2},
+        {"kind 12 at band 2", [](peq_settings& s) { s.bands[2].kind = 12; }, PEQ_ERROR_BAND_KIND, 2},
+        {"kind -1 at band 0", [](peq_settings& s) { s.bands[0].kind = -1; }, PEQ_ERROR_BAND_KIND, 0},
         {"band 1 never set", [](peq_settings& s) { s.bands[1] = peq_band{}; }, PEQ_ERROR_BAND(1), 1},
         {"band 3 Q 0", [](peq_settings& s) { s.bands[3].q = 0.0; }, PEQ_ERROR_BAND(3), 3},
         {"band 0 gain inf", [](peq_settings& s) { s.bands[0].gain_db = kInf; }, PEQ_ERROR_BAND(0), 0},
@@ -150,7 +151,7 @@ TEST(PeqDesign, RefusedInputGivesItsCodeAndAnEmptyResult) {
              s.bands[1] = peq_band{PEQ_KIND_HIGHPASS, 5.0, 0.0, 0.0, 0.707};
          },
          PEQ_ERROR_BAND(1), 1},
-        {"a band beyond band_count is not read", [](peq_settings& s) { s.band_count = 3; s.bands[3].kind = 9; },
+        {"a band beyond band_count is not read", [](peq_settings& s) { s.band_count = 3; s.bands[3].kind = 12; },
          PEQ_OK, -1},
     };
     WorkspacePtr ws(peq_workspace_create());
@@ -204,7 +205,7 @@ TEST(PeqDesign, WorkspaceCarriesNothingBetweenDesigns) {
     other.band_count = 2;
     ASSERT_EQ(peq_design(used.get(), &other, b.get()), PEQ_OK);
     other.sample_rate = 44100.0;
-    other.bands[0].kind = 7;
+    other.bands[0].kind = 12;
     ASSERT_EQ(peq_design(used.get(), &other, b.get()), PEQ_ERROR_BAND_KIND);
     const peq_settings s = good_settings();
     ASSERT_EQ(peq_design(fresh.get(), &s, a.get()), PEQ_OK);
@@ -216,7 +217,7 @@ TEST(PeqResultString, EveryCodeHasItsOwnText) {
     const int32_t codes[] = {PEQ_OK, PEQ_ERROR_UNSUPPORTED_RATE, PEQ_ERROR_BAND_KIND,
                              PEQ_ERROR_NULL_ARGUMENT, PEQ_ERROR_BAND_COUNT, PEQ_ERROR_GAIN_NOT_FINITE,
                              PEQ_ERROR_LEVEL_RULE, PEQ_ERROR_NO_MEMORY, PEQ_ERROR_NO_CURVE,
-                             PEQ_ERROR_BAND(0)};
+                             PEQ_ERROR_BAND_SETTING, PEQ_ERROR_BAND(0)};
     std::set<std::string> texts;
     for (int32_t code : codes) texts.insert(peq_result_string(code));
     EXPECT_EQ(texts.size(), sizeof codes / sizeof codes[0]);
@@ -224,13 +225,13 @@ TEST(PeqResultString, EveryCodeHasItsOwnText) {
     EXPECT_EQ(texts.count(unknown), 0u);
     EXPECT_EQ(std::string(peq_result_string(PEQ_ERROR_BAND(15))), peq_result_string(PEQ_ERROR_BAND(0)));
     EXPECT_EQ(std::string(peq_result_string(PEQ_ERROR_BAND(16))), unknown);
-    EXPECT_EQ(std::string(peq_result_string(-9)), unknown);
+    EXPECT_EQ(std::string(peq_result_string(-26)), unknown);
 }
 
 TEST(PeqVersion, LibraryAndHeaderAgree) {
     EXPECT_EQ(peq_version(), PEQ_VERSION);
-    EXPECT_EQ(PEQ_VERSION, 10000);
-    EXPECT_STREQ(PEQ_VERSION_STRING, "1.0.0");
+    EXPECT_EQ(PEQ_VERSION, 10100);
+    EXPECT_STREQ(PEQ_VERSION_STRING, "1.1.0");
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Seeded random designs for the tests of the peq_ interface: every rate,
-// 1 .. 16 bands of all three kinds, both level rules, and now and then a band
+// 1 .. 16 bands of the host's three kinds, both level rules, and now and then a band
 // that must fail (never set, not a number, Q of 0, an unknown kind, a pole
 // on the unit circle) or settings that must be refused.
 #pragma once
@@ -54,7 +54,7 @@ inline void spoil_band(Random& rng, peq_band& b, double rate) {
     case 0: b = peq_band{}; break;  // never set: 0 Hz, 0 Hz wide
     case 1: b.freq_hz = std::numeric_limits<double>::quiet_NaN(); break;
     case 2: b.kind = PEQ_KIND_LOWPASS; b.q = 0.0; break;
-    case 3: b.kind = 3 + rng.below(5); break;  // unknown kind
+    case 3: b.kind = 12 + rng.below(5); break;  // unknown kind
     default: b.kind = PEQ_KIND_HIGHPASS; b.freq_hz = rate / 2.0; break;  // zero numerator
     }
 }
