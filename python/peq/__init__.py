@@ -20,14 +20,17 @@ PEQ_LIBRARY to the shared library (or DLL) to choose which one.
 from .design import Result, Stage, design, write_diagnostic_files
 from .errors import DesignError, LibraryNotFoundError, PeqError, SettingsError
 from .response import biquad_response, to_db
-from .settings import (DEFAULT_Q, DEFAULT_RATE, MAX_BANDS, RATES, HighPass, LowPass, Peaking,
-                       Settings, octaves_to_q)
+from .settings import (DEFAULT_Q, DEFAULT_RATE, MAX_BANDS, RATES, AllPass, BandPass, HighPass,
+                       HighPass1, HighShelf, HighShelf1, LowPass, LowPass1, LowShelf, LowShelf1,
+                       Notch, Peaking, Settings, octaves_to_q, slope_to_q)
 from .words import decode_words
 
 __version__ = "1.1.0"
 
 __all__ = [
     "design", "write_diagnostic_files", "Settings", "Peaking", "LowPass", "HighPass",
+    "LowShelf", "HighShelf", "Notch", "BandPass", "AllPass", "LowPass1", "HighPass1",
+    "LowShelf1", "HighShelf1", "slope_to_q",
     "Result", "Stage", "PeqError", "SettingsError", "DesignError", "LibraryNotFoundError",
     "decode_words", "biquad_response", "to_db", "octaves_to_q",
     "RATES", "DEFAULT_RATE", "MAX_BANDS", "DEFAULT_Q",

@@ -16,12 +16,19 @@ CURVE_LEN = 4096   # PEQ_CURVE_LEN
 KIND_PEAKING = 0   # PEQ_KIND_PEAKING
 KIND_LOWPASS = 1   # PEQ_KIND_LOWPASS
 KIND_HIGHPASS = 2  # PEQ_KIND_HIGHPASS
+# PEQ_KIND_LOW_SHELF .. PEQ_KIND_HIGH_SHELF1 (since 1.1.0; the band classes
+# of settings.py carry them as `number`).
+KIND_LOW_SHELF, KIND_HIGH_SHELF, KIND_NOTCH, KIND_BANDPASS, KIND_ALLPASS = 3, 4, 5, 6, 7
+KIND_LOWPASS1, KIND_HIGHPASS1, KIND_LOW_SHELF1, KIND_HIGH_SHELF1 = 8, 9, 10, 11
+# The library version that designs them.
+KINDS_VERSION = 10100
 
 LEVEL_NORMALISE = 0  # PEQ_LEVEL_NORMALISE
 LEVEL_KEEP_PEAK = 1  # PEQ_LEVEL_KEEP_PEAK
 
 OK = 0
 ERROR_BAND_KIND = -2
+ERROR_BAND_SETTING = -9
 ERROR_BAND_FIRST = -10
 ERROR_BAND_LAST = -25
 
@@ -69,21 +76,19 @@ SIGNATURES = (
 
 
 def make_settings(rate, level_rule, gain_db, bands):
-    """A Settings struct. bands: (kind, freq_hz, gain_db or q, bw_hz) per band."""
+    """A Settings struct. bands: (kind, freq_hz, gain_db, bw_hz, q) per band."""
     s = Settings()
     s.sample_rate = rate
     s.level_rule = level_rule
     s.gain_db = gain_db
     s.band_count = len(bands)
-    for k, (kind, freq_hz, second, bw_hz) in enumerate(bands):
+    for k, (kind, freq_hz, band_gain_db, bw_hz, q) in enumerate(bands):
         b = s.bands[k]
         b.kind = kind
         b.freq_hz = freq_hz
-        if kind == KIND_PEAKING:
-            b.gain_db = second
-            b.bw_hz = bw_hz
-        else:
-            b.q = second
+        b.gain_db = band_gain_db
+        b.bw_hz = bw_hz
+        b.q = q
     return s
 
 

@@ -49,11 +49,11 @@ def _working_directory(path):
 def _calls(lib, rate, level_rule, gain_db, bands, file_output):
     lib.setParam(SLOT, rate, len(bands), level_rule, 1 if file_output else 0)
     try:
-        for k, (kind, freq_hz, second, bw_hz) in enumerate(bands):
+        for k, (kind, freq_hz, band_gain_db, bw_hz, q) in enumerate(bands):
             if kind == _api.KIND_PEAKING:
-                lib.set_peq_point(SLOT, k, freq_hz, second, bw_hz)
+                lib.set_peq_point(SLOT, k, freq_hz, band_gain_db, bw_hz)
             else:
-                lib.set_xpf_point(SLOT, k, freq_hz, second, kind)
+                lib.set_xpf_point(SLOT, k, freq_hz, q, kind)
         out = HostDesign(lib.generate_cofe(SLOT))
         if out.code != 0:
             return out

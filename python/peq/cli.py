@@ -2,7 +2,7 @@
 
     peq design FILE [--rate HZ] [--level-rule keep|normalise] [--gain DB]
                     [--json OUT] [--c-header OUT] [--biquads OUT] [--csv OUT]
-                    [--files DIR] [--plot OUT.png|OUT.svg]
+                    [--filter-list OUT] [--files DIR] [--plot OUT.png|OUT.svg]
 
 Bad input (an unreadable file, a JSON or filter-list error, a band kind the
 library does not design, a value outside its limits) gives one message on
@@ -20,8 +20,9 @@ import tempfile
 from . import _host, _library
 from .design import design, write_diagnostic_files
 from .errors import DesignError, LibraryNotFoundError, PeqError, SettingsError
+from .filter_list_writer import to_filter_list
 from .outputs import summary, to_biquads, to_c_header, to_csv, to_json
-from .settings import DEFAULT_RATE, RATES, Settings, level_rule_name
+from .settings import DEFAULT_RATE, RATES, Settings, host_kinds_only, level_rule_name
 from .sources import InputError, read_settings_file
 
 EXIT_BAD_INPUT = 2
@@ -66,6 +67,9 @@ def _parser():
     d.add_argument("--biquads", metavar="OUT",
                    help="the quantised stages as 'biquadN, b0=..., a2=...' lines (a1, a2 negated)")
     d.add_argument("--csv", metavar="OUT", help="the 4096-point curve with the ideal response")
+    d.add_argument("--filter-list", metavar="OUT",
+                   help="the settings as a filter list ('Filter N: ON ...' lines) that reads back "
+                        "to the same bands")
     d.add_argument("--files", metavar="DIR",
                    help="the library's four diagnostic files, written into DIR")
     d.add_argument("--plot", metavar="OUT", help="the response as a picture (.png or .svg)")
@@ -124,7 +128,7 @@ def _where(src, band_index):
 def _check_outputs(args):
     """Refuses outputs that could only fail later or clash with each other."""
     paths = {}
-    for option in ("json", "c_header", "biquads", "csv", "plot"):
+    for option in ("json", "c_header", "biquads", "csv", "plot", "filter_list"):
         path = getattr(args, option)
         if path is None:
             continue
@@ -229,7 +233,10 @@ def _design_command(args, out, err):
     try:
         src = read_settings_file(args.file)
         settings = _settings_from(args, src)
+        if args.files:
+            host_kinds_only(settings, "--files")
         result = design(settings)
+        filter_list = to_filter_list(settings) if args.filter_list else None
     except LibraryNotFoundError:
         raise
     except OSError as e:
@@ -251,6 +258,8 @@ def _design_command(args, out, err):
             staged.text(args.biquads, to_biquads(result))
         if args.csv:
             staged.text(args.csv, to_csv(result))
+        if filter_list is not None:
+            staged.text(args.filter_list, filter_list)
         if args.plot:
             from .plot import plot_bytes
 

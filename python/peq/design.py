@@ -8,7 +8,9 @@ import numpy as np
 from . import _api, _host, _library
 from .errors import DesignError, PeqError
 from .response import biquad_response, to_db
-from .settings import LEVEL_RULE_TEXT, HighPass, Peaking, Settings, band_label, validate
+from .kind_biquads import kind_biquad
+from .settings import (HOST_BANDS, LEVEL_RULE_TEXT, HighPass, LowPass, Peaking, Settings,
+                       band_label, host_kinds_only, validate)
 from .words import decode_words
 
 TWO_PI = 6.283185307179586
@@ -38,6 +40,8 @@ def ideal_biquad(band, rate):
     """A band's unquantised biquad (b0, b1, b2, a1, a2), a1 and a2 in the
     denominator's own sign, by the cookbook formulas (used to explain a
     rejected band; a designed band's own biquad comes from the library)."""
+    if not isinstance(band, (Peaking, LowPass)):
+        return kind_biquad(band, rate)
     fs = float(rate)
     f = float(band.freq_hz)
     w0 = (f * TWO_PI) / fs
@@ -278,6 +282,8 @@ def _fail(settings, lib, code, band):
         b = settings.bands[band]
         if code == _api.ERROR_BAND_KIND:
             reason = "its kind is not one the library designs"
+        elif code == _api.ERROR_BAND_SETTING:
+            reason = "its frequency, Q or gain is not a finite number above 0"
         else:
             reason = band_reason(b, settings.rate)
         raise DesignError("%s: the library rejects this band (%d, %s): %s"
@@ -285,6 +291,19 @@ def _fail(settings, lib, code, band):
                           code, band)
     raise DesignError("the library rejects the design (%d: %s)"
                       % (code, _api.result_string(lib, code)), code)
+
+
+def _require_kinds(lib, settings):
+    """A library older than 1.1 takes the kinds above 2 for unknown kinds:
+    say so instead of reporting the band as unknown."""
+    if lib.peq_version() >= _api.KINDS_VERSION:
+        return
+    for k, band in enumerate(settings.bands):
+        if not isinstance(band, HOST_BANDS):
+            raise DesignError("%s: the library %s is version %d, which designs no %s bands "
+                              "(version 1.1 or later does)"
+                              % (band_label(k, band), _library.library_path(),
+                                 lib.peq_version(), band.label), _api.ERROR_BAND_KIND, k)
 
 
 def design(settings):
@@ -297,6 +316,7 @@ def design(settings):
         raise TypeError("design() takes a peq.Settings, not %r" % type(settings).__name__)
     bands = validate(settings)
     lib = _library.load()
+    _require_kinds(lib, settings)
     raw = _api.run(lib, _api.make_settings(float(settings.rate), settings.rescale_mode,
                                            float(settings.gain_db), bands))
     if raw.code != _api.OK:
@@ -312,6 +332,7 @@ def write_diagnostic_files(settings, directory, result=None):
     `result`, its Result): a difference would mean the two interfaces of the
     library disagree, and is raised.
     """
+    host_kinds_only(settings, "diagnostic files")
     if result is None:
         result = design(settings)
     bands = validate(settings)

@@ -135,6 +135,185 @@ class HighPass(LowPass):
         return "high-pass %g Hz" % self.freq_hz
 
 
+def slope_to_q(slope, gain_db):
+    """Q of a shelf given its slope S as the audio EQ cookbook defines it
+    (S = 1 the steepest shelf without overshoot, the slope in dB per octave
+    proportional to S): 1/Q = sqrt((A + 1/A)(1/S - 1) + 2), A = 10^(gain_db/40).
+    None where the root is not real (a slope too steep for the gain)."""
+    a = 10.0 ** (gain_db / 40.0)
+    radicand = (a + 1.0 / a) * (1.0 / slope - 1.0) + 2.0
+    return 1.0 / math.sqrt(radicand) if radicand > 0.0 else None
+
+
+@dataclass(frozen=True)
+class LowShelf:
+    """Second-order low shelf: gain_db below the midpoint freq_hz, half of it
+    (in dB) at freq_hz; at most one of q and slope (the cookbook's S), Q
+    0.7071 (S = 1, the steepest without overshoot) when neither is given."""
+
+    freq_hz: float
+    gain_db: float
+    q: float = None
+    slope: float = None
+    source: str = field(default=None, compare=False)
+
+    kind = "lowshelf"
+    label = "low shelf"
+    number = 3
+
+    def q_value(self):
+        if self.q is not None:
+            return float(self.q)
+        if self.slope is not None:
+            return slope_to_q(self.slope, self.gain_db)
+        return DEFAULT_Q
+
+    def describe(self, rate):
+        given = ("S %g, " % self.slope) if self.slope is not None else ""
+        return "%s %g Hz %+g dB (midpoint), %sQ %.4g" % (self.label, self.freq_hz, self.gain_db,
+                                                         given, self.q_value())
+
+    def short(self):
+        return "%s %g Hz" % (self.label, self.freq_hz)
+
+    def to_dict(self, rate):
+        d = {"type": self.kind, "freq_hz": self.freq_hz, "gain_db": self.gain_db}
+        for name in ("q", "slope"):
+            if getattr(self, name) is not None:
+                d[name] = getattr(self, name)
+        d["q_used"] = self.q_value()
+        return d
+
+
+@dataclass(frozen=True)
+class HighShelf(LowShelf):
+    """Second-order high shelf: gain_db above the midpoint freq_hz (see LowShelf)."""
+
+    kind = "highshelf"
+    label = "high shelf"
+    number = 4
+
+
+@dataclass(frozen=True)
+class Notch:
+    """Notch at freq_hz: no output there, 0 dB far from it; q = freq_hz over
+    the width at -3 dB."""
+
+    freq_hz: float
+    q: float
+    source: str = field(default=None, compare=False)
+
+    kind = "notch"
+    label = "notch"
+    number = 5
+
+    def q_value(self):
+        return float(self.q)
+
+    def describe(self, rate):
+        return "%s %g Hz, Q %.4g" % (self.label, self.freq_hz, self.q)
+
+    def short(self):
+        return "%s %g Hz" % (self.label, self.freq_hz)
+
+    def to_dict(self, rate):
+        return {"type": self.kind, "freq_hz": self.freq_hz, "q": self.q}
+
+
+@dataclass(frozen=True)
+class BandPass(Notch):
+    """Band-pass with 0 dB at its peak freq_hz; q = freq_hz over the width at -3 dB."""
+
+    kind = "bandpass"
+    label = "band-pass"
+    number = 6
+
+
+@dataclass(frozen=True)
+class AllPass(Notch):
+    """All-pass: |H| = 1, phase -180 degrees at freq_hz, q how fast it turns."""
+
+    kind = "allpass"
+    label = "all-pass"
+    number = 7
+
+
+@dataclass(frozen=True)
+class LowPass1:
+    """First-order low-pass, -3 dB at the corner freq_hz."""
+
+    freq_hz: float
+    source: str = field(default=None, compare=False)
+
+    kind = "lowpass1"
+    label = "first-order low-pass"
+    number = 8
+
+    def describe(self, rate):
+        return "%s %g Hz" % (self.label, self.freq_hz)
+
+    def short(self):
+        return "%s %g Hz" % (self.label, self.freq_hz)
+
+    def to_dict(self, rate):
+        return {"type": self.kind, "freq_hz": self.freq_hz}
+
+
+@dataclass(frozen=True)
+class HighPass1(LowPass1):
+    """First-order high-pass, -3 dB at the corner freq_hz."""
+
+    kind = "highpass1"
+    label = "first-order high-pass"
+    number = 9
+
+
+@dataclass(frozen=True)
+class LowShelf1:
+    """First-order low shelf: gain_db below the midpoint freq_hz, half of it
+    (in dB) at freq_hz."""
+
+    freq_hz: float
+    gain_db: float
+    source: str = field(default=None, compare=False)
+
+    kind = "lowshelf1"
+    label = "first-order low shelf"
+    number = 10
+
+    def describe(self, rate):
+        return "%s %g Hz %+g dB (midpoint)" % (self.label, self.freq_hz, self.gain_db)
+
+    def short(self):
+        return "%s %g Hz" % (self.label, self.freq_hz)
+
+    def to_dict(self, rate):
+        return {"type": self.kind, "freq_hz": self.freq_hz, "gain_db": self.gain_db}
+
+
+@dataclass(frozen=True)
+class HighShelf1(LowShelf1):
+    """First-order high shelf: gain_db above the midpoint freq_hz."""
+
+    kind = "highshelf1"
+    label = "first-order high shelf"
+    number = 11
+
+
+# The kinds the host's exports design too; the others only the peq_ interface.
+HOST_BANDS = (Peaking, LowPass, HighPass)
+NEW_BANDS = (LowShelf, HighShelf, Notch, BandPass, AllPass, LowPass1, HighPass1, LowShelf1,
+             HighShelf1)
+BAND_CLASSES = HOST_BANDS + NEW_BANDS
+SHELVES = (LowShelf, HighShelf, LowShelf1, HighShelf1)
+
+
+def order_key(band):
+    """The cascade's ordering key: the gain of a peaking band or a shelf,
+    0.0 for the other kinds (highest first, equal keys in band order)."""
+    return band.gain_db if isinstance(band, (Peaking,) + SHELVES) else 0.0
+
+
 @dataclass(frozen=True)
 class Settings:
     """One design: rate in Hz, level rule ('keep' or 'normalise'), requested
@@ -178,7 +357,8 @@ def validate(settings):
 
     Checks what the host keeps within limits: one of the four rates, 1 to 16
     bands, finite numbers, frequencies above 0 and below fs/2, a positive
-    bandwidth or Q. Returns the bands as the backend takes them.
+    bandwidth, Q or shelf slope. Returns the bands as the backend takes them:
+    (kind number, freq_hz, gain_db, bw_hz, q) each.
     """
     rate = settings.rate
     if isinstance(rate, bool) or not isinstance(rate, (int, float)) or rate not in RATES:
@@ -194,9 +374,9 @@ def validate(settings):
     nyquist = rate / 2.0
     out = []
     for k, band in enumerate(bands):
-        if not isinstance(band, (Peaking, LowPass)):
-            raise SettingsError("bands[%d] is %r, not a Peaking, LowPass or HighPass band"
-                                % (k, band), k)
+        if not isinstance(band, BAND_CLASSES):
+            raise SettingsError("bands[%d] is %r, not a band (%s)"
+                                % (k, band, ", ".join(c.__name__ for c in BAND_CLASSES)), k)
         where = band_label(k, band) + ": "
         freq = _number(band.freq_hz, "frequency", where, k)
         if not freq > 0.0:
@@ -205,27 +385,70 @@ def validate(settings):
             raise SettingsError("%sfrequency %g Hz is at or above fs/2 (%g Hz at %g Hz)"
                                 % (where, freq, nyquist, rate), k)
         if isinstance(band, Peaking):
-            gain = _number(band.gain_db, "gain (dB)", where, k)
-            if band.width_count() != 1:
-                raise SettingsError("%sgive exactly one of bw_hz, q and bw_oct" % where, k)
-            for name, what in (("bw_hz", "bandwidth (Hz)"), ("q", "Q"), ("bw_oct", "bandwidth (octaves)")):
-                value = getattr(band, name)
-                if value is not None:
-                    value = _number(value, what, where, k)
-                    if not value > 0.0:
-                        raise SettingsError("%s%s %g must be above 0" % (where, what, value), k)
-            if band.bw_oct is not None:
-                # sinh grows past the double range for absurd widths.
-                q = octaves_to_q(band.bw_oct, freq, rate) if band.bw_oct < 500 else 0.0
-                if not (q > 0.0 and math.isfinite(q)):
-                    raise SettingsError("%sbandwidth %g octaves is too wide" % (where, band.bw_oct), k)
-            bw = band.bandwidth_hz(rate)
-            if not (bw > 0.0 and math.isfinite(bw)):
-                raise SettingsError("%sbandwidth %g Hz must be a finite number above 0" % (where, bw), k)
-            out.append((0, freq, gain, bw))
+            out.append(_peaking_entry(band, freq, rate, where, k))
+        elif isinstance(band, LowPass):
+            q = _positive(band.q, "Q", where, k)
+            out.append((2 if isinstance(band, HighPass) else 1, freq, 0.0, 0.0, q))
         else:
-            q = _number(band.q, "Q", where, k)
-            if not q > 0.0:
-                raise SettingsError("%sQ %g must be above 0" % (where, q), k)
-            out.append((2 if isinstance(band, HighPass) else 1, freq, q, 0.0))
+            out.append(_new_kind_entry(band, freq, where, k))
     return out
+
+
+def _positive(value, what, where, k):
+    value = _number(value, what, where, k)
+    if not value > 0.0:
+        raise SettingsError("%s%s %g must be above 0" % (where, what, value), k)
+    return value
+
+
+def _peaking_entry(band, freq, rate, where, k):
+    gain = _number(band.gain_db, "gain (dB)", where, k)
+    if band.width_count() != 1:
+        raise SettingsError("%sgive exactly one of bw_hz, q and bw_oct" % where, k)
+    for name, what in (("bw_hz", "bandwidth (Hz)"), ("q", "Q"), ("bw_oct", "bandwidth (octaves)")):
+        if getattr(band, name) is not None:
+            _positive(getattr(band, name), what, where, k)
+    if band.bw_oct is not None:
+        # sinh grows past the double range for absurd widths.
+        q = octaves_to_q(band.bw_oct, freq, rate) if band.bw_oct < 500 else 0.0
+        if not (q > 0.0 and math.isfinite(q)):
+            raise SettingsError("%sbandwidth %g octaves is too wide" % (where, band.bw_oct), k)
+    bw = band.bandwidth_hz(rate)
+    if not (bw > 0.0 and math.isfinite(bw)):
+        raise SettingsError("%sbandwidth %g Hz must be a finite number above 0" % (where, bw), k)
+    return (0, freq, gain, bw, 0.0)
+
+
+def _new_kind_entry(band, freq, where, k):
+    """(kind, freq, gain, 0.0, q) of a shelf, notch, band-pass, all-pass or
+    first-order band; the library refuses the same settings with its code
+    -9, but here the message can say which value and why."""
+    gain = _number(band.gain_db, "gain (dB)", where, k) if isinstance(band, SHELVES) else 0.0
+    q = 0.0
+    if isinstance(band, LowShelf):
+        if band.q is not None and band.slope is not None:
+            raise SettingsError("%sgive at most one of q and slope" % where, k)
+        if band.q is not None:
+            q = _positive(band.q, "Q", where, k)
+        elif band.slope is not None:
+            slope = _positive(band.slope, "slope S", where, k)
+            q = slope_to_q(slope, gain)
+            if q is None or not (q > 0.0 and math.isfinite(q)):
+                raise SettingsError("%sslope S %g is too steep for a gain of %g dB (the cookbook's "
+                                    "1/Q = sqrt((A + 1/A)(1/S - 1) + 2) has no real value)"
+                                    % (where, slope, gain), k)
+        else:
+            q = DEFAULT_Q
+    elif isinstance(band, Notch):
+        q = _positive(band.q, "Q", where, k)
+    return (band.number, freq, gain, 0.0, q)
+
+
+def host_kinds_only(settings, what):
+    """Raises SettingsError naming the first band that the host's exports do
+    not design (they know peaking, low-pass and high-pass bands only)."""
+    for k, band in enumerate(settings.bands):
+        if not isinstance(band, HOST_BANDS):
+            raise SettingsError("%s: %s is a %s, and the host's exports design only peaking, "
+                                "low-pass and high-pass bands" % (what, band_label(k, band),
+                                                                   band.label), k)

@@ -25,6 +25,7 @@ import json.scanner
 import math
 import re
 
+from . import filter_codes, json_kinds
 from .errors import PeqError
 from .settings import DEFAULT_Q, HighPass, LowPass, Peaking, level_rule_name
 
@@ -47,13 +48,10 @@ def _fail(line_no, message, text):
     raise InputError("line %d: %s\n  %s" % (line_no, message, text.strip()))
 
 
-SUPPORTED = "PK, LP, HP, LPQ, HPQ"
+SUPPORTED = filter_codes.SUPPORTED_TEXT
 UNSUPPORTED_KINDS = {
-    "LS": "low shelf", "LSC": "low shelf", "LSQ": "low shelf",
-    "HS": "high shelf", "HSC": "high shelf", "HSQ": "high shelf",
-    "NO": "notch", "AP": "all-pass", "BP": "band-pass", "BPQ": "band-pass",
+    "LSQ": "low shelf", "HSQ": "high shelf", "BPQ": "band-pass",
     "IIR": "custom IIR filter", "MODAL": "modal filter",
-    "LP1": "first-order low-pass", "HP1": "first-order high-pass",
 }
 _HEADER_PREFIXES = ("filter settings file", "dated:", "notes:", "equaliser:",
                     "equalizer:", "average", "measurement:")
@@ -117,6 +115,10 @@ def _filter_band(body, line_no, text):
     if kind in UNSUPPORTED_KINDS:
         raise InputError("line %d: %s (%s) is not supported; supported: %s\n  %s"
                          % (line_no, UNSUPPORTED_KINDS[kind], tokens[1], SUPPORTED, text.strip()))
+    if kind in filter_codes.CODES:
+        return filter_codes.read_filter(
+            kind, tokens[2:], "line %d" % line_no, lambda message: _fail(line_no, message, text),
+            lambda words: _filter_params(words, line_no, text))
     if kind not in ("PK", "LP", "HP", "LPQ", "HPQ"):
         _fail(line_no, "unknown filter type %r; supported: %s" % (tokens[1], SUPPORTED), text)
     params = _filter_params(tokens[2:], line_no, text)
@@ -173,13 +175,12 @@ def parse_filter_list(text):
 # -- JSON ----------------------------------------------------------------
 
 JSON_TYPES = {"peaking": "peaking", "pk": "peaking", "lowpass": "lowpass", "lp": "lowpass",
-              "highpass": "highpass", "hp": "highpass"}
-JSON_UNSUPPORTED = {"lowshelf": "low shelf", "highshelf": "high shelf", "notch": "notch",
-                    "allpass": "all-pass", "bandpass": "band-pass"}
+              "highpass": "highpass", "hp": "highpass", **json_kinds.TYPES}
+JSON_UNSUPPORTED = {}
 _TOP_KEYS = ("rate", "level_rule", "gain_db", "bands")
 _BAND_KEYS = {"peaking": ("type", "freq_hz", "gain_db", "bw_hz", "q", "bw_oct", "enabled"),
               "lowpass": ("type", "freq_hz", "q", "enabled"),
-              "highpass": ("type", "freq_hz", "q", "enabled")}
+              "highpass": ("type", "freq_hz", "q", "enabled"), **json_kinds.KEYS}
 
 
 class _Object(dict):
@@ -266,14 +267,14 @@ def parse_json(text):
         if not isinstance(b, _Object):
             fail(key_line(doc, "bands"), "bands[%d] must be an object, not %s" % (k, json.dumps(b)))
         if "type" not in b:
-            fail(b.line, "bands[%d] has no 'type' (peaking, lowpass or highpass)" % k)
+            fail(b.line, "bands[%d] has no 'type' (%s)" % (k, json_kinds.SUPPORTED_TEXT))
         kind_name = str(b["type"]).lower().replace("-", "").replace("_", "").replace(" ", "")
         if kind_name in JSON_UNSUPPORTED:
-            fail(key_line(b, "type"), "bands[%d]: %s (%s) is not supported; supported: peaking, "
-                 "lowpass, highpass" % (k, JSON_UNSUPPORTED[kind_name], b["type"]))
+            fail(key_line(b, "type"), "bands[%d]: %s (%s) is not supported; supported: %s"
+                 % (k, JSON_UNSUPPORTED[kind_name], b["type"], json_kinds.SUPPORTED_TEXT))
         if kind_name not in JSON_TYPES:
-            fail(key_line(b, "type"), "bands[%d]: unknown type %s; supported: peaking, lowpass, "
-                 "highpass" % (k, json.dumps(b["type"])))
+            fail(key_line(b, "type"), "bands[%d]: unknown type %s; supported: %s"
+                 % (k, json.dumps(b["type"]), json_kinds.SUPPORTED_TEXT))
         kind = JSON_TYPES[kind_name]
         for key in b:
             if key not in _BAND_KEYS[kind]:
@@ -295,6 +296,10 @@ def parse_json(text):
                 fail(b.line, "bands[%d] (peaking) needs exactly one of bw_hz, q and bw_oct" % k)
             width = {widths[0]: number(b, widths[0], where)}
             band = Peaking(freq, number(b, "gain_db", where), source=source, **width)
+        elif kind in json_kinds.KEYS:
+            band = json_kinds.band_of(kind, b, freq, lambda key: number(b, key, where),
+                                      lambda message: fail(b.line, "bands[%d] (%s) %s"
+                                                           % (k, kind, message)), source)
         else:
             q = number(b, "q", where) if "q" in b else DEFAULT_Q
             band = (LowPass if kind == "lowpass" else HighPass)(freq, q, source=source)

@@ -189,8 +189,14 @@ BAD_INPUT = [
     ("missing.txt", None, [], "cannot read"),
     ("binary.txt", b"\xff\xfe\x00bad", [], "not a text file"),
     ("shelf.txt", "Preamp: -1 dB\nFilter 1: ON PK Fc 100 Hz Gain 1 dB Q 1\n"
-                  "Filter 2: ON LSC Fc 100 Hz Gain 3 dB Q 0.7\n", [],
-     "line 3: low shelf (LSC) is not supported; supported: PK, LP, HP, LPQ, HPQ"),
+                  "Filter 2: ON LSQ Fc 100 Hz Gain 3 dB Q 0.7\n", [],
+     "line 3: low shelf (LSQ) is not supported; supported: PK, LP, HP, LPQ, HPQ, LP1, HP1, LS, HS, "
+     "LSC, HSC, LS 6dB, LS 12dB, HS 6dB, HS 12dB, NO, BP, AP"),
+    ("iir.txt", "Filter 1: ON IIR Order 1 Coefficients 1 0 1 0\n", [],
+     "line 1: custom IIR filter (IIR) is not supported; supported: PK"),
+    ("files_shelf.txt", "Filter 1: ON LSC Fc 100 Hz Gain 3 dB Q 0.7\n", [],
+     "--files: bands[0] (low shelf 100 Hz) is a low shelf, and the host's exports design only "
+     "peaking, low-pass and high-pass bands"),
     ("many.txt", SEVENTEEN, [], "17 bands: the library designs at most 16"),
     ("none.txt", "Filter 1: OFF PK Fc 100 Hz Gain 1 dB Q 1\n", [], "no bands"),
     ("rate.json", '{"rate": 32000, "bands": [{"type": "lowpass", "freq_hz": 1000}]}', [],

@@ -65,11 +65,12 @@ def test_octave_band_designs_as_its_q():
 # Filter-list text, and what the message must say (line number, text).
 BAD_FILTER_LISTS = [
     ("Filter 1: ON PK Fc 100 Hz Gain 1 dB Q 1\nFilter 2: ON PK Fc 200 Hz Gain 1 dB Q 1\n"
-     "Filter 3: ON LSC Fc 100 Hz Gain 3 dB Q 0.7\n",
-     "line 3: low shelf (LSC) is not supported; supported: PK, LP, HP, LPQ, HPQ"),
-    ("Filter 1: ON HS Fc 8000 Hz Gain 3 dB\n", "line 1: high shelf (HS) is not supported"),
-    ("Filter 1: ON NO Fc 50 Hz\n", "line 1: notch (NO) is not supported"),
-    ("Filter 1: ON AP Fc 50 Hz Q 1\n", "line 1: all-pass (AP) is not supported"),
+     "Filter 3: ON LSQ Fc 100 Hz Gain 3 dB Q 0.7\n",
+     "line 3: low shelf (LSQ) is not supported; supported: PK, LP, HP, LPQ, HPQ, LP1, HP1, LS, HS, "
+     "LSC, HSC, LS 6dB, LS 12dB, HS 6dB, HS 12dB, NO, BP, AP"),
+    ("Filter 1: ON HSQ Fc 8000 Hz Gain 3 dB\n", "line 1: high shelf (HSQ) is not supported"),
+    ("Filter 1: ON BPQ Fc 50 Hz Q 2\n", "line 1: band-pass (BPQ) is not supported"),
+    ("Filter 1: ON Modal Fc 50 Hz Gain 1 dB Q 1\n", "line 1: modal filter (Modal) is not supported"),
     ("Filter 1: ON XYZ Fc 50 Hz\n", "line 1: unknown filter type 'XYZ'"),
     ("Filter 1: ON PK Fc abc Hz Gain 1 dB Q 1\n", "line 1: Fc: 'abc' is not a number"),
     ("Filter 1: ON PK Fc nan Hz Gain 1 dB Q 1\n", "line 1: Fc: 'nan' is not a finite number"),
@@ -122,7 +123,9 @@ BAD_JSON = [
     ('{"bands": [\n {"type": "peaking", "freq_hz": 100,\n}]}', "line 3: JSON error"),
     ('{"rate": 48000}', "line 1: no 'bands' list"),
     ('{"bands": [],\n "colour": "red"}', "line 2: unknown key 'colour'"),
-    ('{"bands": [\n {"type": "lowshelf", "freq_hz": 100}]}', "line 2: bands[0]: low shelf (lowshelf) is not supported"),
+    ('{"bands": [\n {"type": "tilt", "freq_hz": 100}]}',
+     'line 2: bands[0]: unknown type "tilt"; supported: peaking, lowpass, highpass, lowshelf, '
+     'highshelf, notch, bandpass, allpass, lowpass1, highpass1, lowshelf1, highshelf1'),
     ('{"bands": [\n {"type": "peaking", "freq_hz": "100", "gain_db": 1, "q": 1}]}',
      'line 2: bands[0].freq_hz must be a number, not "100"'),
     ('{"bands": [\n {"type": "peaking", "freq_hz": 100, "gain_db": 1}]}',
