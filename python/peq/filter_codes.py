@@ -61,16 +61,26 @@ def _slope_token(tokens):
 
 
 def corner_to_midpoint(corner_hz, gain_db, slope, high):
-    """The cookbook midpoint of a shelf given by its corner frequency."""
-    factor = 10.0 ** (abs(gain_db) / (80.0 * slope))
+    """The cookbook midpoint of a shelf given by its corner frequency; None
+    when the factor leaves the double range (gains of thousands of dB)."""
+    try:
+        factor = 10.0 ** (abs(gain_db) / (80.0 * slope))
+    except OverflowError:
+        return None
     return corner_hz / factor if high else corner_hz * factor
 
 
 def q_to_slope(q, gain_db):
     """The cookbook's S of a shelf of this Q (the inverse of its relation
     1/Q^2 = (A + 1/A)(1/S - 1) + 2); None when there is none above 0."""
-    a = 10.0 ** (gain_db / 40.0)
-    d = ((1.0 / (q * q)) - 2.0) / (a + 1.0 / a) + 1.0
+    try:
+        a = 10.0 ** (gain_db / 40.0)
+    except OverflowError:
+        return None
+    q_squared = q * q
+    if not q_squared > 0.0:
+        return None
+    d = ((1.0 / q_squared) - 2.0) / (a + 1.0 / a) + 1.0
     return 1.0 / d if d > 0.0 and math.isfinite(d) else None
 
 
@@ -125,9 +135,11 @@ def _shelf(code, params, slope_db, source, fail):
     if corner:
         s = slope if slope is not None else q_to_slope(params["Q"], gain)
         if s is None:
-            fail("%s Q %g at %g dB has no corner frequency (Q too large for its gain; use %sC "
-                 "with the shelf's midpoint)" % (code, params["Q"], gain, code))
+            fail("%s Q %g at %g dB gives no midpoint for its corner frequency (use %sC with "
+                 "the shelf's midpoint)" % (code, params["Q"], gain, code))
         freq = corner_to_midpoint(freq, gain, s, high)
+        if freq is None:
+            fail("%s gain %g dB gives no midpoint for its corner frequency" % (code, gain))
     if slope is not None:
         return cls(freq, gain, slope=slope, source=source)
     return cls(freq, gain, q=params["Q"], source=source)

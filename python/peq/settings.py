@@ -140,9 +140,12 @@ def slope_to_q(slope, gain_db):
     (S = 1 the steepest shelf without overshoot, the slope in dB per octave
     proportional to S): 1/Q = sqrt((A + 1/A)(1/S - 1) + 2), A = 10^(gain_db/40).
     None where the root is not real (a slope too steep for the gain)."""
-    a = 10.0 ** (gain_db / 40.0)
+    try:
+        a = 10.0 ** (gain_db / 40.0)
+    except OverflowError:
+        return None
     radicand = (a + 1.0 / a) * (1.0 / slope - 1.0) + 2.0
-    return 1.0 / math.sqrt(radicand) if radicand > 0.0 else None
+    return 1.0 / math.sqrt(radicand) if radicand > 0.0 and math.isfinite(radicand) else None
 
 
 @dataclass(frozen=True)

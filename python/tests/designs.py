@@ -1,7 +1,8 @@
 """A table of designs across the four rates and both level rules, shared by
 the tests that compare the package with scipy and with the host exports."""
 
-from peq import HighPass, LowPass, Peaking, Settings
+from peq import (AllPass, BandPass, HighPass, HighPass1, HighShelf, HighShelf1, LowPass, LowPass1,
+                 LowShelf, LowShelf1, Notch, Peaking, Settings)
 
 RATES = (44100, 48000, 88200, 96000)
 RULES = ("keep", "normalise")
@@ -29,10 +30,25 @@ BAND_SETS = {
 }
 
 
-def table():
-    """(id, Settings) for every band set at every rate and level rule."""
+# Designs with the kinds that only the peq_ interface designs (the host's
+# exports refuse them), mixed with today's.
+KIND_SETS = {
+    # Every kind once, shelves boosting and cutting.
+    "every_kind": (-3.0, [HighPass(25.0), LowShelf(90.0, 6.0, q=0.7), Peaking(300.0, -3.0, q=2.0),
+                          Notch(60.0, 12.0), BandPass(700.0, 0.5), AllPass(1500.0, 1.0),
+                          HighShelf(8000.0, -4.0, slope=0.9), LowPass1(19000.0), HighPass1(18.0),
+                          LowShelf1(150.0, -2.0), HighShelf1(5000.0, 3.5), LowPass(20000.0)]),
+    # A tilt of shelves whose boosts need the first stage's extra headroom.
+    "shelf_boosts": (4.0, [LowShelf(50.0, 14.0, slope=1.0), HighShelf(12000.0, 10.0, q=1.2),
+                           LowShelf1(40.0, 6.0), Peaking(80.0, 6.0, bw_hz=40.0)]),
+}
+
+
+def table(sets=None):
+    """(id, Settings) for every band set (BAND_SETS by default) at every rate
+    and level rule."""
     rows = []
-    for name, (gain, bands) in BAND_SETS.items():
+    for name, (gain, bands) in (BAND_SETS if sets is None else sets).items():
         for rate in RATES:
             for rule in RULES:
                 rows.append(("%s-%d-%s" % (name, rate, rule),

@@ -9,9 +9,12 @@ import pytest
 from scipy.signal import sosfreqz
 
 import peq
-from designs import ids, table
+from designs import KIND_SETS, ids, table
 
-ROWS = table()
+# Today's kinds and the kinds that only the peq_ interface designs.
+ROWS = table() + table(KIND_SETS)
+# The bands whose gain orders the cascade: peaking bands and shelves.
+GAIN_ORDERED = (peq.Peaking, peq.LowShelf, peq.HighShelf, peq.LowShelf1, peq.HighShelf1)
 # Levels at or below this are not compared: there the chain is silent, and
 # the curve's own rounding dominates.
 FLOOR_DB = -120.0
@@ -58,7 +61,7 @@ def test_curve_is_scipy_of_the_decoded_words(name, settings):
 @pytest.mark.parametrize("name,settings", ROWS, ids=ids(ROWS))
 def test_cascade_order_and_designed_peak(name, settings):
     r = peq.design(settings)
-    keys = [b.gain_db if isinstance(b, peq.Peaking) else 0.0 for b in settings.bands]
+    keys = [b.gain_db if isinstance(b, GAIN_ORDERED) else 0.0 for b in settings.bands]
     expected = sorted(range(len(keys)), key=lambda k: (-keys[k], k))
     assert list(r.order) == expected
     # The designed peak is the product of the unquantised bands on the
