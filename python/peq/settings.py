@@ -148,8 +148,15 @@ def slope_to_q(slope, gain_db):
     return 1.0 / math.sqrt(radicand) if radicand > 0.0 and math.isfinite(radicand) else None
 
 
+class _Named:
+    """short() of the kinds above 2: their name and frequency."""
+
+    def short(self):
+        return "%s %g Hz" % (self.label, self.freq_hz)
+
+
 @dataclass(frozen=True)
-class LowShelf:
+class LowShelf(_Named):
     """Second-order low shelf: gain_db below the midpoint freq_hz, half of it
     (in dB) at freq_hz; at most one of q and slope (the cookbook's S), Q
     0.7071 (S = 1, the steepest without overshoot) when neither is given."""
@@ -176,9 +183,6 @@ class LowShelf:
         return "%s %g Hz %+g dB (midpoint), %sQ %.4g" % (self.label, self.freq_hz, self.gain_db,
                                                          given, self.q_value())
 
-    def short(self):
-        return "%s %g Hz" % (self.label, self.freq_hz)
-
     def to_dict(self, rate):
         d = {"type": self.kind, "freq_hz": self.freq_hz, "gain_db": self.gain_db}
         for name in ("q", "slope"):
@@ -198,7 +202,7 @@ class HighShelf(LowShelf):
 
 
 @dataclass(frozen=True)
-class Notch:
+class Notch(_Named):
     """Notch at freq_hz: no output there, 0 dB far from it; q = freq_hz over
     the width at -3 dB."""
 
@@ -215,9 +219,6 @@ class Notch:
 
     def describe(self, rate):
         return "%s %g Hz, Q %.4g" % (self.label, self.freq_hz, self.q)
-
-    def short(self):
-        return "%s %g Hz" % (self.label, self.freq_hz)
 
     def to_dict(self, rate):
         return {"type": self.kind, "freq_hz": self.freq_hz, "q": self.q}
@@ -242,7 +243,7 @@ class AllPass(Notch):
 
 
 @dataclass(frozen=True)
-class LowPass1:
+class LowPass1(_Named):
     """First-order low-pass, -3 dB at the corner freq_hz."""
 
     freq_hz: float
@@ -253,9 +254,6 @@ class LowPass1:
     number = 8
 
     def describe(self, rate):
-        return "%s %g Hz" % (self.label, self.freq_hz)
-
-    def short(self):
         return "%s %g Hz" % (self.label, self.freq_hz)
 
     def to_dict(self, rate):
@@ -272,7 +270,7 @@ class HighPass1(LowPass1):
 
 
 @dataclass(frozen=True)
-class LowShelf1:
+class LowShelf1(_Named):
     """First-order low shelf: gain_db below the midpoint freq_hz, half of it
     (in dB) at freq_hz."""
 
@@ -286,9 +284,6 @@ class LowShelf1:
 
     def describe(self, rate):
         return "%s %g Hz %+g dB (midpoint)" % (self.label, self.freq_hz, self.gain_db)
-
-    def short(self):
-        return "%s %g Hz" % (self.label, self.freq_hz)
 
     def to_dict(self, rate):
         return {"type": self.kind, "freq_hz": self.freq_hz, "gain_db": self.gain_db}

@@ -9,15 +9,13 @@
 #include <set>
 #include <string>
 
+#include "api/workspace_ptr.h"
 #include "peq/peq.h"
 #include "support/test_support.h"
 
 namespace {
 
-struct WorkspaceFree {
-    void operator()(peq_workspace* ws) const { peq_workspace_free(ws); }
-};
-using WorkspacePtr = std::unique_ptr<peq_workspace, WorkspaceFree>;
+using peq_api_test::WorkspacePtr;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();

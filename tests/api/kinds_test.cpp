@@ -20,15 +20,13 @@
 #include <memory>
 #include <string>
 
+#include "api/workspace_ptr.h"
 #include "peq/peq.h"
 #include "peq_library.h"
 
 namespace {
 
-struct WorkspaceFree {
-    void operator()(peq_workspace* ws) const { peq_workspace_free(ws); }
-};
-using WorkspacePtr = std::unique_ptr<peq_workspace, WorkspaceFree>;
+using peq_api_test::WorkspacePtr;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
