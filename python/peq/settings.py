@@ -8,6 +8,7 @@ in Hz only for a rate, since the octave form depends on it.
 import math
 from dataclasses import dataclass, field
 
+from . import _api
 from .errors import SettingsError
 
 RATES = (44100, 48000, 88200, 96000)
@@ -169,7 +170,7 @@ class LowShelf(_Named):
 
     kind = "lowshelf"
     label = "low shelf"
-    number = 3
+    number = _api.KIND_LOW_SHELF
 
     def q_value(self):
         if self.q is not None:
@@ -198,7 +199,7 @@ class HighShelf(LowShelf):
 
     kind = "highshelf"
     label = "high shelf"
-    number = 4
+    number = _api.KIND_HIGH_SHELF
 
 
 @dataclass(frozen=True)
@@ -212,7 +213,7 @@ class Notch(_Named):
 
     kind = "notch"
     label = "notch"
-    number = 5
+    number = _api.KIND_NOTCH
 
     def q_value(self):
         return float(self.q)
@@ -230,7 +231,7 @@ class BandPass(Notch):
 
     kind = "bandpass"
     label = "band-pass"
-    number = 6
+    number = _api.KIND_BANDPASS
 
 
 @dataclass(frozen=True)
@@ -239,7 +240,7 @@ class AllPass(Notch):
 
     kind = "allpass"
     label = "all-pass"
-    number = 7
+    number = _api.KIND_ALLPASS
 
 
 @dataclass(frozen=True)
@@ -251,7 +252,7 @@ class LowPass1(_Named):
 
     kind = "lowpass1"
     label = "first-order low-pass"
-    number = 8
+    number = _api.KIND_LOWPASS1
 
     def describe(self, rate):
         return "%s %g Hz" % (self.label, self.freq_hz)
@@ -266,7 +267,7 @@ class HighPass1(LowPass1):
 
     kind = "highpass1"
     label = "first-order high-pass"
-    number = 9
+    number = _api.KIND_HIGHPASS1
 
 
 @dataclass(frozen=True)
@@ -280,7 +281,7 @@ class LowShelf1(_Named):
 
     kind = "lowshelf1"
     label = "first-order low shelf"
-    number = 10
+    number = _api.KIND_LOW_SHELF1
 
     def describe(self, rate):
         return "%s %g Hz %+g dB (midpoint)" % (self.label, self.freq_hz, self.gain_db)
@@ -295,7 +296,7 @@ class HighShelf1(LowShelf1):
 
     kind = "highshelf1"
     label = "first-order high shelf"
-    number = 11
+    number = _api.KIND_HIGH_SHELF1
 
 
 # The kinds the host's exports design too; the others only the peq_ interface.

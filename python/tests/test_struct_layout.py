@@ -22,6 +22,12 @@ CONSTANTS = {
     "PEQ_LEVEL_NORMALISE": _api.LEVEL_NORMALISE, "PEQ_LEVEL_KEEP_PEAK": _api.LEVEL_KEEP_PEAK,
     "PEQ_OK": _api.OK, "PEQ_ERROR_BAND_KIND": _api.ERROR_BAND_KIND,
     "PEQ_ERROR_BAND_FIRST": _api.ERROR_BAND_FIRST, "PEQ_ERROR_BAND_LAST": _api.ERROR_BAND_LAST,
+    "PEQ_ERROR_BAND_SETTING": _api.ERROR_BAND_SETTING,
+    "PEQ_KIND_LOW_SHELF": _api.KIND_LOW_SHELF, "PEQ_KIND_HIGH_SHELF": _api.KIND_HIGH_SHELF,
+    "PEQ_KIND_NOTCH": _api.KIND_NOTCH, "PEQ_KIND_BANDPASS": _api.KIND_BANDPASS,
+    "PEQ_KIND_ALLPASS": _api.KIND_ALLPASS, "PEQ_KIND_LOWPASS1": _api.KIND_LOWPASS1,
+    "PEQ_KIND_HIGHPASS1": _api.KIND_HIGHPASS1, "PEQ_KIND_LOW_SHELF1": _api.KIND_LOW_SHELF1,
+    "PEQ_KIND_HIGH_SHELF1": _api.KIND_HIGH_SHELF1,
 }
 
 STRUCTS = {"peq_band": _api.Band, "peq_settings": _api.Settings, "peq_biquad": _api.Biquad,
@@ -31,7 +37,7 @@ STRUCTS = {"peq_band": _api.Band, "peq_settings": _api.Settings, "peq_biquad": _
 def header_enum_values():
     text = open(HEADER).read()
     return {name: int(value) for name, value in
-            re.findall(r"\b(PEQ_[A-Z_]+)\s*=\s*(-?\d+)", text)}
+            re.findall(r"\b(PEQ_[A-Z0-9_]+)\s*=\s*(-?\d+)", text)}
 
 
 @pytest.mark.parametrize("name", sorted(CONSTANTS))
