@@ -45,7 +45,12 @@ DEFAULT_GAIN_LIMITS_DB = (-12.0, 12.0)
 DEFAULT_Q_LIMITS = (0.3, 8.0)
 DEFAULT_POINTS_PER_OCTAVE = 24
 DEFAULT_LEVEL_RULE = "normalise"
-DEFAULT_MAX_DESIGNS = 3000
+DEFAULT_MAX_DESIGNS = 2000
+# Weight of the equaliser's mean level in the ideal fit, against the RMS
+# error: an overall offset costs nothing in the error, so without it the
+# search drifts into wide boosts everywhere, which the level rule then takes
+# back and which only use up headroom in the stages.
+MEAN_LEVEL_WEIGHT = 0.3
 # Rounds of refitting the ideal bands against the quantised chain's deviation.
 DEVIATION_ROUNDS = 3
 
@@ -66,6 +71,17 @@ SHELF_START_Q = 0.7071
 # the first step and the smallest one tried.
 FIRST_STEP = (math.log(2.0) / 6.0, 1.0, math.log(2.0) / 4.0)
 SMALLEST_STEP = (math.log(2.0) / 256.0, 0.02, math.log(2.0) / 256.0)
+# A compass search starts again while the last one lowered the error by
+# more than this fraction.
+COMPASS_RESTART_GAIN = 0.03
+
+
+def _refused(option, message):
+    """A SettingsError that knows which setting it is about (`option`: a
+    key such as 'fit_range', which the command line names as its options)."""
+    e = SettingsError(message)
+    e.option = option
+    return e
 
 
 class FitError(DesignError):
@@ -85,18 +101,18 @@ def kind_names(kinds):
     for k in kinds:
         name = KIND_ALIASES.get(str(k).strip().lower())
         if name is None:
-            raise SettingsError("band kind %r: use pk (peaking), ls (low shelf) or hs (high shelf)"
+            raise _refused("kinds", "band kind %r: use pk (peaking), ls (low shelf) or hs (high shelf)"
                                 % (k,))
         if getattr(_settings, KIND_CLASS[name], None) is None:
-            raise SettingsError("band kind %s: this version of the package has no %s band "
+            raise _refused("kinds", "band kind %s: this version of the package has no %s band "
                                 "(peq.%s); the fit can use peaking bands"
                                 % (k, name.replace("shelf", " shelf"), KIND_CLASS[name]))
         if name not in out:
             out.append(name)
     if not out:
-        raise SettingsError("no band kinds: give at least pk")
+        raise _refused("kinds", "no band kinds: give at least pk")
     if "peaking" not in out and len(out) < 2:
-        raise SettingsError("band kinds %s: the fit needs peaking bands beside the shelves"
+        raise _refused("kinds", "band kinds %s: the fit needs peaking bands beside the shelves"
                             % ",".join(out))
     return tuple(out)
 
@@ -127,13 +143,13 @@ class Limits:
         self.freq_hz = freq_hz
 
 
-def _limit_pair(value, default, what):
+def _limit_pair(value, default, what, option):
     lo, hi = default if value is None else value
     for v in (lo, hi):
         if isinstance(v, bool) or not isinstance(v, (int, float)) or not math.isfinite(v):
-            raise SettingsError("%s %r: the limits must be finite numbers" % (what, v))
+            raise _refused(option, "%s %r: the limits must be finite numbers" % (what, v))
     if not lo <= hi:
-        raise SettingsError("%s %g .. %g: the lower limit is above the upper one" % (what, lo, hi))
+        raise _refused(option, "%s %g .. %g: the lower limit is above the upper one" % (what, lo, hi))
     return float(lo), float(hi)
 
 
@@ -142,31 +158,42 @@ def check_limits(rate, min_hz, max_hz, gain_limits_db, q_limits, freq_limits_hz)
     nyquist = rate / 2.0
     for name, v in (("min_hz", min_hz), ("max_hz", max_hz)):
         if isinstance(v, bool) or not isinstance(v, (int, float)) or not math.isfinite(v):
-            raise SettingsError("%s %r: the fit range must be finite numbers in Hz" % (name, v))
+            raise _refused("fit_range", "%s %r: the fit range must be finite numbers in Hz" % (name, v))
     if not 0.0 < min_hz < max_hz:
-        raise SettingsError("fit range %g .. %g Hz: needs 0 < min_hz < max_hz" % (min_hz, max_hz))
+        raise _refused("fit_range", "fit range %g .. %g Hz: needs 0 < min_hz < max_hz" % (min_hz, max_hz))
     if not max_hz < nyquist:
-        raise SettingsError("fit range %g .. %g Hz reaches fs/2 (%g Hz at %d Hz)"
+        raise _refused("fit_range", "fit range %g .. %g Hz reaches fs/2 (%g Hz at %d Hz)"
                             % (min_hz, max_hz, nyquist, rate))
-    gain = _limit_pair(gain_limits_db, DEFAULT_GAIN_LIMITS_DB, "band gain limits (dB)")
-    q = _limit_pair(q_limits, DEFAULT_Q_LIMITS, "band Q limits")
+    gain = _limit_pair(gain_limits_db, DEFAULT_GAIN_LIMITS_DB, "band gain limits (dB)",
+                       "gain_limits")
+    q = _limit_pair(q_limits, DEFAULT_Q_LIMITS, "band Q limits", "q_limits")
     if not q[0] > 0.0:
-        raise SettingsError("band Q limits %g .. %g: Q must be above 0" % q)
-    freq = _limit_pair(freq_limits_hz, (min_hz, max_hz), "band frequency limits (Hz)")
+        raise _refused("q_limits", "band Q limits %g .. %g: Q must be above 0" % q)
+    freq = _limit_pair(freq_limits_hz, (min_hz, max_hz), "band frequency limits (Hz)",
+                       "freq_limits")
     if not 0.0 < freq[0] or not freq[1] < nyquist:
-        raise SettingsError("band frequency limits %g .. %g Hz: they must lie between 0 Hz and "
+        raise _refused("freq_limits", "band frequency limits %g .. %g Hz: they must lie between 0 Hz and "
                             "fs/2 (%g Hz)" % (freq[0], freq[1], nyquist))
     return Limits(rate, float(min_hz), float(max_hz), gain, q, freq)
 
 
-def _db_rows(coefs, z1, z2):
-    """dB response of each biquad row (b0, b1, b2, a1, a2) at z^-1 = z1:
-    an (n, len(z1)) array, evaluated over whole arrays."""
+def _power_rows(coefs, trig):
+    """|H|^2 of each biquad row (b0, b1, b2, a1, a2) at the frequencies of
+    trig = (cos w, sin w, cos 2w, sin 2w): an (n, len(w)) array, from real
+    arithmetic over whole arrays."""
     c = np.atleast_2d(coefs)
-    num = c[:, 0:1] + c[:, 1:2] * z1 + c[:, 2:3] * z2
-    den = 1.0 + c[:, 3:4] * z1 + c[:, 4:5] * z2
+    c1, s1, c2, s2 = trig
+    b0, b1, b2, a1, a2 = (c[:, i:i + 1] for i in range(5))
+    num_re = b0 + b1 * c1 + b2 * c2
+    num_im = b1 * s1 + b2 * s2
+    den_re = 1.0 + a1 * c1 + a2 * c2
+    den_im = a1 * s1 + a2 * s2
+    return (num_re * num_re + num_im * num_im) / (den_re * den_re + den_im * den_im)
+
+
+def _to_db(power):
     with np.errstate(divide="ignore"):
-        return 10.0 * np.log10((num.real ** 2 + num.imag ** 2) / (den.real ** 2 + den.imag ** 2))
+        return 10.0 * np.log10(power)
 
 
 def aligned_error(eq_db, desired_db):
@@ -188,8 +215,7 @@ class _Problem:
         self.kinds = kinds
         self.limits = limits
         w = (TWO_PI * freq_hz) / float(rate)
-        self.z1 = np.exp(-1j * w)
-        self.z2 = self.z1 * self.z1
+        self.trig = (np.cos(w), np.sin(w), np.cos(w + w), np.sin(w + w))
         self.lib = _library.load()
         self.ws = self.lib.peq_workspace_create()
         if not self.ws:
@@ -199,6 +225,14 @@ class _Problem:
         self.settings.band_count = len(kinds)
         for k, kind in enumerate(kinds):
             self.settings.bands[k].kind = LIBRARY_KIND[kind]
+        # The bands' numbers in the settings struct as numpy columns, laid
+        # out as ctypes lays out the struct on this platform.
+        names = ("freq_hz", "gain_db", "bw_hz", "q")
+        self.band_fields = np.ndarray(
+            (_api.BANDS_MAX,), buffer=self.settings.bands,
+            dtype=np.dtype({"names": names, "formats": ["<f8"] * 4,
+                            "offsets": [getattr(_api.Band, n).offset for n in names],
+                            "itemsize": ctypes.sizeof(_api.Band)}))
         self.raw = _api.Result()
         self.settings_ref = ctypes.byref(self.settings)
         self.raw_ref = ctypes.byref(self.raw)
@@ -238,7 +272,7 @@ class _Problem:
         return (d.b0, d.b1, d.b2, d.a1, d.a2)
 
     def band_db(self, kinds, params):
-        return _db_rows(self.ideal_coefs(kinds, params), self.z1, self.z2)
+        return _to_db(_power_rows(self.ideal_coefs(kinds, params), self.trig))
 
     def ideal_db(self, params):
         if len(params) == 0:
@@ -250,13 +284,12 @@ class _Problem:
         """(eq_db, words) of the chain the DSP runs for these bands, or
         (None, (code, failing band)) when the library refuses the design or
         its output gain saturates."""
-        s = self.settings
-        for k, (f, g, q) in enumerate(params):
-            b = s.bands[k]
-            b.freq_hz = f
-            b.gain_db = g
-            b.q = q
-            b.bw_hz = f / q
+        p = np.asarray(params, dtype=float)
+        n = len(p)
+        self.band_fields["freq_hz"][:n] = p[:, 0]
+        self.band_fields["gain_db"][:n] = p[:, 1]
+        self.band_fields["q"][:n] = p[:, 2]
+        self.band_fields["bw_hz"][:n] = p[:, 0] / p[:, 2]
         self.lib.peq_design(self.ws, self.settings_ref, self.raw_ref)
         self.designs += 1
         r = self.raw
@@ -264,10 +297,8 @@ class _Problem:
             return None, (r.code, r.failing_band)
         words = self.words[:r.word_count].copy()
         stages, output_gain = decode_words(words)
-        db = np.sum(_db_rows(stages, self.z1, self.z2), axis=0)
-        with np.errstate(divide="ignore"):
-            db = db + 20.0 * math.log10(abs(output_gain)) if output_gain else db - np.inf
-        return db, words
+        power = np.prod(_power_rows(stages, self.trig), axis=0) * (output_gain * output_gain)
+        return _to_db(power), words
 
     def quantised_rms(self, params):
         db, _ = self.quantised(params)
@@ -315,10 +346,12 @@ def _least_squares(problem, params, fixed_db=None, only=None, max_nfev=60):
         x[mask] = xf
         return x
 
+    weight = MEAN_LEVEL_WEIGHT * math.sqrt(problem.freq_hz.size)
+
     def residual(xf):
         db = np.sum(problem.band_db(kinds, problem.to_params(full(xf))), axis=0)
         e, _ = aligned_error(db, extra)
-        return e
+        return np.append(e, weight * np.mean(db))
 
     def jacobian(xf):
         # The bands' dB responses add, so each column needs only its band
@@ -330,7 +363,8 @@ def _least_squares(problem, params, fixed_db=None, only=None, max_nfev=60):
         db = problem.band_db([kinds[k] for k in free for _ in range(4)],
                              problem.to_params(v.reshape(-1, 3))).reshape(len(free), 4, -1)
         d = (db[:, 1:, :] - db[:, :1, :]) / h[None, :, None]
-        d = d - np.mean(d, axis=2, keepdims=True)
+        mean = np.mean(d, axis=2, keepdims=True)
+        d = np.concatenate([d - mean, weight * mean], axis=2)
         return d.reshape(3 * len(free), -1).T
 
     lo, hi = problem.lo[: 3 * n][mask], problem.hi[: 3 * n][mask]
@@ -524,22 +558,25 @@ def fit(measurement, target="flat", rate=48000, bands=DEFAULT_BANDS, kinds=("pea
     """
     started = time.perf_counter()
     if isinstance(rate, bool) or rate not in RATES:
-        raise SettingsError("sample rate %r Hz is not supported; supported: %s Hz"
+        raise _refused("rate", "sample rate %r Hz is not supported; supported: %s Hz"
                             % (rate, ", ".join(str(r) for r in RATES)))
     rate = int(rate)
     if isinstance(bands, bool) or not isinstance(bands, int) or not 1 <= bands <= MAX_BANDS:
-        raise SettingsError("%r bands: a fit uses 1 to %d bands" % (bands, MAX_BANDS))
-    level_rule = level_rule_name(level_rule)
+        raise _refused("bands", "%r bands: a fit uses 1 to %d bands" % (bands, MAX_BANDS))
+    try:
+        level_rule = level_rule_name(level_rule)
+    except SettingsError as e:
+        raise _refused("level_rule", str(e)) from None
     if isinstance(gain_db, bool) or not isinstance(gain_db, (int, float)) or not math.isfinite(gain_db):
-        raise SettingsError("requested gain %r dB: it must be a finite number" % (gain_db,))
+        raise _refused("gain", "requested gain %r dB: it must be a finite number" % (gain_db,))
     if isinstance(points_per_octave, bool) or not isinstance(points_per_octave, int) \
             or not 2 <= points_per_octave <= 384:
-        raise SettingsError("points per octave %r: use 2 to 384" % (points_per_octave,))
+        raise _refused("points", "points per octave %r: use 2 to 384" % (points_per_octave,))
     if smoothing is not None and not (isinstance(smoothing, (int, float)) and smoothing > 0
                                       and math.isfinite(smoothing)):
-        raise SettingsError("smoothing 1/%r octave: give a number above 0" % (smoothing,))
+        raise _refused("smoothing", "smoothing 1/%r octave: give a number above 0" % (smoothing,))
     if not math.isfinite(float(tilt_db_per_octave)):
-        raise SettingsError("tilt %r dB per octave: it must be a finite number"
+        raise _refused("tilt", "tilt %r dB per octave: it must be a finite number"
                             % (tilt_db_per_octave,))
     names = kind_names(kinds)
     limits = check_limits(rate, min_hz, max_hz, gain_limits_db, q_limits, freq_limits_hz)
@@ -589,7 +626,13 @@ def fit(measurement, target="flat", rate=48000, bands=DEFAULT_BANDS, kinds=("pea
             value = problem.quantised_rms(tidy(p))
             if value < best:
                 best_p, best = tidy(p), value
-        best_p, best = _compass(problem, best_p, best, budget)
+        # A fresh compass search from where the last one stopped, while that
+        # still pays.
+        while problem.designs < budget:
+            before = best
+            best_p, best = _compass(problem, best_p, best, budget)
+            if not best < before * (1.0 - COMPASS_RESTART_GAIN):
+                break
         db, words = problem.quantised(best_p)
         designs = problem.designs
     finally:
