@@ -338,6 +338,11 @@ def _least_squares(problem, params, fixed_db=None, only=None, max_nfev=60):
     mask = np.zeros(n * 3, dtype=bool)
     for k in free:
         mask[3 * k: 3 * k + 3] = True
+    # A parameter whose limits meet is fixed.
+    mask &= problem.lo[: 3 * n] < problem.hi[: 3 * n]
+    free = [k for k in free if np.any(mask[3 * k: 3 * k + 3])]
+    if not free:
+        return problem.to_params(x0)
     base = x0.copy()
     h = np.array([1e-5, 1e-4, 1e-5])
 
@@ -353,6 +358,8 @@ def _least_squares(problem, params, fixed_db=None, only=None, max_nfev=60):
         e, _ = aligned_error(db, extra)
         return np.append(e, weight * np.mean(db))
 
+    columns = np.concatenate([mask[3 * k: 3 * k + 3] for k in free])
+
     def jacobian(xf):
         # The bands' dB responses add, so each column needs only its band
         # evaluated again, all of them in one array; the mean's removal is
@@ -365,10 +372,10 @@ def _least_squares(problem, params, fixed_db=None, only=None, max_nfev=60):
         d = (db[:, 1:, :] - db[:, :1, :]) / h[None, :, None]
         mean = np.mean(d, axis=2, keepdims=True)
         d = np.concatenate([d - mean, weight * mean], axis=2)
-        return d.reshape(3 * len(free), -1).T
+        return d.reshape(3 * len(free), -1).T[:, columns]
 
     lo, hi = problem.lo[: 3 * n][mask], problem.hi[: 3 * n][mask]
-    scale = np.tile([0.35, 2.0, 0.35], len(free))
+    scale = np.tile([0.35, 2.0, 0.35], n)[mask]
     sol = least_squares(residual, x0[mask], jac=jacobian, bounds=(lo, hi), method="trf",
                         x_scale=scale, max_nfev=max_nfev, xtol=1e-8, ftol=1e-8)
     return problem.to_params(full(sol.x))
@@ -415,7 +422,11 @@ def _ideal_fit(problem):
 
 def _make_acceptable(problem, params):
     """A design the library accepts near params: the band it names (or every
-    band) eased toward 0 dB and Q 1, a few times; None if none is found."""
+    band) eased, within the limits, toward a higher frequency, 0 dB and Q 1,
+    a few times; None if none is found."""
+    lim = problem.limits
+    calm_gain = min(max(0.0, lim.gain_db[0]), lim.gain_db[1])
+    calm_q = min(max(1.0, lim.q[0]), lim.q[1])
     p = tidy(params)
     for _ in range(8 * len(p)):
         db, info = problem.quantised(p)
@@ -426,10 +437,8 @@ def _make_acceptable(problem, params):
         p = p.copy()
         for k in bands:
             f, g, q = p[k]
-            q_eased = math.exp(0.5 * math.log(q)) if q > 1.0 else q
-            lo_hz = problem.limits.freq_hz[0]
-            p[k] = (min(f * 1.25, problem.limits.freq_hz[1]) if f < 4.0 * lo_hz else f,
-                    0.5 * g, q_eased)
+            p[k] = (min(f * 1.25, lim.freq_hz[1]), 0.5 * (g + calm_gain),
+                    math.sqrt(q * calm_q))
         p = tidy(p)
     return None
 

@@ -28,6 +28,8 @@ import numpy as np
 from .errors import PeqError
 
 MIN_POINTS = 10
+# Density of the grid smoothing averages on.
+FINE_PER_OCTAVE = 96
 _COMMENT_PREFIXES = ("*", "#", ";", "//")
 _SEPARATORS = re.compile(r"[\s,;]+")
 _FREQUENCY_NAMES = ("frequency", "freq", "frequency(hz)", "freq(hz)", "hz", "f", "f(hz)")
@@ -64,15 +66,22 @@ class Response:
         weigh alike."""
         if not fraction:
             return self
-        fine = np.geomspace(self.freq_hz[0], self.freq_hz[-1],
-                            max(int(math.log2(self.freq_hz[-1] / self.freq_hz[0]) * 96), 2) + 1)
+        # A grid of exactly FINE_PER_OCTAVE points an octave, and the
+        # trapezoidal mean over a whole number of its steps either side:
+        # the average over exactly the width, centred on the point (cut
+        # short at the ends of the data).
+        low = math.log2(self.freq_hz[0])
+        steps = int(math.floor((math.log2(self.freq_hz[-1]) - low) * FINE_PER_OCTAVE))
+        fine = 2.0 ** (low + np.arange(steps + 1) / FINE_PER_OCTAVE)
         level = self.at(fine)
         sums = np.concatenate([[0.0], np.cumsum(level)])
-        octaves = np.log2(fine)
-        half = 0.5 / fraction
-        lo = np.searchsorted(octaves, octaves - half, side="left")
-        hi = np.searchsorted(octaves, octaves + half, side="right")
-        mean = (sums[hi] - sums[lo]) / (hi - lo)
+        half = max(int(round(FINE_PER_OCTAVE / (2.0 * fraction))), 1)
+        index = np.arange(fine.size)
+        start = np.maximum(index - half, 0)
+        end = np.minimum(index + half, fine.size - 1)
+        span = np.maximum(end - start, 1)
+        mean = (sums[end + 1] - sums[start] - 0.5 * (level[start] + level[end])) / span
+        mean = np.where(end > start, mean, level)
         return Response(self.freq_hz, np.interp(np.log(self.freq_hz), np.log(fine), mean),
                         "%s (1/%g octave smoothing)" % (self.name, fraction))
 
