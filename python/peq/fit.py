@@ -45,7 +45,7 @@ DEFAULT_GAIN_LIMITS_DB = (-12.0, 12.0)
 DEFAULT_Q_LIMITS = (0.3, 8.0)
 DEFAULT_POINTS_PER_OCTAVE = 24
 DEFAULT_LEVEL_RULE = "normalise"
-DEFAULT_MAX_DESIGNS = 2000
+DEFAULT_MAX_DESIGNS = 1500
 # Weight of the equaliser's mean level in the ideal fit, against the RMS
 # error: an overall offset costs nothing in the error, so without it the
 # search drifts into wide boosts everywhere, which the level rule then takes
@@ -123,13 +123,21 @@ def band_object(kind, freq_hz, gain_db, q):
     return cls(freq_hz, gain_db, q=q)
 
 
+def _significant(x, digits):
+    """x rounded to `digits` significant decimal digits: an integer count
+    divided by a power of ten, so that each value is the double nearest its
+    short decimal (and prints as it)."""
+    scale = 10.0 ** (digits - 1 - np.floor(np.log10(x)))
+    return np.round(x * scale) / scale
+
+
 def tidy(params):
     """Parameters (n, 3: frequency Hz, gain dB, Q) on the decimal lattice
-    the filter list is written with."""
-    out = np.empty_like(params)
-    for k, (f, g, q) in enumerate(params):
-        out[k] = (float("%.5g" % f), round(float(g), 2) + 0.0, float("%.4g" % q))
-    return out
+    the filter list is written with: frequency to 5 significant digits,
+    gain to 0.01 dB, Q to 4 significant digits."""
+    p = np.asarray(params, dtype=float)
+    return np.column_stack([_significant(p[:, 0], 5), np.round(p[:, 1] * 100.0) / 100.0 + 0.0,
+                            _significant(p[:, 2], 4)])
 
 
 class Limits:
@@ -324,7 +332,7 @@ class _Problem:
         return np.minimum(np.maximum(x, self.lo[:n]), self.hi[:n])
 
 
-def _least_squares(problem, params, fixed_db=None, only=None, max_nfev=60):
+def _least_squares(problem, params, fixed_db=None, only=None, max_nfev=60, tol=1e-8):
     """Bounded least squares of the ideal bands: params (n, 3) start;
     fixed_db is added to the ideal chain (the quantised chain's deviation);
     only, a band index, fits that band alone."""
@@ -377,7 +385,7 @@ def _least_squares(problem, params, fixed_db=None, only=None, max_nfev=60):
     lo, hi = problem.lo[: 3 * n][mask], problem.hi[: 3 * n][mask]
     scale = np.tile([0.35, 2.0, 0.35], n)[mask]
     sol = least_squares(residual, x0[mask], jac=jacobian, bounds=(lo, hi), method="trf",
-                        x_scale=scale, max_nfev=max_nfev, xtol=1e-8, ftol=1e-8)
+                        x_scale=scale, max_nfev=max_nfev, xtol=tol, ftol=tol)
     return problem.to_params(full(sol.x))
 
 
@@ -415,8 +423,10 @@ def _ideal_fit(problem):
     params = np.zeros((0, 3))
     for k, kind in enumerate(problem.kinds):
         params = np.vstack([params, _start_band(problem, params, kind)])
-        params = _least_squares(problem, params, only=k, max_nfev=30)
-        params = _least_squares(problem, params, max_nfev=40 if k + 1 < len(problem.kinds) else 150)
+        last = k + 1 == len(problem.kinds)
+        params = _least_squares(problem, params, only=k, max_nfev=30, tol=1e-5)
+        params = _least_squares(problem, params, max_nfev=150 if last else 30,
+                                tol=1e-8 if last else 1e-5)
     return params
 
 
@@ -631,7 +641,7 @@ def fit(measurement, target="flat", rate=48000, bands=DEFAULT_BANDS, kinds=("pea
                 break
             deviation = db - problem.ideal_db(tidy(p))
             deviation = deviation - np.mean(deviation)
-            p = _least_squares(problem, p, fixed_db=deviation, max_nfev=60)
+            p = _least_squares(problem, p, fixed_db=deviation, max_nfev=40, tol=1e-6)
             value = problem.quantised_rms(tidy(p))
             if value < best:
                 best_p, best = tidy(p), value
