@@ -69,9 +69,10 @@ def fitted(request):
 
 def test_reported_error_is_the_quantised_chain_from_the_words(fitted):
     rms, largest = error_of(fitted.result.words, fitted)
-    # sosfreqz and the fit's own evaluation differ only by rounding.
-    assert fitted.rms_db == pytest.approx(rms, abs=1e-9)
-    assert fitted.max_db == pytest.approx(largest, abs=1e-9)
+    # sosfreqz and the fit's own evaluation differ only by rounding, which
+    # the poles near z = 1 of low bands at 96 kHz raise to about 1e-9 dB.
+    assert fitted.rms_db == pytest.approx(rms, abs=1e-6)
+    assert fitted.max_db == pytest.approx(largest, abs=1e-6)
 
 
 def test_design_is_accepted_within_the_limits_and_designs_again_the_same(fitted):
@@ -115,7 +116,7 @@ def test_better_than_quantising_an_ideal_fit_at_96k(room96):
     ideal = peq.Settings(rate=96000, level_rule="normalise", bands=[
         peq.Peaking(f, g, q=q) for f, g, q in room96.baseline_params])
     rms, largest = error_of(peq.design(ideal).words, room96)
-    assert room96.baseline_rms_db == pytest.approx(rms, abs=1e-9)
+    assert room96.baseline_rms_db == pytest.approx(rms, abs=1e-6)
     # Quantisation bites on these low-frequency modes at 96 kHz: the fit on
     # the quantised chain must be clearly better, not just as good.
     assert room96.rms_db < 0.7 * rms
