@@ -515,7 +515,7 @@ class FitResult:
                          % (self.freq_hz[0], self.freq_hz[-1], lim.min_hz, lim.max_hz))
         lines.append("band limits: %g .. %g Hz, %+g .. %+g dB, Q %g .. %g; kinds %s"
                      % (lim.freq_hz[0], lim.freq_hz[1], lim.gain_db[0], lim.gain_db[1],
-                        lim.q[0], lim.q[1], ", ".join(self.kinds)))
+                        lim.q[0], lim.q[1], ", ".join(dict.fromkeys(self.kinds))))
         lines.append("error (measurement + equaliser - target), dB over the fit range:")
         lines.append("                                           RMS   largest")
         lines.append("  DSP chain (quantised, the design)    %7.3f  %7.3f" % (self.rms_db, self.max_db))

@@ -9,6 +9,7 @@ remaining error of both.
 """
 
 import io
+import os
 
 import numpy as np
 
@@ -40,9 +41,9 @@ def figure(fit_result, title=None):
     top.semilogx(f, r.measurement_db + r.eq_db - r.offset_db, color=_CHAIN, lw=1.8,
                  label="corrected: measurement + DSP chain (%+.2f dB)" % -r.offset_db)
     top.set_ylabel("level (dB)")
-    top.legend(loc="lower center", fontsize=8, ncol=3)
+    top.legend(loc="best", fontsize=8)
     top.set_title(title or "peq fit: %s, %d Hz, %d bands; error %.2f dB RMS, %.2f dB largest"
-                  % (r.measurement_name, r.settings.rate, len(r.settings.bands), r.rms_db,
+                  % (os.path.basename(r.measurement_name), r.settings.rate, len(r.settings.bands), r.rms_db,
                      r.max_db), fontsize=10)
 
     middle.semilogx(wide, chain_wide, color=_CHAIN, lw=1.8,
@@ -53,7 +54,7 @@ def figure(fit_result, title=None):
     middle.plot(marks, to_db(r.result.response(marks)), "o", ms=5, mfc="white", mec=_CHAIN,
                 mew=1.5, label="band frequencies")
     middle.set_ylabel("equaliser (dB)")
-    middle.legend(loc="lower center", fontsize=8, ncol=3)
+    middle.legend(loc="best", fontsize=8)
 
     bottom.semilogx(f, r.error_db, color=_CHAIN, lw=1.4,
                     label="DSP chain: %.2f dB RMS" % r.rms_db)
@@ -62,7 +63,7 @@ def figure(fit_result, title=None):
     bottom.axhline(0.0, color="black", lw=0.6)
     bottom.set_ylabel("remaining error (dB)", fontsize=8)
     bottom.set_xlabel("frequency (Hz)")
-    bottom.legend(loc="upper right", fontsize=7, ncol=2)
+    bottom.legend(loc="best", fontsize=7, ncol=2)
     for ax in (top, middle, bottom):
         ax.grid(True, which="major", alpha=0.5)
         ax.grid(True, which="minor", alpha=0.15)
