@@ -652,6 +652,13 @@ def fit(measurement, target="flat", rate=48000, bands=DEFAULT_BANDS, kinds=("pea
             best_p, best = _compass(problem, best_p, best, budget)
             if not best < before * (1.0 - COMPASS_RESTART_GAIN):
                 break
+        # Never worse than the usual method: should the search end above the
+        # ideal fit designed as it is (its values off the decimal lattice),
+        # that design is the answer.
+        if baseline_db is not None:
+            e, _ = aligned_error(baseline_db, desired)
+            if float(np.sqrt(np.mean(e * e))) < best:
+                best_p = ideal
         db, words = problem.quantised(best_p)
         designs = problem.designs
     finally:
