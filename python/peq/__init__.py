@@ -19,6 +19,7 @@ PEQ_LIBRARY to the shared library (or DLL) to choose which one.
 
 from .design import Result, Stage, design, write_diagnostic_files
 from .errors import DesignError, LibraryNotFoundError, PeqError, SettingsError
+from .fit import FitError, FitResult, fit
 from .response import biquad_response, to_db
 from .settings import (DEFAULT_Q, DEFAULT_RATE, MAX_BANDS, RATES, HighPass, LowPass, Peaking,
                        Settings, octaves_to_q)
@@ -30,5 +31,5 @@ __all__ = [
     "design", "write_diagnostic_files", "Settings", "Peaking", "LowPass", "HighPass",
     "Result", "Stage", "PeqError", "SettingsError", "DesignError", "LibraryNotFoundError",
     "decode_words", "biquad_response", "to_db", "octaves_to_q",
-    "RATES", "DEFAULT_RATE", "MAX_BANDS", "DEFAULT_Q",
+    "RATES", "DEFAULT_RATE", "MAX_BANDS", "DEFAULT_Q", "fit", "FitResult", "FitError",
 ]
