@@ -169,3 +169,16 @@ def test_no_accepted_design_is_said_so():
         fit((f, np.zeros(40)), rate=96000, bands=2, min_hz=0.5, max_hz=100.0,
             freq_limits_hz=(1.0, 1.0), q_limits=(50.0, 50.0), gain_limits_db=(12.0, 12.0),
             points_per_octave=6)
+
+
+def test_a_tilt_raises_the_target_above_1khz_per_octave():
+    # A target tilted by t dB per octave asks for what a measurement tilted
+    # by -t does toward a flat target; linear in log frequency, the tilt is
+    # interpolated exactly, so both fits see the same desired curve.
+    m = read_response(KNOWN_EQ)
+    tilted = fit(KNOWN_EQ, "flat", tilt_db_per_octave=1.5, bands=3, points_per_octave=6,
+                 max_designs=200)
+    moved = fit((m.freq_hz, m.level_db - 1.5 * np.log2(m.freq_hz / 1000.0)), "flat", bands=3,
+                points_per_octave=6, max_designs=200)
+    assert tilted.target_db[-1] == pytest.approx(1.5 * np.log2(tilted.freq_hz[-1] / 1000.0))
+    assert tilted.rms_db == pytest.approx(moved.rms_db, abs=1e-6)
