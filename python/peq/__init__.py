@@ -19,6 +19,7 @@ PEQ_LIBRARY to the shared library (or DLL) to choose which one.
 
 from .design import Result, Stage, design, write_diagnostic_files
 from .errors import DesignError, LibraryNotFoundError, PeqError, SettingsError
+from .fit import FitError, FitResult, fit
 from .response import biquad_response, to_db
 from .settings import (DEFAULT_Q, DEFAULT_RATE, MAX_BANDS, RATES, AllPass, BandPass, HighPass,
                        HighPass1, HighShelf, HighShelf1, LowPass, LowPass1, LowShelf, LowShelf1,
@@ -33,5 +34,5 @@ __all__ = [
     "LowShelf1", "HighShelf1", "slope_to_q",
     "Result", "Stage", "PeqError", "SettingsError", "DesignError", "LibraryNotFoundError",
     "decode_words", "biquad_response", "to_db", "octaves_to_q",
-    "RATES", "DEFAULT_RATE", "MAX_BANDS", "DEFAULT_Q",
+    "RATES", "DEFAULT_RATE", "MAX_BANDS", "DEFAULT_Q", "fit", "FitResult", "FitError",
 ]

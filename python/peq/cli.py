@@ -3,6 +3,7 @@
     peq design FILE [--rate HZ] [--level-rule keep|normalise] [--gain DB]
                     [--json OUT] [--c-header OUT] [--biquads OUT] [--csv OUT]
                     [--filter-list OUT] [--files DIR] [--plot OUT.png|OUT.svg]
+    peq fit MEASUREMENT [--target FILE|flat] ...   (see fit_cli.py)
 
 Bad input (an unreadable file, a JSON or filter-list error, a band kind the
 library does not design, a value outside its limits) gives one message on
@@ -74,6 +75,8 @@ def _parser():
                    help="the library's four diagnostic files, written into DIR")
     d.add_argument("--plot", metavar="OUT", help="the response as a picture (.png or .svg)")
     d.add_argument("--quiet", action="store_true", help="print no summary")
+    from .fit_cli import add_parser as add_fit_parser
+    add_fit_parser(sub)
     return p
 
 
@@ -286,6 +289,9 @@ def main(argv=None, out=None, err=None):
         parser.print_help(err)
         return EXIT_BAD_INPUT
     try:
+        if args.command == "fit":
+            from .fit_cli import run_fit
+            return run_fit(args, out, err)
         return _design_command(args, out, err)
     except BadInput as e:
         err.write("peq: %s\n" % e)

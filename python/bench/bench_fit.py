@@ -1,0 +1,103 @@
+#!/usr/bin/env python3
+"""Benchmark of peq fit on the bundled measurements (a benchmark, not a test):
+wall time, designs evaluated and errors of every fit, and the usual method
+beside it (ideal filters fitted, then quantised as they are).
+
+    PEQ_LIBRARY=build/test/src/libpeq_library.so \
+        /usr/bin/python3 python/bench/bench_fit.py [--rates 48000,96000] [--bands 5,10,16]
+                                                   [--compare-bands 10] [--markdown]
+
+One thread for numpy's libraries, so that the times are those of one core.
+"""
+
+import os
+
+for _name in ("OPENBLAS_NUM_THREADS", "OMP_NUM_THREADS", "MKL_NUM_THREADS"):
+    os.environ.setdefault(_name, "1")
+
+import argparse  # noqa: E402
+import sys  # noqa: E402
+import time  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+REPO = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, os.path.dirname(HERE))
+
+from peq.fit import fit  # noqa: E402
+
+MEASUREMENTS = os.path.join(REPO, "examples", "measurements")
+TARGET = os.path.join(MEASUREMENTS, "target-over-ear.csv")
+# (file, target, fit range in Hz) of every bundled measurement.
+CASES = (
+    ("akg-k701.csv", TARGET, (20.0, 16000.0)),
+    ("audeze-lcd-x.csv", TARGET, (20.0, 16000.0)),
+    ("anker-soundcore-life-q30-anc-off.csv", TARGET, (20.0, 16000.0)),
+    ("synthetic-known-eq.txt", "flat", (20.0, 16000.0)),
+    ("synthetic-room-modes.txt", "flat", (20.0, 300.0)),
+)
+
+
+def run(name, target, fit_range, rate, bands):
+    started = time.perf_counter()
+    cpu = time.process_time()
+    r = fit(os.path.join(MEASUREMENTS, name), target, rate=rate, bands=bands,
+            min_hz=fit_range[0], max_hz=fit_range[1])
+    return r, time.perf_counter() - started, time.process_time() - cpu
+
+
+def fmt(x):
+    return "refused" if x is None else "%.3f" % x
+
+
+def main(argv=None):
+    p = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    p.add_argument("--rates", default="48000,96000")
+    p.add_argument("--bands", default="5,10,16")
+    p.add_argument("--compare-rates", default="44100,48000,88200,96000")
+    p.add_argument("--compare-bands", type=int, default=10)
+    p.add_argument("--markdown", action="store_true", help="tables as Markdown")
+    args = p.parse_args(argv)
+    sep = " | " if args.markdown else "  "
+    fit(os.path.join(MEASUREMENTS, CASES[0][0]), TARGET, bands=1)   # imports and loading
+
+    head = ["measurement", "rate", "bands", "wall s", "cpu s", "designs", "RMS dB", "max dB",
+            "ideal RMS", "quantised after RMS", "quantised after max"]
+    print(sep.join(head))
+    if args.markdown:
+        print("|".join(["---"] * len(head)))
+    worse = 0
+    for rate in (int(r) for r in args.rates.split(",")):
+        for bands in (int(b) for b in args.bands.split(",")):
+            for name, target, rng in CASES:
+                r, wall, cpu = run(name, target, rng, rate, bands)
+                if r.baseline_rms_db is not None and r.rms_db > r.baseline_rms_db:
+                    worse += 1
+                print(sep.join([name, str(rate), str(bands), "%.2f" % wall, "%.2f" % cpu,
+                                str(r.designs), "%.3f" % r.rms_db, "%.3f" % r.max_db,
+                                "%.3f" % r.ideal_rms_db, fmt(r.baseline_rms_db),
+                                fmt(r.baseline_max_db)]), flush=True)
+
+    print()
+    print("side by side, %d bands: RMS (largest) error in dB of the chain the DSP runs"
+          % args.compare_bands)
+    head = ["measurement"] + ["%s: peq fit / quantised after" % r
+                              for r in args.compare_rates.split(",")]
+    print(sep.join(head))
+    if args.markdown:
+        print("|".join(["---"] * len(head)))
+    for name, target, rng in CASES:
+        cells = [name]
+        for rate in (int(r) for r in args.compare_rates.split(",")):
+            r, _, _ = run(name, target, rng, rate, args.compare_bands)
+            if r.baseline_rms_db is not None and r.rms_db > r.baseline_rms_db:
+                worse += 1
+            cells.append("%.3f (%.2f) / %s (%s)" % (r.rms_db, r.max_db, fmt(r.baseline_rms_db),
+                                                    fmt(r.baseline_max_db)))
+        print(sep.join(cells), flush=True)
+    print()
+    print("fits worse than the ideal fit quantised afterwards: %d" % worse)
+    return 1 if worse else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

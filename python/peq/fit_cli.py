@@ -1,0 +1,234 @@
+"""`peq fit`: bands fitted to a measurement, written as any design.
+
+    peq fit MEASUREMENT [--target FILE|flat] [--rate HZ] [--bands N] ...
+            [--json OUT] [--filter-list OUT] [--c-header OUT] [--biquads OUT]
+            [--csv OUT] [--files DIR] [--plot OUT.png|OUT.svg]
+
+Bad input (a measurement or target that cannot be read, an option out of
+range, limits that contradict each other) gives one message on standard
+error naming the file and line or the option, exit status 2, and nothing is
+written; so does a fit that finds no design the library accepts.
+"""
+
+import argparse
+import json
+import math
+import os
+
+from . import cli
+from .errors import DesignError, SettingsError
+from .fit import (DEFAULT_BANDS, DEFAULT_GAIN_LIMITS_DB, DEFAULT_LEVEL_RULE, DEFAULT_MAX_DESIGNS,
+                  DEFAULT_MAX_HZ, DEFAULT_MIN_HZ, DEFAULT_POINTS_PER_OCTAVE, DEFAULT_Q_LIMITS,
+                  fit)
+from .measurement import MeasurementError
+from .outputs import summary, to_biquads, to_c_header, to_csv, to_json
+from .settings import DEFAULT_RATE, MAX_BANDS, RATES
+
+# The options behind each part of the fit's settings, for messages.
+OPTIONS = {"rate": "--rate", "bands": "--bands", "kinds": "--kinds",
+           "fit_range": "--min-hz/--max-hz", "gain_limits": "--min-gain/--max-gain",
+           "q_limits": "--min-q/--max-q", "freq_limits": "--band-min-hz/--band-max-hz",
+           "smoothing": "--smooth", "tilt": "--tilt", "points": "--points-per-octave",
+           "gain": "--gain", "level_rule": "--level-rule", "max_designs": "--max-designs"}
+FILTER_KIND = {"peaking": "PK", "lowshelf": "LSC", "highshelf": "HSC"}
+
+
+def _finite(text):
+    try:
+        value = float(text)
+    except ValueError:
+        raise argparse.ArgumentTypeError("%r is not a number" % text) from None
+    if not math.isfinite(value):
+        raise argparse.ArgumentTypeError("%r is not a finite number" % text)
+    return value
+
+
+def _count(low, high):
+    def parse(text):
+        try:
+            value = int(text)
+        except ValueError:
+            raise argparse.ArgumentTypeError("%r is not a whole number" % text) from None
+        if not low <= value <= high:
+            raise argparse.ArgumentTypeError("%d is outside %d .. %d" % (value, low, high))
+        return value
+    return parse
+
+
+def add_parser(sub):
+    """Adds the `fit` subcommand to the subparsers of the `peq` parser."""
+    f = sub.add_parser(
+        "fit", help="fit bands that bring a measured response to a target",
+        description="Fit the bands that bring MEASUREMENT (a measurement program's text export "
+                    "or a CSV such as frequency,raw) to a target, choosing them on the chain "
+                    "the DSP runs (the quantised stages and the output gain), print the design's "
+                    "summary and the fit's error, and write the outputs asked for. Only designs "
+                    "the library accepts are returned.")
+    f.add_argument("measurement", metavar="MEASUREMENT", help="frequency in Hz, level in dB")
+    f.add_argument("--target", metavar="FILE|flat", default="flat",
+                   help="target response file, or flat (default flat); its level and the "
+                        "measurement's are aligned")
+    f.add_argument("--tilt", type=_finite, default=0.0, metavar="DB",
+                   help="a tilt in dB per octave added to the target, 0 dB at 1 kHz (default 0)")
+    f.add_argument("--rate", type=cli._rate, default=DEFAULT_RATE, metavar="HZ",
+                   help="sample rate: %s (default %d)"
+                        % (", ".join(str(r) for r in RATES), DEFAULT_RATE))
+    f.add_argument("--bands", type=_count(1, MAX_BANDS), default=DEFAULT_BANDS, metavar="N",
+                   help="number of bands, 1 to %d (default %d)" % (MAX_BANDS, DEFAULT_BANDS))
+    f.add_argument("--kinds", default="pk", metavar="LIST",
+                   help="band kinds the fit may use, comma-separated: pk (peaking), and ls, hs "
+                        "(low and high shelf) where the package has them (default pk)")
+    f.add_argument("--min-hz", type=_finite, default=DEFAULT_MIN_HZ, metavar="F",
+                   help="lowest frequency of the fit range (default %g)" % DEFAULT_MIN_HZ)
+    f.add_argument("--max-hz", type=_finite, default=DEFAULT_MAX_HZ, metavar="F",
+                   help="highest frequency of the fit range, below fs/2 (default %g)"
+                        % DEFAULT_MAX_HZ)
+    f.add_argument("--min-gain", type=_finite, default=DEFAULT_GAIN_LIMITS_DB[0], metavar="DB",
+                   help="lowest gain of a band (default %+g)" % DEFAULT_GAIN_LIMITS_DB[0])
+    f.add_argument("--max-gain", type=_finite, default=DEFAULT_GAIN_LIMITS_DB[1], metavar="DB",
+                   help="highest gain of a band (default %+g)" % DEFAULT_GAIN_LIMITS_DB[1])
+    f.add_argument("--min-q", type=_finite, default=DEFAULT_Q_LIMITS[0], metavar="Q",
+                   help="lowest Q of a band (default %g)" % DEFAULT_Q_LIMITS[0])
+    f.add_argument("--max-q", type=_finite, default=DEFAULT_Q_LIMITS[1], metavar="Q",
+                   help="highest Q of a band (default %g)" % DEFAULT_Q_LIMITS[1])
+    f.add_argument("--band-min-hz", type=_finite, metavar="F",
+                   help="lowest frequency of a band (default: the fit range's)")
+    f.add_argument("--band-max-hz", type=_finite, metavar="F",
+                   help="highest frequency of a band (default: the fit range's)")
+    f.add_argument("--smooth", type=_finite, metavar="N",
+                   help="smooth the measurement over 1/N octave before fitting (default: none)")
+    f.add_argument("--points-per-octave", type=_count(2, 384),
+                   default=DEFAULT_POINTS_PER_OCTAVE, metavar="N",
+                   help="density of the log-spaced frequencies the error is taken on "
+                        "(default %d)" % DEFAULT_POINTS_PER_OCTAVE)
+    f.add_argument("--level-rule", type=cli._level_rule, default=DEFAULT_LEVEL_RULE,
+                   metavar="RULE",
+                   help="normalise (the peak brought to the requested gain, default) or keep "
+                        "(the designed peak kept, capped at 18.06 dB)")
+    f.add_argument("--gain", type=cli._gain, default=0.0, metavar="DB",
+                   help="requested overall gain in dB (default 0)")
+    f.add_argument("--max-designs", type=_count(1, 10 ** 7), default=DEFAULT_MAX_DESIGNS,
+                   metavar="N",
+                   help="designs the search on the quantised chain may evaluate (default %d)"
+                        % DEFAULT_MAX_DESIGNS)
+    f.add_argument("--json", metavar="OUT", help="everything, as JSON, with the fit's figures")
+    f.add_argument("--filter-list", metavar="OUT",
+                   help="the bands as a filter list ('Filter 1: ON PK Fc ... Hz Gain ... dB Q ...')")
+    f.add_argument("--c-header", metavar="OUT", help="a C header with the word block")
+    f.add_argument("--c-name", metavar="NAME", default="peq_coef",
+                   help="name of the C array (default peq_coef)")
+    f.add_argument("--biquads", metavar="OUT",
+                   help="the quantised stages as 'biquadN, b0=..., a2=...' lines (a1, a2 negated)")
+    f.add_argument("--csv", metavar="OUT", help="the 4096-point curve with the ideal response")
+    f.add_argument("--files", metavar="DIR",
+                   help="the library's four diagnostic files, written into DIR")
+    f.add_argument("--plot", metavar="OUT",
+                   help="measurement, target, corrected result, equaliser and remaining error "
+                        "as a picture (.png or .svg)")
+    f.add_argument("--quiet", action="store_true", help="print no summary")
+    return f
+
+
+def filter_list(fit_result):
+    """The fitted bands as a filter list that `peq design` reads back to the
+    same words with the rate and level rule of its first lines."""
+    s = fit_result.settings
+    lines = ["# peq fit of %s toward %s: %.3f dB RMS, %.3f dB largest (quantised chain)"
+             % (fit_result.measurement_name, fit_result.target_name, fit_result.rms_db,
+                fit_result.max_db),
+             "# design with: peq design FILE --rate %d --level-rule %s" % (s.rate, s.level_rule),
+             "Preamp: %r dB" % float(s.gain_db)]
+    for k, (kind, band) in enumerate(zip(fit_result.kinds, s.bands), start=1):
+        lines.append("Filter %d: ON %s Fc %r Hz Gain %r dB Q %r"
+                     % (k, FILTER_KIND[kind], float(band.freq_hz), float(band.gain_db),
+                        float(band.q)))
+    return "\n".join(lines) + "\n"
+
+
+def fit_json(fit_result):
+    doc = json.loads(to_json(fit_result.result))
+    doc["fit"] = fit_result.to_dict()
+    return json.dumps(doc, indent=1, allow_nan=False) + "\n"
+
+
+def _check_outputs(args):
+    """The design command's checks of the outputs, and the filter list's."""
+    args.file = args.measurement
+    cli._check_outputs(args)
+    inputs = [os.path.realpath(args.measurement)]
+    if args.target.strip().lower() != "flat":
+        inputs.append(os.path.realpath(args.target))
+    others = {os.path.realpath(getattr(args, o)): o for o in
+              ("json", "c_header", "biquads", "csv", "plot") if getattr(args, o)}
+    for real, option in others.items():
+        if real in inputs:
+            raise cli.BadInput("--%s would overwrite the input file %s"
+                               % (option.replace("_", "-"), getattr(args, option)))
+    if args.filter_list is not None:
+        real = os.path.realpath(args.filter_list)
+        if real in others:
+            raise cli.BadInput("--%s and --filter-list name the same file %s"
+                               % (others[real].replace("_", "-"), args.filter_list))
+        if real in inputs:
+            raise cli.BadInput("--filter-list would overwrite the input file %s" % args.filter_list)
+        parent = os.path.dirname(os.path.abspath(args.filter_list))
+        if not os.path.isdir(parent):
+            raise cli.BadInput("--filter-list %s: the directory %s does not exist"
+                               % (args.filter_list, parent))
+        if os.path.isdir(args.filter_list):
+            raise cli.BadInput("--filter-list %s is a directory" % args.filter_list)
+
+
+def run_fit(args, out, err):
+    """Runs `peq fit`; the exit status (BadInput for what the user can fix)."""
+    _check_outputs(args)
+    try:
+        fitted = fit(args.measurement, args.target, rate=args.rate, bands=args.bands,
+                     kinds=args.kinds, min_hz=args.min_hz, max_hz=args.max_hz,
+                     gain_limits_db=(args.min_gain, args.max_gain),
+                     q_limits=(args.min_q, args.max_q),
+                     freq_limits_hz=(args.band_min_hz if args.band_min_hz is not None
+                                     else args.min_hz,
+                                     args.band_max_hz if args.band_max_hz is not None
+                                     else args.max_hz),
+                     smoothing=args.smooth, tilt_db_per_octave=args.tilt,
+                     level_rule=args.level_rule, gain_db=args.gain,
+                     points_per_octave=args.points_per_octave, max_designs=args.max_designs)
+    except MeasurementError as e:
+        raise cli.BadInput(str(e)) from None
+    except SettingsError as e:
+        option = OPTIONS.get(getattr(e, "option", None))
+        raise cli.BadInput("%s%s" % ("%s: " % option if option else "", e)) from None
+    except DesignError as e:
+        raise cli.BadInput("%s: %s" % (args.measurement, e)) from None
+
+    result = fitted.result
+    staged = cli._Staged()
+    try:
+        if args.json:
+            staged.text(args.json, fit_json(fitted))
+        if args.filter_list:
+            staged.text(args.filter_list, filter_list(fitted))
+        if args.c_header:
+            staged.text(args.c_header, to_c_header(result, args.c_name,
+                                                   origin=os.path.basename(args.measurement)))
+        if args.biquads:
+            staged.text(args.biquads, to_biquads(result))
+        if args.csv:
+            staged.text(args.csv, to_csv(result))
+        if args.plot:
+            from .fit_plot import plot_bytes
+
+            staged.data(args.plot, plot_bytes(fitted, args.plot.rsplit(".", 1)[-1].lower()))
+        if args.files:
+            staged.directory_files(args.files, fitted.settings, result)
+        written = staged.commit()
+    except BaseException:
+        staged.discard()
+        raise
+    if not args.quiet:
+        out.write(summary(result, title="peq fit of %s" % args.measurement))
+        out.write("\n" + fitted.report())
+        if written:
+            out.write("\nwritten: %s\n" % ", ".join(written))
+    return 0

@@ -1,0 +1,113 @@
+"""`peq fit` on the command line: the report, every output (read back to the
+fitted design; the filter list designs the same words again), and every
+kind of bad input refused with status 2 and nothing written."""
+
+import json
+import os
+
+import numpy as np
+import pytest
+
+from conftest import REPO, listing, run_cli
+from peq.readback import read_c_header, read_json
+
+MEASUREMENTS = os.path.join(REPO, "examples", "measurements")
+AKG = os.path.join(MEASUREMENTS, "akg-k701.csv")
+TARGET = os.path.join(MEASUREMENTS, "target-over-ear.csv")
+QUICK = ["--bands", "3", "--points-per-octave", "8", "--max-designs", "200"]
+
+
+@pytest.fixture(scope="module")
+def outputs(tmp_path_factory):
+    out = tmp_path_factory.mktemp("fit")
+    args = ["fit", AKG, "--target", TARGET, "--rate", "96000"] + QUICK + [
+        "--json", str(out / "f.json"), "--filter-list", str(out / "f.txt"),
+        "--c-header", str(out / "f.h"), "--biquads", str(out / "f.biquads"),
+        "--csv", str(out / "f.csv"), "--plot", str(out / "f.png"), "--files", str(out / "files")]
+    status, stdout, stderr = run_cli(args)
+    assert (status, stderr) == (0, "")
+    return out, stdout
+
+
+def test_report_gives_the_errors_of_the_three_chains(outputs):
+    out, stdout = outputs
+    doc = json.loads((out / "f.json").read_text())
+    fit = doc["fit"]
+    for label, key in (("DSP chain (quantised, the design)", "rms_db"),
+                       ("the same bands as ideal filters", "ideal_rms_db"),
+                       ("ideal fit, quantised afterwards", "quantised_afterwards_rms_db")):
+        line = next(l for l in stdout.splitlines() if l.strip().startswith(label))
+        assert float(line.split()[-2]) == pytest.approx(fit[key], abs=0.0005)
+    assert "result: 0 (designed), 96000 Hz" in stdout
+    assert "designs evaluated: %d" % fit["designs_evaluated"] in stdout
+
+
+def test_outputs_read_back_to_one_design(outputs, tmp_path):
+    out, _ = outputs
+    doc = read_json((out / "f.json").read_text())
+    assert np.array_equal(read_c_header((out / "f.h").read_text()), doc["words"])
+    assert (out / "f.png").read_bytes()[:8] == b"\x89PNG\r\n\x1a\n"
+    assert sorted(os.listdir(out / "files"))
+    assert (out / "f.csv").read_text().startswith("freq_hz,level_db,ideal_db\n")
+    # The filter list, designed again with the rate and level rule its
+    # comment names, gives the same words.
+    text = (out / "f.txt").read_text()
+    assert "--rate 96000 --level-rule normalise" in text
+    again = tmp_path / "again.json"
+    status, _, stderr = run_cli(["design", str(out / "f.txt"), "--rate", "96000",
+                                 "--level-rule", "normalise", "--json", str(again), "--quiet"])
+    assert (status, stderr) == (0, "")
+    assert np.array_equal(read_json(again.read_text())["words"], doc["words"])
+
+
+def test_help_names_the_options_and_defaults():
+    status, stdout, _ = run_cli(["fit", "--help"])
+    assert status == 0
+    for spelling in ("--target FILE|flat", "--rate HZ", "--bands N", "--min-hz F", "--max-hz F",
+                     "--json OUT", "--filter-list OUT", "--plot OUT", "default 10",
+                     "default 48000", "default 20", "default 16000"):
+        assert spelling in " ".join(stdout.split()), spelling
+
+
+def _bad_measurement(tmp_path):
+    path = tmp_path / "bad.txt"
+    path.write_text("freq,db\n" + "\n".join("%d,1" % f for f in (20, 30, 40, 40, 50, 60, 70,
+                                                                    80, 90, 100, 110)) + "\n")
+    return str(path)
+
+
+BAD = [
+    ("too many bands", lambda t: [AKG, "--bands", "17"], "--bands"),
+    ("unsupported rate", lambda t: [AKG, "--rate", "44000"], "--rate"),
+    ("fit range upside down", lambda t: [AKG, "--min-hz", "3000", "--max-hz", "300"],
+     "--min-hz/--max-hz"),
+    ("fit range beyond fs/2", lambda t: [AKG, "--max-hz", "24000"], "fs/2"),
+    ("gain limits upside down", lambda t: [AKG, "--min-gain", "4", "--max-gain", "-4"],
+     "--min-gain/--max-gain"),
+    ("band frequency outside", lambda t: [AKG, "--band-min-hz", "-5"], "--band-min-hz"),
+    ("unknown kind", lambda t: [AKG, "--kinds", "pk,zz"], "--kinds"),
+    ("missing target", lambda t: [AKG, "--target", str(t / "none.csv")], "none.csv"),
+    ("duplicate frequency", lambda t: [_bad_measurement(t)], "bad.txt: line 5"),
+    ("no overlap", lambda t: [AKG, "--min-hz", "21000", "--max-hz", "22000"], "no overlap"),
+    ("outputs clash", lambda t: [AKG, "--filter-list", str(t / "out.json")], "same file"),
+    ("output over the target",
+     lambda t: [AKG, "--target", TARGET, "--filter-list", TARGET], "overwrite the input"),
+    ("no accepted design",
+     lambda t: [AKG, "--rate", "96000", "--min-hz", "20", "--band-min-hz", "1", "--band-max-hz",
+                "1", "--min-q", "50", "--max-q", "50", "--min-gain", "12"],
+     "no design the library accepts"),
+]
+
+
+@pytest.mark.parametrize("make,words", [b[1:] for b in BAD], ids=[b[0] for b in BAD])
+def test_bad_input_is_refused_and_nothing_written(tmp_path, make, words):
+    args = make(tmp_path)
+    before = listing(str(tmp_path))
+    target_before = listing(MEASUREMENTS)
+    status, stdout, stderr = run_cli(["fit"] + args + QUICK + [
+        "--json", str(tmp_path / "out.json"), "--plot", str(tmp_path / "out.png")])
+    assert status == 2
+    assert stdout == ""
+    assert words in stderr and stderr.startswith("peq")
+    assert listing(str(tmp_path)) == before
+    assert listing(MEASUREMENTS) == target_before
