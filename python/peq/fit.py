@@ -32,6 +32,7 @@ import numpy as np
 from . import _api, _library, settings as _settings
 from .design import design, ideal_biquad
 from .errors import DesignError, PeqError, SettingsError
+from .kind_biquads import kind_biquad
 from .measurement import MeasurementError, as_response
 from .settings import MAX_BANDS, RATES, Peaking, Settings, level_rule_name
 from .words import decode_words
@@ -276,6 +277,11 @@ class _Problem:
         r = _api.Result()
         self.lib.peq_design(self.ws, ctypes.byref(s), ctypes.byref(r))
         self.designs += 1
+        if r.code != _api.OK:
+            # A band the library will not design alone (say a shelf near
+            # 0 Hz whose rounded stage cannot run) still needs an ideal
+            # response to steer the search: the same formulas in Python.
+            return kind_biquad(band_object(kind, f, g, q), self.rate)
         d = r.bands_designed[0]
         return (d.b0, d.b1, d.b2, d.a1, d.a2)
 
@@ -682,7 +688,9 @@ def fit(measurement, target="flat", rate=48000, bands=DEFAULT_BANDS, kinds=("pea
     out.error_db, out.offset_db = aligned_error(db, desired)
     out.rms_db = float(np.sqrt(np.mean(out.error_db ** 2)))
     out.max_db = float(np.max(np.abs(out.error_db)))
-    out.ideal_eq_db = problem.ideal_db(best_p)
+    # The same bands as ideal filters: the library's own unquantised biquads
+    # of the returned design (the fit's workspace is gone by now).
+    out.ideal_eq_db = np.sum(_to_db(_power_rows(result.bands_designed, problem.trig)), axis=0)
     e, _ = aligned_error(out.ideal_eq_db, desired)
     out.ideal_error_db = e
     out.ideal_rms_db = float(np.sqrt(np.mean(e ** 2)))

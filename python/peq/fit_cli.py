@@ -17,6 +17,7 @@ import os
 
 from . import cli
 from .errors import DesignError, SettingsError
+from .filter_list_writer import to_filter_list
 from .fit import (DEFAULT_BANDS, DEFAULT_GAIN_LIMITS_DB, DEFAULT_LEVEL_RULE, DEFAULT_MAX_DESIGNS,
                   DEFAULT_MAX_HZ, DEFAULT_MIN_HZ, DEFAULT_POINTS_PER_OCTAVE, DEFAULT_Q_LIMITS,
                   fit)
@@ -30,7 +31,6 @@ OPTIONS = {"rate": "--rate", "bands": "--bands", "kinds": "--kinds",
            "q_limits": "--min-q/--max-q", "freq_limits": "--band-min-hz/--band-max-hz",
            "smoothing": "--smooth", "tilt": "--tilt", "points": "--points-per-octave",
            "gain": "--gain", "level_rule": "--level-rule", "max_designs": "--max-designs"}
-FILTER_KIND = {"peaking": "PK", "lowshelf": "LSC", "highshelf": "HSC"}
 
 
 def _finite(text):
@@ -131,18 +131,13 @@ def add_parser(sub):
 
 def filter_list(fit_result):
     """The fitted bands as a filter list that `peq design` reads back to the
-    same words with the rate and level rule of its first lines."""
+    same words with the rate and level rule of its comment lines."""
     s = fit_result.settings
-    lines = ["# peq fit of %s toward %s: %.3f dB RMS, %.3f dB largest (quantised chain)"
-             % (fit_result.measurement_name, fit_result.target_name, fit_result.rms_db,
-                fit_result.max_db),
-             "# design with: peq design FILE --rate %d --level-rule %s" % (s.rate, s.level_rule),
-             "Preamp: %r dB" % float(s.gain_db)]
-    for k, (kind, band) in enumerate(zip(fit_result.kinds, s.bands), start=1):
-        lines.append("Filter %d: ON %s Fc %r Hz Gain %r dB Q %r"
-                     % (k, FILTER_KIND[kind], float(band.freq_hz), float(band.gain_db),
-                        float(band.q)))
-    return "\n".join(lines) + "\n"
+    return to_filter_list(s, header=[
+        "peq fit of %s toward %s: %.3f dB RMS, %.3f dB largest (quantised chain)"
+        % (fit_result.measurement_name, fit_result.target_name, fit_result.rms_db,
+           fit_result.max_db),
+        "design with: peq design FILE --rate %d --level-rule %s" % (s.rate, s.level_rule)])
 
 
 def fit_json(fit_result):

@@ -60,6 +60,25 @@ def test_outputs_read_back_to_one_design(outputs, tmp_path):
     assert np.array_equal(read_json(again.read_text())["words"], doc["words"])
 
 
+def test_a_shelf_fit_filter_list_designs_the_same_words_again(tmp_path):
+    fitted, listed, again = tmp_path / "fit.json", tmp_path / "fit.txt", tmp_path / "again.json"
+    status, stdout, stderr = run_cli(["fit", AKG, "--target", TARGET, "--rate", "88200",
+                                      "--kinds", "pk,ls,hs", "--json", str(fitted),
+                                      "--filter-list", str(listed)] + QUICK)
+    assert (status, stderr) == (0, "")
+    assert "kinds lowshelf, highshelf, peaking" in stdout
+    assert "nan" not in stdout
+    text = listed.read_text()
+    codes = [line.split()[3] for line in text.splitlines() if line.startswith("Filter ")]
+    assert codes == ["LSC", "HSC", "PK"]
+    assert text.startswith("# peq fit of ") and "--rate 88200 --level-rule normalise" in text
+    status, _, stderr = run_cli(["design", str(listed), "--rate", "88200", "--level-rule",
+                                 "normalise", "--json", str(again), "--quiet"])
+    assert (status, stderr) == (0, "")
+    assert np.array_equal(read_json(again.read_text())["words"],
+                          read_json(fitted.read_text())["words"])
+
+
 def test_help_names_the_options_and_defaults():
     status, stdout, _ = run_cli(["fit", "--help"])
     assert status == 0
