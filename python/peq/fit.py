@@ -221,7 +221,7 @@ class _Problem:
         self.freq_hz = freq_hz
         self.desired_db = desired_db
         self.rate = rate
-        self.kinds = kinds
+        self.kinds = list(kinds)
         self.limits = limits
         w = (TWO_PI * freq_hz) / float(rate)
         self.trig = (np.cos(w), np.sin(w), np.cos(w + w), np.sin(w + w))
@@ -250,6 +250,11 @@ class _Problem:
         n = len(kinds)
         self.lo = np.tile([math.log(limits.freq_hz[0]), limits.gain_db[0], math.log(limits.q[0])], n)
         self.hi = np.tile([math.log(limits.freq_hz[1]), limits.gain_db[1], math.log(limits.q[1])], n)
+
+    def set_kind(self, k, kind):
+        """Band k becomes a band of this kind, in the search and the settings."""
+        self.kinds[k] = kind
+        self.settings.bands[k].kind = LIBRARY_KIND[kind]
 
     def close(self):
         if self.ws:
@@ -436,6 +441,39 @@ def _ideal_fit(problem):
     return params
 
 
+def kind_choices(names, bands):
+    """The kinds of the bands in design order (shelves first) for each way
+    of using the allowed kinds: every allowed shelf, each shelf alone, and
+    none, where peaking bands are allowed; shelves may be used, not must."""
+    shelves = [k for k in ("lowshelf", "highshelf") if k in names]
+    if "peaking" not in names:
+        return [(shelves * bands)[:bands]]
+    subsets = [shelves] + ([[k] for k in shelves] if len(shelves) > 1 else []) + [[]]
+    out = []
+    for subset in subsets:
+        kinds = (subset + ["peaking"] * bands)[:bands]
+        if kinds not in out:
+            out.append(kinds)
+    return out
+
+
+def _best_ideal_fit(problem, choices):
+    """The ideal fit of each choice of kinds; the problem is left with the
+    kinds of the one with the lowest error, whose params are returned."""
+    best = None
+    for kinds in choices:
+        for k, kind in enumerate(kinds):
+            problem.set_kind(k, kind)
+        params = _ideal_fit(problem)
+        e, _ = aligned_error(problem.ideal_db(params), problem.desired_db)
+        value = float(np.mean(e * e))
+        if best is None or value < best[0]:
+            best = (value, kinds, params)
+    for k, kind in enumerate(best[1]):
+        problem.set_kind(k, kind)
+    return best[2]
+
+
 def _make_acceptable(problem, params):
     """A design the library accepts near params: the band it names (or every
     band) eased, within the limits, toward a higher frequency, 0 dB and Q 1,
@@ -505,6 +543,8 @@ class FitResult:
     ideal_*       the same for the same bands as ideal filters
     baseline_*    the usual method: the ideal fit quantised afterwards
                   (rms/max None when the library refuses that design)
+    kinds         each band's kind ('peaking', 'lowshelf', 'highshelf')
+    allowed_kinds the kinds the fit was allowed to use
     designs       designs evaluated by the library during the fit
     seconds       wall time of the fit
     """
@@ -519,9 +559,10 @@ class FitResult:
         if self.freq_hz[0] > lim.min_hz * 1.0001 or self.freq_hz[-1] < lim.max_hz * 0.9999:
             lines.append("  (the data cover only %g .. %g Hz of the fit range %g .. %g Hz)"
                          % (self.freq_hz[0], self.freq_hz[-1], lim.min_hz, lim.max_hz))
-        lines.append("band limits: %g .. %g Hz, %+g .. %+g dB, Q %g .. %g; kinds %s"
-                     % (lim.freq_hz[0], lim.freq_hz[1], lim.gain_db[0], lim.gain_db[1],
-                        lim.q[0], lim.q[1], ", ".join(dict.fromkeys(self.kinds))))
+        lines.append("band limits: %g .. %g Hz, %+g .. %+g dB, Q %g .. %g; kinds allowed %s, "
+                     "used %s" % (lim.freq_hz[0], lim.freq_hz[1], lim.gain_db[0], lim.gain_db[1],
+                                  lim.q[0], lim.q[1], ", ".join(self.allowed_kinds),
+                                  ", ".join(dict.fromkeys(self.kinds))))
         lines.append("error (measurement + equaliser - target), dB over the fit range:")
         lines.append("                                           RMS   largest")
         lines.append("  DSP chain (quantised, the design)    %7.3f  %7.3f" % (self.rms_db, self.max_db))
@@ -540,7 +581,8 @@ class FitResult:
             "measurement": self.measurement_name, "target": self.target_name,
             "fit_range_hz": [self.limits.min_hz, self.limits.max_hz],
             "points": int(self.freq_hz.size), "points_per_octave": self.points_per_octave,
-            "kinds": list(self.kinds), "offset_db": self.offset_db,
+            "kinds": list(self.kinds), "kinds_allowed": list(self.allowed_kinds),
+            "offset_db": self.offset_db,
             "rms_db": self.rms_db, "max_db": self.max_db,
             "ideal_rms_db": self.ideal_rms_db, "ideal_max_db": self.ideal_max_db,
             "quantised_afterwards_rms_db": self.baseline_rms_db,
@@ -624,13 +666,10 @@ def fit(measurement, target="flat", rate=48000, bands=DEFAULT_BANDS, kinds=("pea
         tgt_db = tgt_db + tilt * np.log2(grid / 1000.0)
     desired = tgt_db - meas_db
 
-    # The kinds of the bands in design order: shelves first, then peaking.
-    band_kinds = [k for k in ("lowshelf", "highshelf") if k in names]
-    band_kinds = (band_kinds + ["peaking"] * bands)[:bands] if "peaking" in names \
-        else (band_kinds * bands)[:bands]
-    problem = _Problem(grid, desired, rate, level_rule, gain_db, band_kinds, limits)
+    choices = kind_choices(names, bands)
+    problem = _Problem(grid, desired, rate, level_rule, gain_db, choices[0], limits)
     try:
-        ideal = _ideal_fit(problem)
+        ideal = _best_ideal_fit(problem, choices)
         baseline_db, _ = problem.quantised(ideal)
         start = _make_acceptable(problem, ideal)
         if start is None:
@@ -671,14 +710,15 @@ def fit(measurement, target="flat", rate=48000, bands=DEFAULT_BANDS, kinds=("pea
         problem.close()
 
     settings = Settings(rate=rate, level_rule=level_rule, gain_db=float(gain_db),
-                        bands=[band_object(k, f, g, q) for k, (f, g, q) in zip(band_kinds, best_p)])
+                        bands=[band_object(k, f, g, q) for k, (f, g, q) in zip(problem.kinds, best_p)])
     result = design(settings)
     if not np.array_equal(result.words, words):
         raise PeqError("the fitted bands designed again gave other words than in the search")
 
     out = FitResult()
     out.result, out.settings = result, settings
-    out.limits, out.kinds, out.points_per_octave = limits, tuple(band_kinds), points_per_octave
+    out.limits, out.kinds, out.points_per_octave = limits, tuple(problem.kinds), points_per_octave
+    out.allowed_kinds = names
     out.measurement_name = meas.name
     out.target_name = "flat" if tgt is None else tgt.name
     if tilt:

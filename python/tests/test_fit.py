@@ -93,8 +93,8 @@ def shelf_measurement():
 
 
 def fit_shelves():
-    return fit(shelf_measurement(), "flat", rate=SHELF_RATE, bands=4, kinds="pk,ls,hs",
-               points_per_octave=8, max_designs=600)
+    return fit(shelf_measurement(), "flat", rate=SHELF_RATE, bands=3, kinds="pk,ls,hs",
+               points_per_octave=6, max_designs=400)
 
 
 @pytest.fixture(scope="module")
@@ -175,17 +175,26 @@ def test_a_known_equaliser_is_found_again():
 
 
 def test_a_known_low_shelf_and_peaking_bands_are_found_again(shelves48):
+    # Of the ways to use the allowed kinds (both shelves, one, none) the fit
+    # must find the one the measurement was made with, and its bands.
     assert shelves48.rms_db < 0.2
-    kinds = [type(b) for b in shelves48.settings.bands]
-    assert kinds == [peq.LowShelf, peq.HighShelf, peq.Peaking, peq.Peaking]
-    # The high shelf has nothing to correct and stays small; the low shelf
-    # takes the known one back (its slope shared a little with the others).
-    low, high = shelves48.settings.bands[:2]
-    assert low.freq_hz == pytest.approx(120.0, rel=0.05) and low.gain_db == pytest.approx(-5.0, abs=0.5)
-    assert abs(high.gain_db) < 1.0
-    peaks = sorted((b.freq_hz, b.gain_db) for b in shelves48.settings.bands[2:])
-    for (f, g), (_, f0, g0, _) in zip(peaks, KNOWN_SHELF_BANDS[1:]):
-        assert f == pytest.approx(f0, rel=0.02) and g == pytest.approx(-g0, abs=1.0)
+    assert shelves48.allowed_kinds == ("peaking", "lowshelf", "highshelf")
+    assert [type(b) for b in shelves48.settings.bands] == [peq.LowShelf, peq.Peaking, peq.Peaking]
+    low = shelves48.settings.bands[0]
+    peaks = sorted((b.freq_hz, b.gain_db, b.q) for b in shelves48.settings.bands[1:])
+    for (f, g, q), (_, f0, g0, q0) in zip([(low.freq_hz, low.gain_db, low.q)] + peaks,
+                                          KNOWN_SHELF_BANDS):
+        assert f == pytest.approx(f0, rel=0.02) and g == pytest.approx(-g0, abs=0.2)
+        assert q == pytest.approx(q0, rel=0.05)
+
+
+def test_shelves_are_allowed_not_imposed():
+    # The known peaking equaliser has no shelf in it: allowed shelves must not
+    # take bands from it (forced, a 5-band fit ends near 0.4 dB RMS).
+    fitted = fit(KNOWN_EQ, "flat", rate=48000, bands=5, kinds="pk,ls,hs", points_per_octave=6,
+                 max_designs=300)
+    assert fitted.kinds == ("peaking",) * 5
+    assert fitted.rms_db < 0.2
 
 
 def test_better_than_quantising_an_ideal_fit_at_96k(room96):

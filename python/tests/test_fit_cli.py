@@ -10,6 +10,7 @@ import pytest
 
 from conftest import REPO, listing, run_cli
 from peq.readback import read_c_header, read_json
+from test_fit import cookbook_db
 
 MEASUREMENTS = os.path.join(REPO, "examples", "measurements")
 AKG = os.path.join(MEASUREMENTS, "akg-k701.csv")
@@ -61,12 +62,19 @@ def test_outputs_read_back_to_one_design(outputs, tmp_path):
 
 
 def test_a_shelf_fit_filter_list_designs_the_same_words_again(tmp_path):
+    # A measurement made of both shelves and a peaking band: the fit uses
+    # both shelves, written as LSC and HSC.
+    f = np.geomspace(10.0, 40000.0, 300)
+    level = cookbook_db([("ls", 100.0, 6.0, 0.7), ("hs", 6000.0, -4.0, 0.7),
+                         ("pk", 1000.0, 3.0, 1.5)], f, 88200)
+    measured = tmp_path / "shelves.csv"
+    measured.write_text("freq,db\n" + "".join("%r,%r\n" % row for row in zip(f, level)))
     fitted, listed, again = tmp_path / "fit.json", tmp_path / "fit.txt", tmp_path / "again.json"
-    status, stdout, stderr = run_cli(["fit", AKG, "--target", TARGET, "--rate", "88200",
+    status, stdout, stderr = run_cli(["fit", str(measured), "--rate", "88200",
                                       "--kinds", "pk,ls,hs", "--json", str(fitted),
                                       "--filter-list", str(listed)] + QUICK)
     assert (status, stderr) == (0, "")
-    assert "kinds lowshelf, highshelf, peaking" in stdout
+    assert "kinds allowed peaking, lowshelf, highshelf, used lowshelf, highshelf, peaking" in stdout
     assert "nan" not in stdout
     text = listed.read_text()
     codes = [line.split()[3] for line in text.splitlines() if line.startswith("Filter ")]
