@@ -16,6 +16,8 @@ The search, deterministic for the same inputs:
      deviation of the quantised chain from the ideal one (which changes
      little when the bands move a little), a few times, keeping whatever is
      better on the quantised chain;
+  steps 1 and 2 are made for each way of using the allowed kinds (with
+  shelves: both, each alone, none), and the search goes on from the best;
   3. a compass search on the quantised chain, one parameter at a time,
      each step kept only when it lowers the quantised chain's error.
 Parameters are kept on a decimal lattice (frequency to 5 significant
@@ -251,10 +253,11 @@ class _Problem:
         self.lo = np.tile([math.log(limits.freq_hz[0]), limits.gain_db[0], math.log(limits.q[0])], n)
         self.hi = np.tile([math.log(limits.freq_hz[1]), limits.gain_db[1], math.log(limits.q[1])], n)
 
-    def set_kind(self, k, kind):
-        """Band k becomes a band of this kind, in the search and the settings."""
-        self.kinds[k] = kind
-        self.settings.bands[k].kind = LIBRARY_KIND[kind]
+    def set_kinds(self, kinds):
+        """The bands' kinds, in the search and in the settings."""
+        self.kinds = list(kinds)
+        for k, kind in enumerate(kinds):
+            self.settings.bands[k].kind = LIBRARY_KIND[kind]
 
     def close(self):
         if self.ws:
@@ -444,7 +447,8 @@ def _ideal_fit(problem):
 def kind_choices(names, bands):
     """The kinds of the bands in design order (shelves first) for each way
     of using the allowed kinds: every allowed shelf, each shelf alone, and
-    none, where peaking bands are allowed; shelves may be used, not must."""
+    none, where peaking bands are allowed; shelves may be used, not must.
+    The first is the one to start with."""
     shelves = [k for k in ("lowshelf", "highshelf") if k in names]
     if "peaking" not in names:
         return [(shelves * bands)[:bands]]
@@ -457,21 +461,39 @@ def kind_choices(names, bands):
     return out
 
 
-def _best_ideal_fit(problem, choices):
-    """The ideal fit of each choice of kinds; the problem is left with the
-    kinds of the one with the lowest error, whose params are returned."""
-    best = None
-    for kinds in choices:
-        for k, kind in enumerate(kinds):
-            problem.set_kind(k, kind)
-        params = _ideal_fit(problem)
-        e, _ = aligned_error(problem.ideal_db(params), problem.desired_db)
-        value = float(np.mean(e * e))
-        if best is None or value < best[0]:
-            best = (value, kinds, params)
-    for k, kind in enumerate(best[1]):
-        problem.set_kind(k, kind)
-    return best[2]
+def _searched(problem, params, best, budget):
+    """Compass searches on the quantised chain from params (error best),
+    each fresh one from where the last stopped, while that still pays."""
+    while problem.designs < budget:
+        before = best
+        params, best = _compass(problem, params, best, budget)
+        if not best < before * (1.0 - COMPASS_RESTART_GAIN):
+            break
+    return params, best
+
+
+def _quantised_start(problem, ideal):
+    """(params, error) on the quantised chain from an ideal fit: an accepted
+    design near it, then the ideal bands fitted again, a few rounds, against
+    the quantised chain's deviation from the ideal one (which changes little
+    when the bands move a little), keeping what is better on the quantised
+    chain. (None, inf) when the library accepts nothing near it."""
+    start = _make_acceptable(problem, ideal)
+    if start is None:
+        return None, math.inf
+    best_p, best = start, problem.quantised_rms(start)
+    p = ideal
+    for _ in range(DEVIATION_ROUNDS):
+        db, _ = problem.quantised(tidy(p))
+        if db is None:
+            break
+        deviation = db - problem.ideal_db(tidy(p))
+        deviation = deviation - np.mean(deviation)
+        p = _least_squares(problem, p, fixed_db=deviation, max_nfev=40, tol=1e-6)
+        value = problem.quantised_rms(tidy(p))
+        if value < best:
+            best_p, best = tidy(p), value
+    return best_p, best
 
 
 def _make_acceptable(problem, params):
@@ -669,34 +691,36 @@ def fit(measurement, target="flat", rate=48000, bands=DEFAULT_BANDS, kinds=("pea
     choices = kind_choices(names, bands)
     problem = _Problem(grid, desired, rate, level_rule, gain_db, choices[0], limits)
     try:
-        ideal = _best_ideal_fit(problem, choices)
+        # Each way of using the allowed kinds: its ideal fit and where that
+        # leads on the quantised chain; the search goes on from the best.
+        tried = []
+        for kinds in choices:
+            problem.set_kinds(kinds)
+            ideal = _ideal_fit(problem)
+            e, _ = aligned_error(problem.ideal_db(ideal), desired)
+            start, value = _quantised_start(problem, ideal)
+            tried.append((kinds, ideal, float(np.mean(e * e)), start, value))
+        # The usual method: the ideal fit with the lowest ideal error,
+        # designed as it is.
+        base_kinds, ideal = min(tried, key=lambda t: t[2])[:2]
+        problem.set_kinds(base_kinds)
         baseline_db, _ = problem.quantised(ideal)
-        start = _make_acceptable(problem, ideal)
-        if start is None:
+        # The compass search goes on from the best start, and from the one
+        # without shelves too (a start is no sure guide to where the search
+        # ends), so that allowing shelves never ends worse than peaking
+        # bands alone; each has the budget of designs.
+        first = min(tried, key=lambda t: t[4])
+        searched = [first] + [t for t in tried[-1:] if t is not first and t[3] is not None]
+        if first[3] is None:
             raise FitError("no design the library accepts was found for %d bands at %d Hz "
                            "(every candidate was refused)" % (bands, rate))
-        best_p, best = start, problem.quantised_rms(start)
-        budget = problem.designs + max_designs
-        # The quantised chain's deviation from the ideal one changes little
-        # when the bands move a little: fit the ideal bands against it.
-        p = ideal
-        for _ in range(DEVIATION_ROUNDS):
-            db, _ = problem.quantised(tidy(p))
-            if db is None:
-                break
-            deviation = db - problem.ideal_db(tidy(p))
-            deviation = deviation - np.mean(deviation)
-            p = _least_squares(problem, p, fixed_db=deviation, max_nfev=40, tol=1e-6)
-            value = problem.quantised_rms(tidy(p))
+        best = math.inf
+        for kinds, _, _, start_p, start in searched:
+            problem.set_kinds(kinds)
+            p, value = _searched(problem, start_p, start, problem.designs + max_designs)
             if value < best:
-                best_p, best = tidy(p), value
-        # A fresh compass search from where the last one stopped, while that
-        # still pays.
-        while problem.designs < budget:
-            before = best
-            best_p, best = _compass(problem, best_p, best, budget)
-            if not best < before * (1.0 - COMPASS_RESTART_GAIN):
-                break
+                best_kinds, best_p, best = kinds, p, value
+        problem.set_kinds(best_kinds)
         # Never worse than the usual method: should the search end above the
         # ideal fit designed as it is (its values off the decimal lattice),
         # that design is the answer.
@@ -704,6 +728,7 @@ def fit(measurement, target="flat", rate=48000, bands=DEFAULT_BANDS, kinds=("pea
             e, _ = aligned_error(baseline_db, desired)
             if float(np.sqrt(np.mean(e * e))) < best:
                 best_p = ideal
+                problem.set_kinds(base_kinds)
         db, words = problem.quantised(best_p)
         designs = problem.designs
     finally:

@@ -191,10 +191,12 @@ def test_a_known_low_shelf_and_peaking_bands_are_found_again(shelves48):
 def test_shelves_are_allowed_not_imposed():
     # The known peaking equaliser has no shelf in it: allowed shelves must not
     # take bands from it (forced, a 5-band fit ends near 0.4 dB RMS).
-    fitted = fit(KNOWN_EQ, "flat", rate=48000, bands=5, kinds="pk,ls,hs", points_per_octave=6,
-                 max_designs=300)
+    options = dict(rate=48000, bands=5, points_per_octave=6, max_designs=300)
+    fitted = fit(KNOWN_EQ, "flat", kinds="pk,ls,hs", **options)
     assert fitted.kinds == ("peaking",) * 5
     assert fitted.rms_db < 0.2
+    # Allowing shelves never ends worse than peaking bands alone.
+    assert fitted.rms_db <= fit(KNOWN_EQ, "flat", kinds="pk", **options).rms_db
 
 
 def test_better_than_quantising_an_ideal_fit_at_96k(room96):
