@@ -639,7 +639,8 @@ def fit(measurement, target="flat", rate=48000, bands=DEFAULT_BANDS, kinds=("pea
     octave smoothing of the measurement (None: none). tilt_db_per_octave:
     added to the target. level_rule, gain_db: as in peq.Settings.
     points_per_octave: density of the log-spaced frequencies of the error.
-    max_designs: budget of library designs for the search.
+    max_designs: budget of library designs for the compass search, from
+    each of its starts (two where shelves are allowed).
 
     Raises SettingsError for options out of range, MeasurementError for a
     measurement or target that cannot be used, FitError when no design the
@@ -735,7 +736,8 @@ def fit(measurement, target="flat", rate=48000, bands=DEFAULT_BANDS, kinds=("pea
         problem.close()
 
     settings = Settings(rate=rate, level_rule=level_rule, gain_db=float(gain_db),
-                        bands=[band_object(k, f, g, q) for k, (f, g, q) in zip(problem.kinds, best_p)])
+                        bands=[band_object(k, f, g, q)
+                               for k, (f, g, q) in zip(problem.kinds, best_p)])
     result = design(settings)
     if not np.array_equal(result.words, words):
         raise PeqError("the fitted bands designed again gave other words than in the search")

@@ -76,8 +76,9 @@ def add_parser(sub):
     f.add_argument("--bands", type=_count(1, MAX_BANDS), default=DEFAULT_BANDS, metavar="N",
                    help="number of bands, 1 to %d (default %d)" % (MAX_BANDS, DEFAULT_BANDS))
     f.add_argument("--kinds", default="pk", metavar="LIST",
-                   help="band kinds the fit may use, comma-separated: pk (peaking), and ls, hs "
-                        "(low and high shelf) where the package has them (default pk)")
+                   help="band kinds the fit may use, comma-separated: pk (peaking), ls (low "
+                        "shelf), hs (high shelf); shelves are used where they lower the "
+                        "error (default pk)")
     f.add_argument("--min-hz", type=_finite, default=DEFAULT_MIN_HZ, metavar="F",
                    help="lowest frequency of the fit range (default %g)" % DEFAULT_MIN_HZ)
     f.add_argument("--max-hz", type=_finite, default=DEFAULT_MAX_HZ, metavar="F",
@@ -109,7 +110,8 @@ def add_parser(sub):
                    help="requested overall gain in dB (default 0)")
     f.add_argument("--max-designs", type=_count(1, 10 ** 7), default=DEFAULT_MAX_DESIGNS,
                    metavar="N",
-                   help="designs the search on the quantised chain may evaluate (default %d)"
+                   help="designs the search on the quantised chain may evaluate, from each "
+                        "of its starts (two where shelves are allowed; default %d)"
                         % DEFAULT_MAX_DESIGNS)
     f.add_argument("--json", metavar="OUT", help="everything, as JSON, with the fit's figures")
     f.add_argument("--filter-list", metavar="OUT",
