@@ -69,8 +69,7 @@ def main(argv=None):
     fit(os.path.join(MEASUREMENTS, CASES[0][0]), TARGET, bands=1)   # imports and loading
 
     head = ["measurement", "kinds", "rate", "bands", "wall s", "cpu s", "designs", "RMS dB",
-            "max dB",
-            "ideal RMS", "quantised after RMS", "quantised after max"]
+            "max dB", "ideal RMS", "quantised after RMS", "quantised after max"]
     print(sep.join(head))
     if args.markdown:
         print("|".join(["---"] * len(head)))
