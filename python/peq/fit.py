@@ -36,7 +36,8 @@ from .design import design, ideal_biquad
 from .errors import DesignError, PeqError, SettingsError
 from .kind_biquads import kind_biquad
 from .measurement import MeasurementError, as_response
-from .settings import MAX_BANDS, RATES, Peaking, Settings, level_rule_name
+from .settings import (MAX_BANDS, RATES, HighShelf, LowShelf, Peaking, Settings,
+                       level_rule_name)
 from .words import decode_words
 
 TWO_PI = 6.283185307179586
@@ -58,13 +59,13 @@ MEAN_LEVEL_WEIGHT = 0.3
 DEVIATION_ROUNDS = 3
 
 # Band kinds: the names the options take, the library's kind number and the
-# class of the package that builds the final settings (None: not in this
-# package yet).
+# class of the package that builds the final settings.
 KIND_ALIASES = {"pk": "peaking", "peaking": "peaking", "peq": "peaking",
                 "ls": "lowshelf", "lowshelf": "lowshelf", "lsc": "lowshelf",
                 "hs": "highshelf", "highshelf": "highshelf", "hsc": "highshelf"}
-LIBRARY_KIND = {"peaking": _api.KIND_PEAKING, "lowshelf": 3, "highshelf": 4}
-KIND_CLASS = {"peaking": "Peaking", "lowshelf": "LowShelf", "highshelf": "HighShelf"}
+LIBRARY_KIND = {"peaking": _api.KIND_PEAKING, "lowshelf": _api.KIND_LOW_SHELF,
+                "highshelf": _api.KIND_HIGH_SHELF}
+KIND_CLASS = {"peaking": Peaking, "lowshelf": LowShelf, "highshelf": HighShelf}
 # Where a shelf starts its search: its midpoint frequency, clipped to the
 # band limits.
 SHELF_START_HZ = {"lowshelf": 105.0, "highshelf": 8000.0}
@@ -97,7 +98,7 @@ class FitError(DesignError):
 def kind_names(kinds):
     """The kind names ('peaking', 'lowshelf', 'highshelf') of a sequence or
     a comma-separated text such as 'pk,ls,hs'; raises SettingsError for
-    unknown kinds and for kinds this package cannot build yet."""
+    unknown kinds and for shelves without peaking bands or a second kind."""
     if isinstance(kinds, str):
         kinds = [k for k in kinds.split(",") if k.strip()]
     out = []
@@ -106,10 +107,6 @@ def kind_names(kinds):
         if name is None:
             raise _refused("kinds", "band kind %r: use pk (peaking), ls (low shelf) or hs (high shelf)"
                                 % (k,))
-        if getattr(_settings, KIND_CLASS[name], None) is None:
-            raise _refused("kinds", "band kind %s: this version of the package has no %s band "
-                                "(peq.%s); the fit can use peaking bands"
-                                % (k, name.replace("shelf", " shelf"), KIND_CLASS[name]))
         if name not in out:
             out.append(name)
     if not out:
@@ -122,8 +119,7 @@ def kind_names(kinds):
 
 def band_object(kind, freq_hz, gain_db, q):
     """The package's band of a kind; a peaking band keeps its Q."""
-    cls = getattr(_settings, KIND_CLASS[kind])
-    return cls(freq_hz, gain_db, q=q)
+    return KIND_CLASS[kind](freq_hz, gain_db, q=q)
 
 
 def _significant(x, digits):

@@ -224,7 +224,8 @@ REFUSED = [
     (dict(max_hz=24000.0), "fit_range"), (dict(max_hz=float("nan")), "fit_range"),
     (dict(gain_limits_db=(6.0, -6.0)), "gain_limits"), (dict(q_limits=(0.0, 4.0)), "q_limits"),
     (dict(q_limits=(5.0, 1.0)), "q_limits"), (dict(freq_limits_hz=(10.0, 30000.0)), "freq_limits"),
-    (dict(kinds="pk,xx"), "kinds"), (dict(points_per_octave=1), "points"),
+    (dict(kinds="pk,xx"), "kinds"), (dict(kinds="ls"), "kinds"), (dict(kinds=" , "), "kinds"),
+    (dict(points_per_octave=1), "points"),
     (dict(smoothing=-3), "smoothing"), (dict(level_rule="loud"), "level_rule"),
     (dict(gain_db=float("inf")), "gain"),
 ]
@@ -235,14 +236,6 @@ def test_bad_options_are_refused_naming_the_option(options, option):
     with pytest.raises(SettingsError) as e:
         fit(AKG, **options)
     assert e.value.option == option
-
-
-def test_shelves_need_the_package_to_have_them():
-    if hasattr(peq, "LowShelf"):
-        pytest.skip("this package has shelf bands")
-    with pytest.raises(SettingsError, match="LowShelf") as e:
-        fit(AKG, kinds="pk,ls")
-    assert e.value.option == "kinds"
 
 
 def test_no_overlap_with_the_fit_range_is_refused():
