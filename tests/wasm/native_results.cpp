@@ -3,10 +3,15 @@
 // the WebAssembly module and compares the two results.
 //
 //   native_results <count> <seed>   designs drawn from seed, seed + 1, ...
+//   native_results -                the settings given on standard input,
+//                                   one design a line (seed 0)
 //
-// The designs are those of the golden fixture's generator
-// (tests/support/design_draw.h), given to peq_design as settings. Each
-// record, little-endian, fields in the order of peq.h, nothing padded:
+// The drawn designs are those of the golden fixture's generator
+// (tests/support/design_draw.h), given to peq_design as settings. An input
+// line holds the rate, level rule, gain and band count, then kind,
+// frequency, gain, bandwidth and Q of each band, every double as the 16 hex
+// digits of its bit pattern. Each record written, little-endian, fields in
+// the order of peq.h, nothing padded:
 //   u64 seed
 //   settings: f64 sample_rate, i32 level_rule, f64 gain_db, i32 band_count,
 //             16 x (i32 kind, f64 freq_hz, f64 gain_db, f64 bw_hz, f64 q)
@@ -16,6 +21,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "peq/peq.h"
@@ -102,6 +110,38 @@ void put_result(Record& rec, const peq_result& r) {
     rec.put_all(r.curve_db, PEQ_CURVE_LEN);
 }
 
+// One input line as settings; false when it is malformed.
+bool parse_settings(const char* line, peq_settings* s) {
+    *s = peq_settings{};
+    std::istringstream in(line);
+    std::string rate, gain;
+    if (!(in >> rate >> s->level_rule >> gain >> s->band_count)) return false;
+    s->sample_rate = peq_draw::bits_double(std::strtoull(rate.c_str(), nullptr, 16));
+    s->gain_db = peq_draw::bits_double(std::strtoull(gain.c_str(), nullptr, 16));
+    std::string f, g, bw, q;
+    for (peq_band& b : s->bands) {
+        if (!(in >> b.kind)) break;
+        if (!(in >> f >> g >> bw >> q)) return false;
+        b.freq_hz = peq_draw::bits_double(std::strtoull(f.c_str(), nullptr, 16));
+        b.gain_db = peq_draw::bits_double(std::strtoull(g.c_str(), nullptr, 16));
+        b.bw_hz = peq_draw::bits_double(std::strtoull(bw.c_str(), nullptr, 16));
+        b.q = peq_draw::bits_double(std::strtoull(q.c_str(), nullptr, 16));
+    }
+    return true;
+}
+
+bool design_and_write(peq_workspace* ws, peq_result* result, uint64_t seed, const peq_settings& settings) {
+    peq_design(ws, &settings, result);
+    Record rec;
+    rec.put(seed);
+    put_settings(rec, settings);
+    put_result(rec, *result);
+    rec.put(kRecordEnd);
+    if (rec.write(stdout)) return true;
+    std::fprintf(stderr, "native_results: cannot write\n");
+    return false;
+}
+
 bool parse_number(const char* text, uint64_t* value) {
     char* end = nullptr;
     *value = std::strtoull(text, &end, 0);
@@ -111,10 +151,11 @@ bool parse_number(const char* text, uint64_t* value) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bool from_input = argc == 2 && std::strcmp(argv[1], "-") == 0;
     uint64_t count = 0;
     uint64_t seed = 0;
-    if (argc != 3 || !parse_number(argv[1], &count) || !parse_number(argv[2], &seed)) {
-        std::fprintf(stderr, "usage: native_results <count> <seed>\n");
+    if (!from_input && (argc != 3 || !parse_number(argv[1], &count) || !parse_number(argv[2], &seed))) {
+        std::fprintf(stderr, "usage: native_results <count> <seed> | native_results -\n");
         return 2;
     }
     peq_workspace* ws = peq_workspace_create();
@@ -123,20 +164,24 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "native_results: out of memory\n");
         return 1;
     }
-    for (uint64_t i = 0; i < count; ++i) {
-        const peq_settings settings = settings_of(peq_draw::draw_design(seed + i));
-        peq_design(ws, &settings, result);
-        Record rec;
-        rec.put(seed + i);
-        put_settings(rec, settings);
-        put_result(rec, *result);
-        rec.put(kRecordEnd);
-        if (!rec.write(stdout)) {
-            std::fprintf(stderr, "native_results: cannot write\n");
-            return 1;
+    bool ok = true;
+    if (from_input) {
+        std::string line;
+        while (ok && std::getline(std::cin, line)) {
+            peq_settings settings{};
+            if (!parse_settings(line.c_str(), &settings)) {
+                std::fprintf(stderr, "native_results: bad settings line: %s\n", line.c_str());
+                ok = false;
+                break;
+            }
+            ok = design_and_write(ws, result, 0, settings);
+        }
+    } else {
+        for (uint64_t i = 0; ok && i < count; ++i) {
+            ok = design_and_write(ws, result, seed + i, settings_of(peq_draw::draw_design(seed + i)));
         }
     }
     std::free(result);
     peq_workspace_free(ws);
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    return ok && std::fflush(stdout) == 0 ? 0 : 1;
 }
