@@ -7,14 +7,14 @@
 //        <chromium> <directory with node_modules/puppeteer-core> <screenshot.png>
 import assert from 'node:assert/strict';
 import { createRequire } from 'node:module';
-import { join } from 'node:path';
+import { resolve } from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { nativeRecords, settingsLine } from '../native_records.mjs';
 import { serve } from './static_server.mjs';
 
 const [webDir, nativeResults, chromium, driverDir, screenshotPath] = process.argv.slice(2);
-const puppeteer = createRequire(join(driverDir, 'package.json'))('puppeteer-core');
+const puppeteer = createRequire(resolve(driverDir, 'package.json'))('puppeteer-core');
 
 const PEAKING = 0;
 const LOWPASS = 1;
@@ -152,7 +152,7 @@ test('the words shown equal the native library\'s for designs typed into the ban
   await setDesignThroughTable(DESIGNS[0]);
   const timing = await page.evaluate(() => window.peqPage.measure(50));
   t.diagnostic(`16 bands at 96 kHz in chromium: design ${timing.designMs.toFixed(3)} ms, redraw ${timing.redrawMs.toFixed(3)} ms`);
-  if (screenshotPath) await page.screenshot({ path: screenshotPath });
+  if (screenshotPath) await page.screenshot({ path: screenshotPath, fullPage: true });
   assert.deepEqual(page.errors, []);
 });
 
