@@ -1,16 +1,18 @@
 // The page: loads the library's module, keeps one state object, and turns
 // the user's input into changes of that state followed by a redraw.
-import { KIND, loadPeq } from './peq.js';
+import { BANDS_MAX, KIND, loadPeq } from './peq.js';
 import { dbOfY, freqOfX, handleAt, handlePosition } from './plot.js';
 import { plotAxes, render } from './render.js';
-import { addBand, initialState, makeBand, moveBand, redesign, removeBand, roundTo, sharpenBand } from './state.js';
+import {
+  addBand, initialState, makeBand, moveBand, redesign, remember, removeBand, roundTo, sharpenBand, undo,
+} from './state.js';
 import { wordLines } from './words.js';
 
 const $ = (id) => document.getElementById(id);
 const els = {
   plot: $('plot'), bands: $('bands'), add: $('add-band'), rate: $('rate'), levelRule: $('level-rule'),
   gain: $('gain'), figures: $('figures'), message: $('message'), words: $('words'), copy: $('copy'),
-  timing: $('timing'),
+  timing: $('timing'), undo: $('undo'),
 };
 
 const peq = await loadPeq();
@@ -26,12 +28,21 @@ function redraw() {
   });
 }
 
-// Every change of the settings: apply it, design, redraw.
-function change(mutate) {
+// Every change of the settings: remember the settings before it (see
+// remember for `kind`), apply it, design, redraw.
+function change(mutate, kind = null) {
+  remember(state, kind);
   mutate();
   redesign(state, peq);
   redraw();
 }
+
+function takeBack() {
+  if (!undo(state)) return;
+  redesign(state, peq);
+  redraw();
+}
+let drags = 0;
 
 // ---- the plot: drag a handle (frequency and gain), wheel (Q or bandwidth),
 // double-click (a new peaking band) ----
@@ -46,7 +57,7 @@ els.plot.addEventListener('pointerdown', (event) => {
   state.selected = index;
   if (index >= 0) {
     els.plot.setPointerCapture(event.pointerId);
-    state.drag = { band: index, axes };
+    state.drag = { band: index, axes, id: ++drags };
   }
   redraw();
 });
@@ -54,7 +65,8 @@ els.plot.addEventListener('pointerdown', (event) => {
 els.plot.addEventListener('pointermove', (event) => {
   if (!state.drag) return;
   const p = pointer(event);
-  change(() => moveBand(state, state.drag.band, freqOfX(axes, p.x), dbOfY(axes, p.y)));
+  const { band, id } = state.drag;
+  change(() => moveBand(state, band, freqOfX(axes, p.x), dbOfY(axes, p.y)), `drag ${id}`);
 });
 
 function endDrag() {
@@ -72,12 +84,12 @@ els.plot.addEventListener('wheel', (event) => {
   if (target < 0) return;
   event.preventDefault();
   state.selected = target;
-  change(() => sharpenBand(state, target, event.deltaY < 0 ? 1 : -1));
+  change(() => sharpenBand(state, target, event.deltaY < 0 ? 1 : -1), `wheel ${target}`);
 }, { passive: false });
 
 els.plot.addEventListener('dblclick', (event) => {
   const p = pointer(event);
-  if (handleAt(axes, state.settings.bands, state.result, p.x, p.y) >= 0) return;
+  if (state.settings.bands.length >= BANDS_MAX || handleAt(axes, state.settings.bands, state.result, p.x, p.y) >= 0) return;
   const freq = roundTo(freqOfX(axes, p.x), 1);
   change(() => addBand(state, makeBand(KIND.PEAKING, freq, { gain_db: roundTo(dbOfY(axes, p.y), 1) })));
 });
@@ -118,12 +130,19 @@ els.rate.addEventListener('change', () => change(() => { state.settings.sample_r
 els.levelRule.addEventListener('change', () => change(() => { state.settings.level_rule = Number(els.levelRule.value); }));
 els.gain.addEventListener('change', () => change(() => { state.settings.gain_db = parsed(els.gain); }));
 
-// Delete or Backspace removes the selected band (outside the inputs).
+els.undo.addEventListener('click', takeBack);
+
+// Outside the inputs (which keep their own editing keys): Delete or
+// Backspace removes the selected band, Ctrl+Z (Cmd+Z) takes back a change.
 document.addEventListener('keydown', (event) => {
   if (event.target.closest('input, select, textarea')) return;
   if ((event.key === 'Delete' || event.key === 'Backspace') && state.selected >= 0) {
     event.preventDefault();
-    change(() => removeBand(state, state.selected));
+    const index = state.selected;
+    change(() => removeBand(state, index));
+  } else if ((event.ctrlKey || event.metaKey) && event.key.toLowerCase() === 'z') {
+    event.preventDefault();
+    takeBack();
   }
 });
 

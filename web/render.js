@@ -57,6 +57,7 @@ function renderTable(els, state) {
     field('q').disabled = peaking;
   });
   els.add.disabled = bands.length >= 16;
+  els.undo.disabled = state.history.length === 0;
 }
 
 function renderFigures(els, result) {

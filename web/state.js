@@ -29,7 +29,9 @@ export function initialState() {
     result: null,   // the last design the library accepted (peq_result as an object)
     refusal: null,  // { code, text, band } while the settings are refused
     selected: -1,   // band index in the table, or -1
-    drag: null,     // { band } while a handle is dragged
+    drag: null,     // { band, axes } while a handle is dragged
+    history: [],    // earlier settings, the latest last (undo)
+    lastChange: null, // what the latest remembered change was, to merge a drag's moves
     timing: { designMs: 0, renderMs: 0 },
   };
 }
@@ -71,8 +73,30 @@ export function addBand(state, band) {
 export function removeBand(state, index) {
   if (index < 0 || index >= state.settings.bands.length) return;
   state.settings.bands.splice(index, 1);
-  state.selected = Math.min(state.selected, state.settings.bands.length - 1);
   if (state.selected === index) state.selected = -1;
+  else if (state.selected > index) state.selected -= 1;
+}
+
+const HISTORY_MAX = 200;
+
+// Keeps the settings as they are before a change, unless the change
+// continues the previous one (`kind` equal and not null: the moves of one
+// drag, the wheel steps on one band), so that one undo takes back the whole.
+export function remember(state, kind = null) {
+  if (kind !== null && kind === state.lastChange) return;
+  state.lastChange = kind;
+  state.history.push(structuredClone(state.settings));
+  if (state.history.length > HISTORY_MAX) state.history.shift();
+}
+
+// Back to the settings before the latest change; false when there is none.
+export function undo(state) {
+  const previous = state.history.pop();
+  if (!previous) return false;
+  state.settings = previous;
+  state.lastChange = null;
+  if (state.selected >= previous.bands.length) state.selected = -1;
+  return true;
 }
 
 // Moves band `index` to a frequency and (peaking) gain, keeping its Q: the

@@ -156,7 +156,7 @@ test('the words shown equal the native library\'s for designs typed into the ban
   assert.deepEqual(page.errors, []);
 });
 
-test('dragging a handle with the mouse changes that band\'s frequency and gain and the words', async () => {
+test('dragging a handle with the mouse changes that band\'s frequency and gain and the words; Ctrl+Z takes it back', async () => {
   await setDesignThroughTable(DESIGNS[1]);
   const band = 1; // the 440 Hz cut
   const before = await tableSettings();
@@ -178,6 +178,13 @@ test('dragging a handle with the mouse changes that band\'s frequency and gain a
   const native = await nativeResult(moved);
   assert.equal(native.code, 0);
   assert.deepEqual(words, nativeWords(native));
+  // One undo takes back the whole drag.
+  await page.keyboard.down('Control');
+  await page.keyboard.press('z');
+  await page.keyboard.up('Control');
+  await idle();
+  assert.deepEqual(await tableSettings(), before);
+  assert.deepEqual(await shownWords(), wordsBefore);
 });
 
 test('a refused design names its band and keeps the last good curve and words', async () => {
