@@ -212,3 +212,44 @@ test('a refused design names its band and keeps the last good curve and words', 
   assert.deepEqual(await shownWords(), wordsBefore);
   assert.equal((await page.evaluate(() => window.peqPage.shownCurve())).stale, false);
 });
+
+test('the copy button puts the word block on the clipboard', async () => {
+  await browser.defaultBrowserContext().overridePermissions(new URL(server.url).origin,
+    ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
+  await setDesignThroughTable(DESIGNS[2]);
+  await page.click('#copy');
+  await page.waitForFunction(() => document.getElementById('copy').textContent === 'Copied');
+  const copied = await page.evaluate(() => navigator.clipboard.readText());
+  const native = await nativeResult(DESIGNS[2]);
+  const words = copied.split(/\s+/).filter(Boolean).map((h) => parseInt(h, 16) << 16 >> 16);
+  assert.deepEqual(words, nativeWords(native));
+  assert.equal(copied, `${await page.$eval('#words', (e) => e.textContent)}\n`);
+});
+
+test('the wheel over a handle narrows its band, a double-click adds a band, Delete removes it', async () => {
+  await setDesignThroughTable(DESIGNS[1]);
+  const before = await tableSettings();
+  const handle = await page.evaluate(() => window.peqPage.handlePosition(1));
+  await page.mouse.move(handle.x, handle.y);
+  await page.mouse.wheel({ deltaY: -100 });
+  await idle();
+  const sharper = await tableSettings();
+  assert.ok(sharper.bands[1].bw_hz < before.bands[1].bw_hz, 'the bandwidth shrank');
+  assert.equal(sharper.bands[1].freq_hz, before.bands[1].freq_hz);
+  assert.deepEqual(await shownWords(), nativeWords(await nativeResult(sharper)));
+
+  // An empty place of the plot: half way between two handles, high up.
+  const low = await page.evaluate(() => window.peqPage.handlePosition(2));
+  const box = await page.$eval('#plot', (e) => { const r = e.getBoundingClientRect(); return { top: r.top }; });
+  await page.mouse.click((low.x + handle.x) / 2, box.top + 40, { clickCount: 2 });
+  await idle();
+  const added = await tableSettings();
+  assert.equal(added.bands.length, 4);
+  assert.equal(added.bands[3].kind, PEAKING);
+  assert.ok(added.bands[3].gain_db > 6, 'the new band boosts, as high as it was placed');
+  assert.deepEqual(await shownWords(), nativeWords(await nativeResult(added)));
+
+  await page.keyboard.press('Delete');
+  await idle();
+  assert.deepEqual(await tableSettings(), sharper);
+});
