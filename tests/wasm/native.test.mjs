@@ -34,28 +34,35 @@ const sameBits = (a, b) => Object.is(a, b) || (Number.isNaN(a) && Number.isNaN(b
 const show = (v) => `${v} (${hexOfDouble(v)})`;
 
 // The differences of one design, { exact: [...], beyond: [...] } with one
-// line each; every double is noted in `diff`.
+// line each; every double is noted in `diff`. `where(i, c)` names an element
+// only when it is shown.
 function compareResults(native, wasm, diff) {
   const exact = [];
   const beyond = [];
-  const values = (name, a, b, path) => {
+  const values = (name, a, b, where) => {
     if (EXACT.has(name)) {
-      if (!sameBits(a, b)) exact.push(`${path}: native ${show(a)}, wasm ${show(b)}`);
+      if (!sameBits(a, b)) exact.push(`${where()}: native ${show(a)}, wasm ${show(b)}`);
       return;
     }
-    diff.note(path, a, b, IN_DB.has(name));
-    if (!withinTolerance(a, b, IN_DB.has(name))) beyond.push(`${path}: native ${show(a)}, wasm ${show(b)}`);
+    const isDb = IN_DB.has(name);
+    diff.note(where, a, b, isDb);
+    if (!withinTolerance(a, b, isDb)) beyond.push(`${where()}: native ${show(a)}, wasm ${show(b)}`);
   };
   for (const [name] of RESULT) {
     const a = native[name];
     const b = wasm[name];
     if (typeof a === 'number') {
-      values(name, a, b, name);
+      values(name, a, b, () => name);
     } else if (Array.isArray(a)) {
-      a.forEach((q, i) => BIQUAD.forEach(([c]) => values(name, q[c], b[i][c], `${name}[${i}].${c}`)));
+      a.forEach((q, i) => BIQUAD.forEach(([c]) => values(name, q[c], b[i][c], () => `${name}[${i}].${c}`)));
+    } else if (a.length !== b.length) {
+      exact.push(`${name}: ${a.length} vs ${b.length} elements`);
     } else {
-      if (a.length !== b.length) exact.push(`${name}: ${a.length} vs ${b.length} elements`);
-      for (let i = 0; i < a.length; ++i) values(name, a[i], b[i], `${name}[${i}]`);
+      const counted = !EXACT.has(name);
+      for (let i = 0; i < a.length; ++i) {
+        if (!Object.is(a[i], b[i])) values(name, a[i], b[i], () => `${name}[${i}]`);
+        else if (counted) diff.noteEqual();
+      }
     }
   }
   return { exact, beyond };

@@ -5,7 +5,8 @@ import { spawn } from 'node:child_process';
 
 import { hexOfDouble } from './support.mjs';
 
-// The stream's record (native_results.cpp), as [name, type, count].
+// The stream's record (native_results.cpp), as [name, type, count]; the
+// machines the suite runs on are little-endian, like the stream.
 const BAND = [['kind', 'i32'], ['freq_hz', 'f64'], ['gain_db', 'f64'], ['bw_hz', 'f64'], ['q', 'f64']];
 export const BIQUAD = [['b0', 'f64'], ['b1', 'f64'], ['b2', 'f64'], ['a1', 'f64'], ['a2', 'f64']];
 const SETTINGS = [['sample_rate', 'f64'], ['level_rule', 'i32'], ['gain_db', 'f64'], ['band_count', 'i32'],
@@ -23,25 +24,29 @@ const sizeOf = (layout) => layout.reduce((sum, [, type, count = 1]) =>
   sum + count * (typeof type === 'string' ? SIZE[type] : sizeOf(type)), 0);
 const RECORD_SIZE = 8 + sizeOf(SETTINGS) + sizeOf(RESULT) + 4;
 
+const TYPED = { f64: Float64Array, i32: Int32Array, i16: Int16Array };
+
 // Reads `layout` from `view` at `reader.at` into an object shaped like the
 // wrapper's: arrays of numbers as typed arrays, arrays of structs as arrays.
 function readLayout(view, reader, layout) {
   const out = {};
-  const one = (type) => {
-    const at = reader.at;
-    reader.at += SIZE[type];
-    if (type === 'f64') return view.getFloat64(at, true);
-    if (type === 'i32') return view.getInt32(at, true);
-    return view.getInt16(at, true);
-  };
   for (const [name, type, count] of layout) {
     if (typeof type !== 'string') {
       out[name] = Array.from({ length: count }, () => readLayout(view, reader, type));
-    } else if (count === undefined) {
-      out[name] = one(type);
+      continue;
+    }
+    const at = reader.at;
+    reader.at += SIZE[type] * (count ?? 1);
+    if (count !== undefined) {
+      // A copy of the bytes, aligned for the typed array (the stream is packed).
+      const start = view.byteOffset + at;
+      out[name] = new TYPED[type](view.buffer.slice(start, start + SIZE[type] * count));
+    } else if (type === 'f64') {
+      out[name] = view.getFloat64(at, true);
+    } else if (type === 'i32') {
+      out[name] = view.getInt32(at, true);
     } else {
-      const Typed = { f64: Float64Array, i32: Int32Array, i16: Int16Array }[type];
-      out[name] = Typed.from({ length: count }, () => one(type));
+      out[name] = view.getInt16(at, true);
     }
   }
   return out;

@@ -37,16 +37,19 @@ export function doubleOfHex(hex) {
   return scratch.getFloat64(0);
 }
 
+const bits = new Float64Array(2);
+const halves = new Uint32Array(bits.buffer);
+
 // Distance in units in the last place between two finite doubles of the
-// same sign (the order of their bit patterns), else Infinity.
+// same sign (the order of their bit patterns), else Infinity; exact below
+// 2^53, which is all a report needs.
 export function ulpDistance(a, b) {
   if (Object.is(a, b) || (Number.isNaN(a) && Number.isNaN(b))) return 0;
   if (!Number.isFinite(a) || !Number.isFinite(b) || Math.sign(a) !== Math.sign(b)) return Infinity;
-  scratch.setFloat64(0, a);
-  const ia = scratch.getBigInt64(0);
-  scratch.setFloat64(0, b);
-  const ib = scratch.getBigInt64(0);
-  return Number(ia > ib ? ia - ib : ib - ia);
+  bits[0] = a;
+  bits[1] = b;
+  // Little-endian halves: [low a, high a, low b, high b].
+  return Math.abs((halves[1] - halves[3]) * 4294967296 + (halves[0] - halves[2]));
 }
 
 // 64-bit FNV-1a over bytes, as tests/support/design_draw.cpp computes it,
@@ -114,16 +117,18 @@ export class Differences {
     this.largest = { db: [0, ''], dbAbove100: [0, ''], relative: [0, ''], ulp: [0, ''] };
   }
 
-  keep(kind, value, where) {
-    if (value > this.largest[kind][0]) this.largest[kind] = [value, where];
+  keep(kind, value, shown) {
+    if (value > this.largest[kind][0]) this.largest[kind] = [value, shown()];
   }
 
-  // One double; `isDb` when it is a level in dB.
+  // One double; `where` names it (a string, or a function that gives the
+  // name, called only when the double is kept); `isDb` when it is a level
+  // in dB.
   note(where, native, wasm, isDb) {
     ++this.doublesCompared;
     if (Object.is(native, wasm) || (Number.isNaN(native) && Number.isNaN(wasm))) return;
     ++this.doublesDiffering;
-    const shown = `${where}: native ${native}, wasm ${wasm}`;
+    const shown = () => `${typeof where === 'function' ? where() : where}: native ${native}, wasm ${wasm}`;
     this.keep('ulp', ulpDistance(native, wasm), shown);
     const delta = Math.abs(native - wasm);
     if (isDb) {
@@ -132,6 +137,11 @@ export class Differences {
     } else {
       this.keep('relative', delta / Math.abs(native), shown);
     }
+  }
+
+  // A double found equal without note().
+  noteEqual() {
+    ++this.doublesCompared;
   }
 
   summary() {
