@@ -118,10 +118,14 @@ def test_plot_as_svg(tmp_path):
 def test_summary_shows_every_figure_and_the_block(all_outputs):
     _, stdout, r = all_outputs
     assert stdout.splitlines()[1].startswith("result: 0 (designed), %g Hz" % r.settings.rate)
+    columns = set()
     for st in r.stage_list:
-        assert re.search(r"^\s+%d  bands\[%-2d\]  %s" % (st.position, st.band_index,
-                                                         re.escape(st.band.describe(r.settings.rate))),
-                         stdout, re.M)
+        m = re.search(r"^\s+%d  bands\[%d\]\s+(%s)" % (st.position, st.band_index,
+                                                       re.escape(st.band.describe(r.settings.rate))),
+                      stdout, re.M)
+        assert m
+        columns.add(m.start(1) - m.start(0))
+    assert len(columns) == 1  # the settings column lines up whatever the band index
     assert "designed peak:  %+.4f dB" % r.designed_peak_db in stdout
     assert "gain ceiling:   %+.4f dB" % r.gain_ceiling_db in stdout
     assert "rescaling:      %+.4f dB" % r.rescaling_db in stdout
