@@ -107,7 +107,9 @@ def test_stage_peaks_are_those_of_the_partial_cascades(name, settings):
 def test_design_evaluates_nothing_on_a_grid_until_asked(monkeypatch):
     # design() keeps what the library returned; the stages' peaks, responses
     # and notes are worked out on first use.
-    import peq.design as design_module
+    import sys
+
+    design_module = sys.modules["peq.design"]  # peq.design is the function
 
     calls = []
     real = design_module.section_responses
