@@ -374,9 +374,33 @@ def write_diagnostic_files(settings, directory, result=None):
         raise PeqError("the host interface gave %s for a design the peq_ interface gave "
                        "%d words for" % ("result %d" % host.code if host.code else
                                          "other words", len(result.words)))
-    written = [os.path.join(directory, name) for name in _host.DIAGNOSTIC_FILES
-               if os.path.isfile(os.path.join(directory, name))]
+    written = []
+    for name in _host.DIAGNOSTIC_FILES:
+        path = os.path.join(directory, name)
+        problem = _incomplete(path, name, result)
+        if problem:
+            raise PeqError("the library could not write %s in full (%s)" % (path, problem))
+        written.append(path)
     return written
+
+
+def _incomplete(path, name, result):
+    """Why a diagnostic file is not the whole file the design writes (its
+    line count, or its closing byte dump), or None when it is complete."""
+    try:
+        with open(path, "rb") as f:
+            data = f.read()
+    except OSError as e:
+        return e.strerror or str(e)
+    n = len(result.stages)
+    if name == "coef_for_DSP_%d.txt" % _host.SLOT:
+        tail = "".join("%04X " % (int(w) & 0xFFFF) for w in result.words).encode("ascii")
+        return None if data.endswith(b"\r\n" + tail) else "its last line is cut short"
+    lines = {"coef.txt": 2 * n + 7, "setting.txt": 9, "resp.txt": len(result.curve_db)}[name]
+    found = data.count(b"\n")
+    if found != lines or not data.endswith(b"\n"):
+        return "%d of its %d lines" % (found, lines)
+    return None
 
 
 __all__ = ["design", "write_diagnostic_files", "Result", "Stage", "decode_words",

@@ -191,7 +191,8 @@ SEVENTEEN = "".join("Filter %d: ON PK Fc %d Hz Gain 1 dB Q 1\n" % (k + 1, 100 + 
 # (file name, its content or None for none, extra arguments, message)
 BAD_INPUT = [
     ("missing.txt", None, [], "cannot read"),
-    ("binary.txt", b"\xff\xfe\x00bad", [], "not a text file"),
+    ("binary.txt", b"\x7fELF\x02\x01\x01\x00\x00bad", [], "not a text file"),
+    ("words.txt", "Hello world\n", [], "no filter line"),
     ("shelf.txt", "Preamp: -1 dB\nFilter 1: ON PK Fc 100 Hz Gain 1 dB Q 1\n"
                   "Filter 2: ON LSC Fc 100 Hz Gain 3 dB Q 0.7\n", [],
      "line 3: low shelf (LSC) is not supported; supported: PK, LP, HP, LPQ, HPQ"),

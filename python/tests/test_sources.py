@@ -80,7 +80,8 @@ BAD_FILTER_LISTS = [
     ("Filter 1: ON PK Fc 100 Hz Gain 1 dB BW 1\n", "line 1: bandwidth must be given as 'BW Oct"),
     ("\nPreamp: loud\n", "line 2: Preamp: 'loud' is not a number"),
     ("Filter 1: MAYBE PK Fc 100 Hz\n", "line 1: expected ON or OFF"),
-    ("Hello world\n", "line 1: not a filter line"),
+    ("Filter 1: ON PK Fc 100 Hz Gain 1 dB Q 1\nFilter 2: ON PK Fc 1,5 kHz Gain 1.5 dB Q 1\n",
+     "line 2: numbers with both a decimal comma and a decimal point"),
 ]
 
 
@@ -90,7 +91,9 @@ def test_bad_filter_list(text, message):
         parse_filter_list(text)
     assert str(e.value).startswith(message)
     line_no = int(message.split(":")[0].split()[1])
-    assert str(e.value).endswith("\n  " + text.splitlines()[line_no - 1].strip())
+    # One line: the message, then the line's own text.
+    assert str(e.value).endswith(": " + repr(text.splitlines()[line_no - 1].strip()))
+    assert "\n" not in str(e.value)
 
 
 GOOD_JSON = """{
