@@ -55,7 +55,9 @@ class _Parser(argparse.ArgumentParser):
 
 def _parser():
     p = _Parser(
-        prog="peq", description="Design parametric equalisers for the fixed-point DSP.")
+        prog="peq", description="Design parametric equalisers for the fixed-point DSP.",
+        # Raw text, so that --version prints the library's path unbroken.
+        formatter_class=argparse.RawDescriptionHelpFormatter)
     p.add_argument("--version", action="version", version=_version_text())
     sub = p.add_subparsers(dest="command", metavar="COMMAND")
     d = sub.add_parser(
