@@ -216,7 +216,8 @@ def write_outputs(result, settings, outputs, stdout=None, **context):
         directory = outputs.get("files")
         if directory is not None:
             staging = placement.staging_directory(directory)
-            for path in write_diagnostic_files(settings, staging, result):
+            for path in write_diagnostic_files(settings, staging, result,
+                                               shown_directory=directory):
                 placement.add_staged(os.path.join(directory, os.path.basename(path)), path,
                                      "--files")
         return placement.commit()

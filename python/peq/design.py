@@ -356,13 +356,14 @@ def design(settings):
     return Result(settings, raw)
 
 
-def write_diagnostic_files(settings, directory, result=None):
+def write_diagnostic_files(settings, directory, result=None, shown_directory=None):
     """Designs `settings` once more through the host exports with their
     diagnostic files on, written into `directory`; returns the paths written.
 
     The words of that design must be those of design(settings) (or of
     `result`, its Result): a difference would mean the two interfaces of the
-    library disagree, and is raised.
+    library disagree, and is raised; so is a file the library could not
+    write in full (a full disk), named as in `shown_directory` if given.
     """
     if result is None:
         result = design(settings)
@@ -379,7 +380,8 @@ def write_diagnostic_files(settings, directory, result=None):
         path = os.path.join(directory, name)
         problem = _incomplete(path, name, result)
         if problem:
-            raise PeqError("the library could not write %s in full (%s)" % (path, problem))
+            raise PeqError("the library could not write %s in full (%s)"
+                           % (os.path.join(shown_directory or directory, name), problem))
         written.append(path)
     return written
 
