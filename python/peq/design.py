@@ -315,10 +315,10 @@ def band_reason(band, rate):
     if not (abs(a2) < 1.0 and abs(a1) < 1.0 + a2):
         # The poles crowd the circle at 0 Hz for a low frequency, at fs/2
         # for one close to it.
-        where = ("too close to fs/2 (%g Hz)" % (float(rate) / 2.0)
-                 if float(band.freq_hz) > float(rate) / 4.0 else "too low")
+        where = ("too close to fs/2 = %g Hz" % (float(rate) / 2.0)
+                 if float(band.freq_hz) > float(rate) / 4.0 else "too low for this rate")
         return ("rounded to the DSP's 24-bit steps its poles reach the unit circle "
-                "(the frequency is %s for this rate)" % where)
+                "(the frequency is %s)" % where)
     if radius == 1.0:
         return "a pole lies on the unit circle"
     return ("its stage cannot run once rounded to the DSP's steps, or its gain takes the "

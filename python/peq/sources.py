@@ -343,6 +343,8 @@ def parse_json(text):
         doc = doc["settings"]
         if not isinstance(doc, _Object):
             fail(1, "'settings' must be an object")
+        # Written beside level_rule as the library's number for it.
+        doc.pop("rescale_mode", None)
 
     def key_line(obj, key):
         return obj.key_lines.get(key, obj.line)

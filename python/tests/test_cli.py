@@ -55,6 +55,35 @@ def test_json_reads_back_to_the_same_design(all_outputs):
     assert np.array_equal(stages, doc["stage_coefs"]) and gain == doc["output_gain"]
 
 
+def test_json_output_reads_back_as_input(all_outputs):
+    # A design written with --json can be edited and run again: its
+    # settings part is the input, and gives the same words.
+    out, _, r = all_outputs
+    status, stdout, err = run_cli(["design", str(out / "d.json"), "--json", str(out / "again.json")])
+    assert (status, err) == (0, "")
+    again = read_json((out / "again.json").read_text())
+    assert np.array_equal(again["words"], r.words)
+    assert again["settings"] == read_json((out / "d.json").read_text())["settings"]
+
+
+def test_csv_leaves_empty_where_json_writes_null(all_outputs):
+    out, _, r = all_outputs
+    doc = read_json((out / "d.json").read_text())
+    rows = (out / "d.csv").read_text().splitlines()[1:]
+    csv_empty = [row.split(",")[1] == "" for row in rows]
+    assert csv_empty == [v is None for v in doc["curve"]["level_db"]]
+    assert "nan" not in (out / "d.csv").read_text() and "inf" not in (out / "d.csv").read_text()
+
+
+def test_a_high_pass_is_minus_infinity_at_0_hz_in_every_output():
+    from peq.outputs import to_csv
+
+    r = peq.design(peq.Settings(48000, "keep", 0.0, [peq.HighPass(100.0)]))
+    assert r.curve_freq_hz[0] == 0.0 and r.curve_db[0] == -np.inf
+    assert to_csv(r).splitlines()[1] == "0.0,,"
+    assert json.loads(peq.outputs.to_json(r))["curve"]["level_db"][0] is None
+
+
 def test_biquads_read_back_with_a1_a2_negated(all_outputs):
     out, _, r = all_outputs
     text = (out / "d.biquads").read_text()
@@ -140,6 +169,7 @@ def test_summary_says_when_quantisation_and_saturation_show():
     r = design_of(ROOM)
     quant = [n for n in r.notes() if n.startswith("quantisation")]
     assert quant and "high-pass 22 Hz" in quant[0] and "no longer cancels at 0 Hz" in quant[0]
+    assert quant[0].startswith("quantisation: from 10 Hz to fs/2 (24000 Hz), ")
     hp = [st for st in r.stage_list if isinstance(st.band, peq.HighPass)][0]
     assert hp.at_limit == ["b0", "b2"] and hp.coefs[0] == hp.coefs[2] == 8388607 / 2 ** 23
     # A chain too quiet for the output gain's range.
@@ -218,6 +248,9 @@ BAD_INPUT = [
      "is not a finite number"),
     ("unusable.txt", "Filter 1: ON PK Fc 100 Hz Gain 1 dB Q 1\nFilter 2: ON LP Fc 1 Hz\n", [],
      "line 2: bands[1] (low-pass 1 Hz): the library rejects this band (-11, band unusable)"),
+    ("too_low.txt", "Filter 1: ON LP Fc 1 Hz\n", [], "(the frequency is too low for this rate)"),
+    ("near_nyquist.txt", "Filter 1: ON LP Fc 23999 Hz\n", [],
+     "(the frequency is too close to fs/2 = 24000 Hz)"),
     ("plot_kind.txt", "Filter 1: ON PK Fc 100 Hz Gain 1 dB Q 1\n", ["--plot", "OUT/p.jpg"],
      "the picture is written as .png or .svg"),
     ("no_dir.txt", "Filter 1: ON PK Fc 100 Hz Gain 1 dB Q 1\n", ["--json", "nowhere/x.json"],

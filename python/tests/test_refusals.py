@@ -68,7 +68,8 @@ def test_negative_option_values(argv):
 def test_an_extreme_gain_prints_no_warning_and_short_figures(tmp_path):
     path = tmp_path / "loud.txt"
     path.write_text("Preamp: -1e300 dB\nFilter 1: ON HP Fc 30 Hz\n")
-    status, stdout, err = run_cli(["design", str(path), "--csv", str(tmp_path / "c.csv")])
+    status, stdout, err = run_cli(["design", str(path), "--csv", str(tmp_path / "c.csv"),
+                                   "--plot", str(tmp_path / "p.png")])
     assert (status, err) == (0, "")
     assert not re.search(r"\d{25,}", stdout)
     # The output gain rounds to 0: the summary says the DSP is silent.
