@@ -193,6 +193,9 @@ def check_outputs(outputs, input_path=None):
         parent = os.path.dirname(os.path.abspath(directory))
         if not os.path.isdir(parent):
             raise BadInput("--files %s: the directory %s does not exist" % (directory, parent))
+        writable = directory if os.path.isdir(directory) else parent
+        if not os.access(writable, os.W_OK | os.X_OK):
+            raise BadInput("--files %s: the directory %s is not writable" % (directory, writable))
         for name in _host.DIAGNOSTIC_FILES:
             entry = os.path.join(directory, name)
             if os.path.realpath(entry) in paths:
@@ -320,8 +323,8 @@ def main(argv=None, out=None, err=None):
         with warnings.catch_warnings(), np.errstate(all="ignore"):
             warnings.simplefilter("ignore")
             return _design_command(args, out, err)
-    except KeyboardInterrupt:
-        err.write("peq: interrupted; nothing was written\n")
+    except KeyboardInterrupt as e:
+        err.write("peq: %s\n" % (str(e) or "interrupted; nothing was written"))
         return EXIT_INTERRUPTED
     except BadInput as e:
         err.write("peq: %s\n" % _one_line(e))

@@ -7,8 +7,9 @@ Only then are the files moved to their names, one rename each; a target
 that existed is kept under a hard link until the end, so that when a later
 rename fails the earlier ones are undone and every target is as it was.
 Streams are written last, once no file can fail any more (what has gone
-down a pipe cannot be taken back). SIGINT is held off while the renames
-run, so an interrupt leaves either everything or nothing.
+down a pipe cannot be taken back). SIGINT is ignored while the renames run,
+so an interrupt leaves either every file or none; one that comes while a
+stream is written says which files are already in place.
 
 What a target is decides how it is written:
 - "-": standard output;
@@ -29,6 +30,11 @@ STDIO = "-"
 
 class PlacementError(Exception):
     """An output that cannot be made or put in place; the message names it."""
+
+
+class InterruptedAfterFiles(KeyboardInterrupt):
+    """An interrupt while a stream was written, after the files were put in
+    place; the message names them."""
 
 
 def _umask_mode():
@@ -151,7 +157,7 @@ class Placement:
     def commit(self):
         """Puts every output in place; on a failure every target is left as
         it was and PlacementError is raised. Returns the names written."""
-        blocked = _block_sigint()
+        previous = _ignore_sigint()
         try:
             for f in self._files:
                 self._prepare_mode(f)
@@ -163,7 +169,7 @@ class Placement:
             raise PlacementError("cannot put %s in place: %s; nothing was written"
                                  % (f.shown, e.strerror or e)) from None
         finally:
-            _unblock_sigint(blocked)
+            _restore_sigint(previous)
         for f in self._files:
             if f.backup:
                 _remove(f.backup)
@@ -172,10 +178,14 @@ class Placement:
         self._dirs = []
         self._clean_staging()
         written = list(self._files_done)
-        for shown, path, data in self._streams:
-            self._write_stream(shown, path, data)
-            if path != STDIO:
-                written.append(shown)
+        try:
+            for shown, path, data in self._streams:
+                self._write_stream(shown, path, data)
+                if path != STDIO:
+                    written.append(shown)
+        except KeyboardInterrupt:
+            raise InterruptedAfterFiles("interrupted while writing %s; written: %s"
+                                        % (shown, ", ".join(written) or "nothing")) from None
         self._streams = []
         return written
 
@@ -281,13 +291,15 @@ def _remove(path):
         pass
 
 
-def _block_sigint():
-    if not hasattr(signal, "pthread_sigmask"):
-        return False
-    signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGINT})
-    return True
+def _ignore_sigint():
+    """Ignores SIGINT (in the main thread, where handlers live); returns the
+    handler to restore, or None."""
+    try:
+        return signal.signal(signal.SIGINT, signal.SIG_IGN)
+    except ValueError:  # not the main thread: nothing to hold off
+        return None
 
 
-def _unblock_sigint(blocked):
-    if blocked:
-        signal.pthread_sigmask(signal.SIG_UNBLOCK, {signal.SIGINT})
+def _restore_sigint(previous):
+    if previous is not None:
+        signal.signal(signal.SIGINT, previous)
