@@ -107,6 +107,11 @@ class Placement:
         directory) as the content of `path`."""
         self.check_target(path, option)
         self._claim(path, option)
+        if _is_stream(os.path.realpath(path)):
+            with open(temp, "rb") as made:
+                self._streams.append((path, path, made.read()))
+            _remove(temp)
+            return
         f = _File(path, os.path.realpath(path))
         f.temp = temp
         self._files.append(f)

@@ -62,8 +62,14 @@ def test_a_fifo_is_written_to_and_stays_a_fifo(tmp_path):
     assert got and got[0].startswith(b"freq_hz,level_db,ideal_db\n")
 
 
-def test_a_character_device_is_written_to_not_replaced():
+def test_a_character_device_is_written_to_not_replaced(tmp_path):
     before = os.stat("/dev/null")
+    files = tmp_path / "files"
+    files.mkdir()
+    (files / "resp.txt").symlink_to("/dev/null")
+    status, _, err = run_cli(["design", ROOM, "--quiet", "--files", str(files)])
+    assert (status, err) == (0, "")
+    assert (files / "resp.txt").is_symlink() and (files / "coef.txt").is_file()
     status, _, err = run_cli(["design", ROOM, "--json", "/dev/null", "--quiet"])
     assert (status, err) == (0, "")
     after = os.stat("/dev/null")
