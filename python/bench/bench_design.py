@@ -30,14 +30,11 @@ def sixteen_bands():
     return peq.Settings(rate=96000, level_rule="keep", gain_db=-1.0, bands=bands)
 
 
-def best_per_call(fn, calls, rounds):
-    best = float("inf")
-    for _ in range(rounds):
-        start = time.perf_counter()
-        for _ in range(calls):
-            fn()
-        best = min(best, (time.perf_counter() - start) / calls)
-    return best
+def per_call(fn, calls):
+    start = time.perf_counter()
+    for _ in range(calls):
+        fn()
+    return (time.perf_counter() - start) / calls
 
 
 def main():
@@ -61,8 +58,8 @@ def main():
     python_call()
     c_best = py_best = float("inf")
     for _ in range(args.rounds):
-        c_best = min(c_best, best_per_call(c_call, args.calls, 1))
-        py_best = min(py_best, best_per_call(python_call, args.calls, 1))
+        c_best = min(c_best, per_call(c_call, args.calls))
+        py_best = min(py_best, per_call(python_call, args.calls))
     print("library: %s" % _library.library_path())
     print("16 bands, 96 kHz, best of %d rounds of %d calls" % (args.rounds, args.calls))
     print("peq_design (C, through ctypes): %8.3f ms" % (c_best * 1e3))
