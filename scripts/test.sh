@@ -3,7 +3,8 @@
 # fixture and the differential test against the plain model, the peq_
 # interface (with a ThreadSanitizer build), the export and package checks,
 # the sanitizer, checking and leak builds, the fuzz run, the 32-bit and 64-bit
-# Windows DLLs under Wine, and the Python suite.
+# Windows DLLs under Wine, the Python suite, and the WebAssembly module under
+# node and the page in headless chromium.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh test

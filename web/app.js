@@ -1,0 +1,198 @@
+// The page: loads the library's module, keeps one state object, and turns
+// the user's input into changes of that state followed by a redraw.
+import { BANDS_MAX, KIND, loadPeq } from './peq.js';
+import { dbOfY, freqOfX, handleAt, handlePosition } from './plot.js';
+import { plotAxes, render } from './render.js';
+import {
+  addBand, initialState, makeBand, moveBand, redesign, remember, removeBand, roundTo, sharpenBand, undo,
+} from './state.js';
+import { wordLines } from './words.js';
+
+const $ = (id) => document.getElementById(id);
+const els = {
+  plot: $('plot'), bands: $('bands'), add: $('add-band'), rate: $('rate'), levelRule: $('level-rule'),
+  gain: $('gain'), figures: $('figures'), message: $('message'), words: $('words'), copy: $('copy'),
+  timing: $('timing'), undo: $('undo'),
+};
+
+const peq = await loadPeq();
+const state = initialState();
+let axes = null;
+let frame = 0;
+
+function redraw() {
+  if (frame) return;
+  frame = requestAnimationFrame(() => {
+    frame = 0;
+    axes = render(els, state);
+  });
+}
+
+// Every change of the settings: remember the settings before it (see
+// remember for `kind`), apply it, design, redraw.
+function change(mutate, kind = null) {
+  remember(state, kind);
+  mutate();
+  redesign(state, peq);
+  redraw();
+}
+
+function takeBack() {
+  if (!undo(state)) return;
+  redesign(state, peq);
+  redraw();
+}
+let drags = 0;
+
+// ---- the plot: drag a handle (frequency and gain), wheel (Q or bandwidth),
+// double-click (a new peaking band) ----
+function pointer(event) {
+  const box = els.plot.getBoundingClientRect();
+  return { x: event.clientX - box.left, y: event.clientY - box.top };
+}
+
+els.plot.addEventListener('pointerdown', (event) => {
+  const p = pointer(event);
+  const index = handleAt(axes, state.settings.bands, state.result, p.x, p.y);
+  state.selected = index;
+  if (index >= 0) {
+    els.plot.setPointerCapture(event.pointerId);
+    state.drag = { band: index, axes, id: ++drags };
+  }
+  redraw();
+});
+
+els.plot.addEventListener('pointermove', (event) => {
+  if (!state.drag) return;
+  const p = pointer(event);
+  const { band, id } = state.drag;
+  change(() => moveBand(state, band, freqOfX(axes, p.x), dbOfY(axes, p.y)), `drag ${id}`);
+});
+
+function endDrag() {
+  if (!state.drag) return;
+  state.drag = null;
+  redraw();
+}
+els.plot.addEventListener('pointerup', endDrag);
+els.plot.addEventListener('pointercancel', endDrag);
+
+els.plot.addEventListener('wheel', (event) => {
+  const p = pointer(event);
+  const index = handleAt(axes, state.settings.bands, state.result, p.x, p.y);
+  const target = index >= 0 ? index : state.selected;
+  if (target < 0) return;
+  event.preventDefault();
+  state.selected = target;
+  change(() => sharpenBand(state, target, event.deltaY < 0 ? 1 : -1), `wheel ${target}`);
+}, { passive: false });
+
+els.plot.addEventListener('dblclick', (event) => {
+  const p = pointer(event);
+  if (state.settings.bands.length >= BANDS_MAX || handleAt(axes, state.settings.bands, state.result, p.x, p.y) >= 0) return;
+  const freq = roundTo(freqOfX(axes, p.x), 1);
+  change(() => addBand(state, makeBand(KIND.PEAKING, freq, { gain_db: roundTo(dbOfY(axes, p.y), 1) })));
+});
+
+// ---- the band table and the settings ----
+function parsed(input) {
+  const value = Number(input.value.trim());
+  return input.value.trim() === '' ? NaN : value;
+}
+
+els.bands.addEventListener('change', (event) => {
+  const input = event.target;
+  const row = input.closest('tr');
+  if (!row || !input.dataset.field) return;
+  const index = Number(row.dataset.band);
+  const band = state.settings.bands[index];
+  const field = input.dataset.field;
+  state.selected = index;
+  change(() => {
+    if (field === 'on') band.on = input.checked;
+    else if (field === 'kind') band.kind = Number(input.value);
+    else band[field] = parsed(input);
+  });
+});
+
+els.bands.addEventListener('click', (event) => {
+  const button = event.target.closest('button[data-action="remove"]');
+  if (button) change(() => removeBand(state, Number(button.closest('tr').dataset.band)));
+});
+
+els.add.addEventListener('click', () => {
+  const last = state.settings.bands.at(-1);
+  const freq = last ? Math.min(roundTo(last.freq_hz * 2, 1), state.settings.sample_rate / 4) : 1000;
+  change(() => addBand(state, makeBand(KIND.PEAKING, freq)));
+});
+
+els.rate.addEventListener('change', () => change(() => { state.settings.sample_rate = Number(els.rate.value); }));
+els.levelRule.addEventListener('change', () => change(() => { state.settings.level_rule = Number(els.levelRule.value); }));
+els.gain.addEventListener('change', () => change(() => { state.settings.gain_db = parsed(els.gain); }));
+
+els.undo.addEventListener('click', takeBack);
+
+// Outside the inputs (which keep their own editing keys): Delete or
+// Backspace removes the selected band, Ctrl+Z (Cmd+Z) takes back a change.
+document.addEventListener('keydown', (event) => {
+  if (event.target.closest('input, select, textarea')) return;
+  if ((event.key === 'Delete' || event.key === 'Backspace') && state.selected >= 0) {
+    event.preventDefault();
+    const index = state.selected;
+    change(() => removeBand(state, index));
+  } else if ((event.ctrlKey || event.metaKey) && event.key.toLowerCase() === 'z') {
+    event.preventDefault();
+    takeBack();
+  }
+});
+
+// ---- the word block ----
+els.copy.addEventListener('click', async () => {
+  if (!state.result) return;
+  const text = `${wordLines(state.result).join('\n')}\n`;
+  try {
+    await navigator.clipboard.writeText(text);
+    els.copy.textContent = 'Copied';
+  } catch {
+    const range = document.createRange();
+    range.selectNodeContents(els.words);
+    getSelection().removeAllRanges();
+    getSelection().addRange(range);
+    els.copy.textContent = 'Selected: press Ctrl+C';
+  }
+  setTimeout(() => { els.copy.textContent = 'Copy'; }, 1500);
+});
+
+window.addEventListener('resize', redraw);
+
+// For the browser tests: where a handle is on the screen, and how long a
+// design and a redraw of the current settings take.
+window.peqPage = {
+  handlePosition(index) {
+    const box = els.plot.getBoundingClientRect();
+    const p = handlePosition(axes, state.settings.bands[index], state.result);
+    return { x: box.left + p.x, y: box.top + p.y };
+  },
+  // The curve the plot shows: whether it is the current design's or the
+  // last good one's, and its first and last levels.
+  shownCurve() {
+    const r = state.result;
+    return r && { stale: state.refusal !== null, db: Array.from(r.curve_db) };
+  },
+  measure(runs) {
+    let design = 0;
+    let redrawTotal = 0;
+    for (let i = 0; i < runs; ++i) {
+      redesign(state, peq);
+      design += state.timing.designMs;
+      axes = render(els, state);
+      redrawTotal += state.timing.renderMs;
+    }
+    return { designMs: design / runs, redrawMs: redrawTotal / runs };
+  },
+  idle: () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))),
+};
+
+redesign(state, peq);
+axes = render(els, state);
+document.body.dataset.ready = 'true';

@@ -1,0 +1,76 @@
+/* The memory layout of the peq_ structs as the module compiled them, for the
+ * JavaScript wrapper (peq.js): it reads the offsets here instead of keeping a
+ * copy of the struct definitions that could drift from peq.h. */
+#include <stddef.h>
+#include <stdint.h>
+
+#include "peq/peq.h"
+
+/* Element types of a field. */
+enum { PEQ_FIELD_I16 = 1, PEQ_FIELD_I32 = 2, PEQ_FIELD_F64 = 3, PEQ_FIELD_STRUCT = 4 };
+
+/* One field: `name` is "struct.field" ("result.words"), or a struct's own
+ * name with its size in `offset` ("band"). `count` is the number of elements
+ * (1 for a scalar), `stride` the distance between them in bytes. */
+typedef struct peq_wasm_field {
+    const char* name;
+    int32_t offset;
+    int32_t type;
+    int32_t count;
+    int32_t stride;
+} peq_wasm_field;
+
+#define SIZE(name, type) {name, (int32_t)sizeof(type), PEQ_FIELD_STRUCT, 1, 0}
+#define SCALAR(name, s, field, kind, type) {name, (int32_t)offsetof(s, field), kind, 1, (int32_t)sizeof(type)}
+#define ARRAY(name, s, field, kind, type, n) {name, (int32_t)offsetof(s, field), kind, n, (int32_t)sizeof(type)}
+
+static const peq_wasm_field kFields[] = {
+    SIZE("band", peq_band),
+    SCALAR("band.kind", peq_band, kind, PEQ_FIELD_I32, int32_t),
+    SCALAR("band.freq_hz", peq_band, freq_hz, PEQ_FIELD_F64, double),
+    SCALAR("band.gain_db", peq_band, gain_db, PEQ_FIELD_F64, double),
+    SCALAR("band.bw_hz", peq_band, bw_hz, PEQ_FIELD_F64, double),
+    SCALAR("band.q", peq_band, q, PEQ_FIELD_F64, double),
+
+    SIZE("settings", peq_settings),
+    SCALAR("settings.sample_rate", peq_settings, sample_rate, PEQ_FIELD_F64, double),
+    SCALAR("settings.level_rule", peq_settings, level_rule, PEQ_FIELD_I32, int32_t),
+    SCALAR("settings.gain_db", peq_settings, gain_db, PEQ_FIELD_F64, double),
+    SCALAR("settings.band_count", peq_settings, band_count, PEQ_FIELD_I32, int32_t),
+    ARRAY("settings.bands", peq_settings, bands, PEQ_FIELD_STRUCT, peq_band, PEQ_BANDS_MAX),
+
+    SIZE("biquad", peq_biquad),
+    SCALAR("biquad.b0", peq_biquad, b0, PEQ_FIELD_F64, double),
+    SCALAR("biquad.b1", peq_biquad, b1, PEQ_FIELD_F64, double),
+    SCALAR("biquad.b2", peq_biquad, b2, PEQ_FIELD_F64, double),
+    SCALAR("biquad.a1", peq_biquad, a1, PEQ_FIELD_F64, double),
+    SCALAR("biquad.a2", peq_biquad, a2, PEQ_FIELD_F64, double),
+
+    SIZE("result", peq_result),
+    SCALAR("result.code", peq_result, code, PEQ_FIELD_I32, int32_t),
+    SCALAR("result.failing_band", peq_result, failing_band, PEQ_FIELD_I32, int32_t),
+    SCALAR("result.word_count", peq_result, word_count, PEQ_FIELD_I32, int32_t),
+    ARRAY("result.words", peq_result, words, PEQ_FIELD_I16, int16_t, PEQ_WORDS_MAX),
+    SCALAR("result.output_gain", peq_result, output_gain, PEQ_FIELD_F64, double),
+    SCALAR("result.magnitude_gain", peq_result, magnitude_gain, PEQ_FIELD_F64, double),
+    SCALAR("result.resp_max", peq_result, resp_max, PEQ_FIELD_F64, double),
+    SCALAR("result.freq_resp_max_db", peq_result, freq_resp_max_db, PEQ_FIELD_F64, double),
+    SCALAR("result.gain_ceiling_db", peq_result, gain_ceiling_db, PEQ_FIELD_F64, double),
+    SCALAR("result.rescaling_db", peq_result, rescaling_db, PEQ_FIELD_F64, double),
+    SCALAR("result.limited_gain_db", peq_result, limited_gain_db, PEQ_FIELD_F64, double),
+    SCALAR("result.output_saturated", peq_result, output_saturated, PEQ_FIELD_I32, int32_t),
+    SCALAR("result.headroom", peq_result, headroom, PEQ_FIELD_F64, double),
+    SCALAR("result.stage_gain_product", peq_result, stage_gain_product, PEQ_FIELD_F64, double),
+    SCALAR("result.first_divisor", peq_result, first_divisor, PEQ_FIELD_F64, double),
+    ARRAY("result.band_order", peq_result, band_order, PEQ_FIELD_I32, int32_t, PEQ_BANDS_MAX),
+    ARRAY("result.stages", peq_result, stages, PEQ_FIELD_STRUCT, peq_biquad, PEQ_BANDS_MAX),
+    ARRAY("result.bands_designed", peq_result, bands_designed, PEQ_FIELD_STRUCT, peq_biquad, PEQ_BANDS_MAX),
+    ARRAY("result.curve_freq_hz", peq_result, curve_freq_hz, PEQ_FIELD_F64, double, PEQ_CURVE_LEN),
+    ARRAY("result.curve_db", peq_result, curve_db, PEQ_FIELD_F64, double, PEQ_CURVE_LEN),
+};
+
+/* The table and its length. */
+const peq_wasm_field* peq_wasm_fields(int32_t* count) {
+    *count = (int32_t)(sizeof kFields / sizeof kFields[0]);
+    return kFields;
+}

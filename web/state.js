@@ -1,0 +1,121 @@
+// The page's one state object and the changes made to it. Handlers change
+// the state through these functions and ask for a redraw; render.js draws
+// everything from the state.
+import { BANDS_MAX, KIND, LEVEL } from './peq.js';
+
+export const RATES = [44100, 48000, 88200, 96000];
+
+// A band as the table holds it: every kind's fields are kept, so that a
+// change of kind and back loses nothing; `on` leaves a band out of the
+// design without deleting it.
+export function makeBand(kind, freq_hz, { gain_db = 0, bw_hz = freq_hz / 1.41, q = 0.707, on = true } = {}) {
+  return { kind, freq_hz, gain_db, bw_hz: roundTo(bw_hz, 2), q, on };
+}
+
+export function initialState() {
+  return {
+    settings: {
+      sample_rate: 48000,
+      level_rule: LEVEL.NORMALISE,
+      gain_db: 0,
+      bands: [
+        makeBand(KIND.HIGHPASS, 30),
+        makeBand(KIND.PEAKING, 120, { gain_db: 4, bw_hz: 80 }),
+        makeBand(KIND.PEAKING, 1000, { gain_db: -3, bw_hz: 700 }),
+        makeBand(KIND.PEAKING, 5000, { gain_db: 2.5, bw_hz: 2500 }),
+        makeBand(KIND.LOWPASS, 18000),
+      ],
+    },
+    result: null,   // the last design the library accepted (peq_result as an object)
+    refusal: null,  // { code, text, band } while the settings are refused
+    selected: -1,   // band index in the table, or -1
+    drag: null,     // { band, axes } while a handle is dragged
+    history: [],    // earlier settings, the latest last (undo)
+    lastChange: null, // what the latest remembered change was, to merge a drag's moves
+    timing: { designMs: 0, renderMs: 0 },
+  };
+}
+
+// Values that the plot's handles set are rounded, so that the table shows
+// them exactly as the library gets them.
+export function roundTo(value, decimals) {
+  const scale = 10 ** decimals;
+  return Math.round(value * scale) / scale;
+}
+
+// Designs the state's settings: a design the library accepts becomes the
+// result; a refused one leaves the last good result in place and names the
+// band (by its place in the table) where the library names one.
+export function redesign(state, peq) {
+  const enabled = [];
+  state.settings.bands.forEach((band, index) => { if (band.on) enabled.push(index); });
+  const { sample_rate, level_rule, gain_db } = state.settings;
+  const start = performance.now();
+  const result = peq.design({ sample_rate, level_rule, gain_db,
+    bands: enabled.map((index) => state.settings.bands[index]) });
+  state.timing.designMs = performance.now() - start;
+  if (result.code === 0) {
+    state.result = result;
+    state.refusal = null;
+  } else {
+    const band = result.failing_band >= 0 ? enabled[result.failing_band] : -1;
+    state.refusal = { code: result.code, text: peq.resultString(result.code), band };
+  }
+}
+
+export function addBand(state, band) {
+  if (state.settings.bands.length >= BANDS_MAX) return false;
+  state.settings.bands.push(band);
+  state.selected = state.settings.bands.length - 1;
+  return true;
+}
+
+export function removeBand(state, index) {
+  if (index < 0 || index >= state.settings.bands.length) return;
+  state.settings.bands.splice(index, 1);
+  if (state.selected === index) state.selected = -1;
+  else if (state.selected > index) state.selected -= 1;
+}
+
+const HISTORY_MAX = 200;
+
+// Keeps the settings as they are before a change, unless the change
+// continues the previous one (`kind` equal and not null: the moves of one
+// drag, the wheel steps on one band), so that one undo takes back the whole.
+export function remember(state, kind = null) {
+  if (kind !== null && kind === state.lastChange) return;
+  state.lastChange = kind;
+  state.history.push(structuredClone(state.settings));
+  if (state.history.length > HISTORY_MAX) state.history.shift();
+}
+
+// Back to the settings before the latest change; false when there is none.
+export function undo(state) {
+  const previous = state.history.pop();
+  if (!previous) return false;
+  state.settings = previous;
+  state.lastChange = null;
+  if (state.selected >= previous.bands.length) state.selected = -1;
+  return true;
+}
+
+// Moves band `index` to a frequency and (peaking) gain, keeping its Q: the
+// bandwidth follows the frequency.
+export function moveBand(state, index, freq_hz, gain_db) {
+  const band = state.settings.bands[index];
+  const q = band.freq_hz / band.bw_hz;
+  band.freq_hz = roundTo(freq_hz, 1);
+  if (band.kind === KIND.PEAKING) {
+    band.gain_db = roundTo(gain_db, 1);
+    if (Number.isFinite(q) && q > 0) band.bw_hz = roundTo(band.freq_hz / q, 2);
+  }
+}
+
+// Sharpens (steps > 0) or widens a band: Q by 10 % a step, for a peaking
+// band through its bandwidth.
+export function sharpenBand(state, index, steps) {
+  const band = state.settings.bands[index];
+  const factor = 1.1 ** steps;
+  if (band.kind === KIND.PEAKING) band.bw_hz = Math.max(0.01, roundTo(band.bw_hz / factor, 2));
+  else band.q = Math.max(0.001, roundTo(band.q * factor, 3));
+}
