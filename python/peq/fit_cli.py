@@ -22,8 +22,10 @@ from .fit import (DEFAULT_BANDS, DEFAULT_GAIN_LIMITS_DB, DEFAULT_LEVEL_RULE, DEF
                   DEFAULT_MAX_HZ, DEFAULT_MIN_HZ, DEFAULT_POINTS_PER_OCTAVE, DEFAULT_Q_LIMITS,
                   fit)
 from .measurement import MeasurementError
-from .outputs import summary, to_biquads, to_c_header, to_csv, to_json
-from .settings import DEFAULT_RATE, MAX_BANDS, RATES
+from .design import write_diagnostic_files
+from .outputs import summary, to_json
+from .placing import Placement, PlacementError
+from .settings import DEFAULT_RATE, MAX_BANDS, RATES, host_kinds_only
 
 # The options behind each part of the fit's settings, for messages.
 OPTIONS = {"rate": "--rate", "bands": "--bands", "kinds": "--kinds",
@@ -149,36 +151,59 @@ def fit_json(fit_result):
 
 
 def _check_outputs(args):
-    """The design command's checks of the outputs, and the filter list's."""
-    args.file = args.measurement
-    cli._check_outputs(args)
-    inputs = [os.path.realpath(args.measurement)]
+    """The design command's checks of the outputs, against the measurement
+    and the target file both."""
+    outputs = {option: getattr(args, option) for option in cli.OUTPUT_OPTIONS}
+    cli.check_outputs(outputs, args.measurement)
     if args.target.strip().lower() != "flat":
-        inputs.append(os.path.realpath(args.target))
-    others = {os.path.realpath(getattr(args, o)): o for o in
-              ("json", "c_header", "biquads", "csv", "plot") if getattr(args, o)}
-    for real, option in others.items():
-        if real in inputs:
-            raise cli.BadInput("--%s would overwrite the input file %s"
-                               % (option.replace("_", "-"), getattr(args, option)))
-    if args.filter_list is not None:
-        real = os.path.realpath(args.filter_list)
-        if real in others:
-            raise cli.BadInput("--%s and --filter-list name the same file %s"
-                               % (others[real].replace("_", "-"), args.filter_list))
-        if real in inputs:
-            raise cli.BadInput("--filter-list would overwrite the input file %s" % args.filter_list)
-        parent = os.path.dirname(os.path.abspath(args.filter_list))
-        if not os.path.isdir(parent):
-            raise cli.BadInput("--filter-list %s: the directory %s does not exist"
-                               % (args.filter_list, parent))
-        if os.path.isdir(args.filter_list):
-            raise cli.BadInput("--filter-list %s is a directory" % args.filter_list)
+        cli.check_outputs(outputs, args.target)
+    return outputs
+
+
+# The fit's own forms of the outputs that say more than the design's.
+FIT_MAKERS = {
+    "json": lambda fitted, path: fit_json(fitted).encode("utf-8"),
+    "filter_list": lambda fitted, path: filter_list(fitted).encode("utf-8"),
+    "plot": lambda fitted, path: _plot(fitted, path),
+}
+
+
+def _plot(fitted, path):
+    from .fit_plot import plot_bytes
+
+    return plot_bytes(fitted, "svg" if path.lower().endswith(".svg") else "png")
+
+
+def _write_outputs(fitted, outputs, stdout, c_name, origin):
+    """Makes every output asked for and puts them in place together, as
+    `peq design` does; the names written."""
+    placement = Placement(stdout)
+    try:
+        for option, path in outputs.items():
+            if path is None or option == "files":
+                continue
+            if option in FIT_MAKERS:
+                data = FIT_MAKERS[option](fitted, path)
+            else:
+                data = cli.OUTPUT_MAKERS[option](fitted.result, {"c_name": c_name,
+                                                                 "origin": origin, "path": path})
+            placement.add(path, data, "--" + option.replace("_", "-"))
+        directory = outputs.get("files")
+        if directory is not None:
+            staging = placement.staging_directory(directory)
+            for path in write_diagnostic_files(fitted.settings, staging, fitted.result,
+                                               shown_directory=directory):
+                placement.add_staged(os.path.join(directory, os.path.basename(path)), path,
+                                     "--files")
+        return placement.commit()
+    except BaseException:
+        placement.discard()
+        raise
 
 
 def run_fit(args, out, err):
     """Runs `peq fit`; the exit status (BadInput for what the user can fix)."""
-    _check_outputs(args)
+    outputs = _check_outputs(args)
     try:
         fitted = fit(args.measurement, args.target, rate=args.rate, bands=args.bands,
                      kinds=args.kinds, min_hz=args.min_hz, max_hz=args.max_hz,
@@ -198,32 +223,20 @@ def run_fit(args, out, err):
         raise cli.BadInput("%s%s" % ("%s: " % option if option else "", e)) from None
     except DesignError as e:
         raise cli.BadInput("%s: %s" % (args.measurement, e)) from None
+    if args.files:
+        try:
+            host_kinds_only(fitted.settings, "--files")
+        except SettingsError as e:
+            raise cli.BadInput("%s (fit without shelves, or leave out --files)" % e) from None
 
     result = fitted.result
-    staged = cli._Staged()
     try:
-        if args.json:
-            staged.text(args.json, fit_json(fitted))
-        if args.filter_list:
-            staged.text(args.filter_list, filter_list(fitted))
-        if args.c_header:
-            staged.text(args.c_header, to_c_header(result, args.c_name,
-                                                   origin=os.path.basename(args.measurement)))
-        if args.biquads:
-            staged.text(args.biquads, to_biquads(result))
-        if args.csv:
-            staged.text(args.csv, to_csv(result))
-        if args.plot:
-            from .fit_plot import plot_bytes
-
-            staged.data(args.plot, plot_bytes(fitted, args.plot.rsplit(".", 1)[-1].lower()))
-        if args.files:
-            staged.directory_files(args.files, fitted.settings, result)
-        written = staged.commit()
-    except BaseException:
-        staged.discard()
-        raise
-    if not args.quiet:
+        written = _write_outputs(fitted, outputs, out, args.c_name,
+                                 os.path.basename(args.measurement))
+    except PlacementError as e:
+        raise cli.OutputFailure(str(e)) from None
+    # A design written to standard output is the whole of standard output.
+    if not args.quiet and "-" not in outputs.values():
         out.write(summary(result, title="peq fit of %s" % args.measurement))
         out.write("\n" + fitted.report())
         if written:

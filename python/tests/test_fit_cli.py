@@ -61,14 +61,20 @@ def test_outputs_read_back_to_one_design(outputs, tmp_path):
     assert np.array_equal(read_json(again.read_text())["words"], doc["words"])
 
 
-def test_a_shelf_fit_filter_list_designs_the_same_words_again(tmp_path):
-    # A measurement made of both shelves and a peaking band: the fit uses
-    # both shelves, written as LSC and HSC.
+def _shelf_measurement(tmp_path):
+    """A measurement made of both shelves and a peaking band (at 88.2 kHz),
+    which a 3-band fit allowed shelves corrects with both."""
     f = np.geomspace(10.0, 40000.0, 300)
     level = cookbook_db([("ls", 100.0, 6.0, 0.7), ("hs", 6000.0, -4.0, 0.7),
                          ("pk", 1000.0, 3.0, 1.5)], f, 88200)
     measured = tmp_path / "shelves.csv"
     measured.write_text("freq,db\n" + "".join("%r,%r\n" % row for row in zip(f, level)))
+    return str(measured)
+
+
+def test_a_shelf_fit_filter_list_designs_the_same_words_again(tmp_path):
+    # Both shelves are used and written as LSC and HSC.
+    measured = _shelf_measurement(tmp_path)
     fitted, listed, again = tmp_path / "fit.json", tmp_path / "fit.txt", tmp_path / "again.json"
     status, stdout, stderr = run_cli(["fit", str(measured), "--rate", "88200",
                                       "--kinds", "pk,ls,hs", "--json", str(fitted),
@@ -119,6 +125,9 @@ BAD = [
     ("outputs clash", lambda t: [AKG, "--filter-list", str(t / "out.json")], "same file"),
     ("output over the target",
      lambda t: [AKG, "--target", TARGET, "--filter-list", TARGET], "overwrite the input"),
+    ("diagnostic files of shelves",
+     lambda t: [_shelf_measurement(t), "--rate", "88200", "--kinds", "pk,ls,hs", "--files",
+                str(t / "files")], "--files: bands[0] (low shelf"),
     ("no accepted design",
      lambda t: [AKG, "--rate", "96000", "--min-hz", "20", "--band-min-hz", "1", "--band-max-hz",
                 "1", "--min-q", "50", "--max-q", "50", "--min-gain", "12"],
