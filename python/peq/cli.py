@@ -212,17 +212,23 @@ def check_outputs(outputs, input_path=None):
                 raise BadInput("--files %s: %s is a directory" % (directory, entry))
 
 
-def write_outputs(result, settings, outputs, stdout=None, **context):
+def write_outputs(result, settings, outputs, stdout=None, makers=None, **context):
     """Makes every output that `outputs` asks for (option -> path; "files"
     the directory for the library's diagnostic files) for this Result and
-    puts them in place together; returns the names written. Raises
-    BadInput or PlacementError, and then nothing was written."""
+    puts them in place together; returns the names written. `makers`
+    (option -> function of the path) replaces the usual form of some
+    outputs. Raises BadInput or PlacementError, and then nothing was
+    written."""
+    makers = makers or {}
     placement = Placement(stdout)
     try:
         for option, path in outputs.items():
             if path is None or option == "files":
                 continue
-            data = OUTPUT_MAKERS[option](result, dict(context, path=path))
+            if option in makers:
+                data = makers[option](path)
+            else:
+                data = OUTPUT_MAKERS[option](result, dict(context, path=path))
             placement.add(path, data, _option(option))
         directory = outputs.get("files")
         if directory is not None:

@@ -22,9 +22,8 @@ from .fit import (DEFAULT_BANDS, DEFAULT_GAIN_LIMITS_DB, DEFAULT_LEVEL_RULE, DEF
                   DEFAULT_MAX_HZ, DEFAULT_MIN_HZ, DEFAULT_POINTS_PER_OCTAVE, DEFAULT_Q_LIMITS,
                   fit)
 from .measurement import MeasurementError
-from .design import write_diagnostic_files
 from .outputs import summary, to_json
-from .placing import Placement, PlacementError
+from .placing import PlacementError
 from .settings import DEFAULT_RATE, MAX_BANDS, RATES, host_kinds_only
 
 # The options behind each part of the fit's settings, for messages.
@@ -176,29 +175,12 @@ def _plot(fitted, path):
 
 def _write_outputs(fitted, outputs, stdout, c_name, origin):
     """Makes every output asked for and puts them in place together, as
-    `peq design` does; the names written."""
-    placement = Placement(stdout)
-    try:
-        for option, path in outputs.items():
-            if path is None or option == "files":
-                continue
-            if option in FIT_MAKERS:
-                data = FIT_MAKERS[option](fitted, path)
-            else:
-                data = cli.OUTPUT_MAKERS[option](fitted.result, {"c_name": c_name,
-                                                                 "origin": origin, "path": path})
-            placement.add(path, data, "--" + option.replace("_", "-"))
-        directory = outputs.get("files")
-        if directory is not None:
-            staging = placement.staging_directory(directory)
-            for path in write_diagnostic_files(fitted.settings, staging, fitted.result,
-                                               shown_directory=directory):
-                placement.add_staged(os.path.join(directory, os.path.basename(path)), path,
-                                     "--files")
-        return placement.commit()
-    except BaseException:
-        placement.discard()
-        raise
+    `peq design` does, the fit's own forms where it has them; the names
+    written."""
+    makers = {option: (lambda path, make=make: make(fitted, path))
+              for option, make in FIT_MAKERS.items()}
+    return cli.write_outputs(fitted.result, fitted.settings, outputs, stdout=stdout,
+                             makers=makers, c_name=c_name, origin=origin)
 
 
 def run_fit(args, out, err):
