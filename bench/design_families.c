@@ -124,8 +124,8 @@ FamilyDesign family_design(DesignFamily family, uint64_t seed, int32_t index) {
                 d.bands[k] = random_peak(&r, d.sample_rate, signed_gain(&r, 0.0, 3.0));
             }
             if (below(&r, 2)) {
-                d.bands[0] = peaking(log_uniform(&r, 1.0, 20.0), uniform(&r, 4.0, 12.0),
-                                     log_uniform(&r, 20.0, 200.0));
+                d.bands[0] = peaking(log_uniform(&r, 10.0, 60.0), uniform(&r, 4.0, 12.0),
+                                     log_uniform(&r, 40.0, 400.0));
             } else {
                 const double f = d.sample_rate * 0.5 - log_uniform(&r, 1.0, 200.0);
                 d.bands[0] = peaking(f, uniform(&r, 4.0, 12.0), log_uniform(&r, 2000.0, 8000.0));

@@ -9,7 +9,6 @@
 #endif
 
 namespace peq {
-
 namespace {
 
 struct Blocks {
@@ -29,39 +28,85 @@ int32_t first_nan(const double* v, int32_t n) {
     return -1;
 }
 
-// Blocks with the highest bounds relative to their scan's best bound first,
-// so that the peaks are found early and most other blocks can be skipped.
-void order_blocks(const Blocks& blocks, int32_t scans, CascadeScratch& scratch) {
-    double top[kMaxSections + 1];
-    for (int32_t j = 0; j < scans; ++j) {
-        top[j] = 0.0;
-        for (int32_t b = 0; b < blocks.count; ++b) {
-            if (scratch.block_bound[j][b] > top[j]) top[j] = scratch.block_bound[j][b];
-        }
-    }
-    double priority[kMaxBlocks];
-    for (int32_t b = 0; b < blocks.count; ++b) {
-        double p = 0.0;
+// The blocks still to be looked at, the one with the highest bound relative
+// to its scan's best bound first, so that the peaks are found early and most
+// other blocks can be skipped. A block comes out once on its quick bounds,
+// and again after they were sharpened; the order changes no result (the
+// peaks are the largest magnitudes of a superset of the final candidates).
+class BlockQueue {
+public:
+    BlockQueue(const Blocks& blocks, int32_t scans, CascadeScratch& scratch)
+        : scans_(scans), scratch_(scratch), heap_(scratch.block_order) {
+        // Each scan's largest finite bound: an infinite one would make every
+        // other block's ratio 0 and leave them in index order.
         for (int32_t j = 0; j < scans; ++j) {
-            const double r = scratch.block_bound[j][b] / top[j];
-            // An unbounded block (or one of an unbounded scan) goes first.
+            top_[j] = 0.0;
+            for (int32_t b = 0; b < blocks.count; ++b) {
+                const double bound = scratch.block_bound[j][b];
+                if (bound > top_[j] && std::isfinite(bound)) top_[j] = bound;
+            }
+        }
+        for (int32_t b = 0; b < blocks.count; ++b) push(b);
+    }
+    bool empty() const { return size_ == 0; }
+    int32_t pop() {
+        const int32_t first = heap_[0];
+        size_ -= 1;
+        if (size_ > 0) {
+            heap_[0] = heap_[size_];
+            sift_down(0);
+        }
+        return first;
+    }
+    // Enters block b with its current bounds.
+    void push(int32_t b) {
+        double p = 0.0;
+        for (int32_t j = 0; j < scans_; ++j) {
+            const double r = scratch_.block_bound[j][b] / top_[j];
+            // An unbounded block (or one of a scan without a positive finite
+            // bound) goes first.
             if (!(r <= 1.0)) p = 2.0;
             if (r > p) p = r;
         }
-        priority[b] = p;
-        scratch.block_order[b] = b;
-    }
-    // Insertion sort: a handful of blocks, no allocation, a fixed order.
-    for (int32_t i = 1; i < blocks.count; ++i) {
-        const int32_t b = scratch.block_order[i];
-        int32_t k = i;
-        while (k > 0 && priority[scratch.block_order[k - 1]] < priority[b]) {
-            scratch.block_order[k] = scratch.block_order[k - 1];
-            --k;
+        priority_[b] = p;
+        int32_t i = size_++;
+        heap_[i] = b;
+        while (i > 0 && before(heap_[i], heap_[(i - 1) / 2])) {
+            swap(i, (i - 1) / 2);
+            i = (i - 1) / 2;
         }
-        scratch.block_order[k] = b;
     }
-}
+
+private:
+    // Higher priority first; among equals the lower block, for a fixed order.
+    bool before(int32_t a, int32_t b) const {
+        return priority_[a] > priority_[b] || (priority_[a] == priority_[b] && a < b);
+    }
+    void swap(int32_t i, int32_t k) {
+        const int32_t x = heap_[i];
+        heap_[i] = heap_[k];
+        heap_[k] = x;
+    }
+    void sift_down(int32_t i) {
+        for (;;) {
+            int32_t best = i;
+            const int32_t l = 2 * i + 1;
+            const int32_t r = l + 1;
+            if (l < size_ && before(heap_[l], heap_[best])) best = l;
+            if (r < size_ && before(heap_[r], heap_[best])) best = r;
+            if (best == i) return;
+            swap(i, best);
+            i = best;
+        }
+    }
+
+    int32_t scans_;
+    CascadeScratch& scratch_;
+    int32_t* heap_;
+    int32_t size_ = 0;
+    double top_[kMaxSections + 1];
+    double priority_[kMaxBlocks];
+};
 
 #if defined(PEQ_CHECK_SHORTCUTS)
 // A skipped block: every square lies below its bound and below the
@@ -126,11 +171,12 @@ void scan_grid(int32_t rate, const CascadeSections& sections, CascadeScratch& sc
         combine_block_bounds(sections, square_bound, bounds);
         for (int32_t j = 0; j < scans; ++j) scratch.block_bound[j][b] = bounds[j];
     }
-    order_blocks(blocks, scans, scratch);
+    BlockQueue queue(blocks, scans, scratch);
+    bool sharpened[kMaxBlocks] = {};
 
     double largest[kMaxSections + 1];
     double threshold[kMaxSections + 1];
-    double peaks[kMaxSections + 1];
+    double peaks[kMaxSections + 1] = {};
     for (int32_t j = 0; j < scans; ++j) {
         largest[j] = 0.0;
         threshold[j] = 0.0;
@@ -139,14 +185,30 @@ void scan_grid(int32_t rate, const CascadeSections& sections, CascadeScratch& sc
     double index_nonfinite = 0.0;
     double cascade_nonfinite = 0.0;
     MagnitudeCache magnitudes;
-    for (int32_t o = 0; o < blocks.count; ++o) {
-        const int32_t b = scratch.block_order[o];
+    for (int32_t j = 0; j < scans; ++j) scratch.candidates[j].clear();
+    while (!queue.empty()) {
+        const int32_t b = queue.pop();
         // A block whose bound on every scan's squares lies below that scan's
         // threshold holds no candidate: it is not evaluated at all. Its
         // values are finite, since every bound is (see section_bound.h).
         bool skip = true;
         for (int32_t j = 0; j < scans; ++j) {
             skip = skip && (scratch.block_bound[j][b] < threshold[j]);
+        }
+        // Where the quick bounds do not skip the block, its sharper ratio
+        // bounds are taken (for a fraction of a scan's cost), and the block
+        // waits for its turn on them.
+        if (!skip && !sharpened[b]) {
+            double square_bound[kMaxSections];
+            double bounds[kMaxSections + 1];
+            kernels.bound_squares(quadratics, cosines.lo[b], cosines.hi[b], square_bound);
+            sharpen_square_bounds(quadratics, sections.n, cosines.lo[b], cosines.hi[b],
+                                  square_bound);
+            combine_block_bounds(sections, square_bound, bounds);
+            for (int32_t j = 0; j < scans; ++j) scratch.block_bound[j][b] = bounds[j];
+            sharpened[b] = true;
+            queue.push(b);
+            continue;
         }
         if (skip) {
 #if defined(PEQ_CHECK_SHORTCUTS)
@@ -163,19 +225,29 @@ void scan_grid(int32_t rate, const CascadeSections& sections, CascadeScratch& sc
         cascade_nonfinite = cascade_nonfinite + scan.cascade_nonfinite;
         const int32_t points = blocks.end(b) - blocks.begin(b);
         for (int32_t j = 0; j < scans; ++j) {
+            CandidateWindow& window = scratch.candidates[j];
+            const auto take = [&magnitudes, &peaks, j](double square) {
+            const double m = magnitudes.of(square);
+                if (m > peaks[j]) peaks[j] = m;
+            };
             if (scan.max_square[j] > largest[j]) {
                 largest[j] = scan.max_square[j];
                 threshold[j] = candidate_threshold(largest[j]);
+                window.raise(largest[j], threshold[j], take);
             }
             // All squares so far 0 (or NaN): every magnitude so far is 0.
             if (!(largest[j] > 0.0) || !(scan.max_square[j] >= threshold[j])) continue;
             const double* sq = scratch.block_squares + j * kBlockPoints;
             for (int32_t i = 0; i < points; ++i) {
-                if (!(sq[i] >= threshold[j])) continue;
-                const double m = magnitudes.of(sq[i]);
-                if (m > peaks[j]) peaks[j] = m;
+                if (sq[i] >= threshold[j]) window.add(sq[i], take);
             }
         }
+    }
+    for (int32_t j = 0; j < scans; ++j) {
+        scratch.candidates[j].finish(threshold[j], [&magnitudes, &peaks, j](double square) {
+            const double m = magnitudes.of(square);
+            if (m > peaks[j]) peaks[j] = m;
+        });
     }
 #if defined(PEQ_CHECK_SHORTCUTS)
     check_peaks(t, blocks, sections, scratch, peaks);

@@ -22,11 +22,16 @@
 namespace peq {
 
 // Every rounding that a bound must cover is a few units of 2^-53: in the
-// tables (each entry within a few of its unit-circle point), in the kernels'
-// sums, products and quotients, and in the bound's own arithmetic. The slacks
-// are hundreds of times larger, and they only make the bounds weaker.
-constexpr double kBoundRelativeSlack = 0x1p-40;  // per product, quotient and square
-constexpr double kBoundAbsoluteSlack = 0x1p-44;  // times the sum of the terms' sizes
+// tables (each entry within about 12 units of the point at its computed
+// angle: cos, sin, log and exp of about an ulp each, z^-2's angle doubled),
+// in the kernels' sums, products and quotients (about 6 units per complex
+// product and square), and in the bound's own arithmetic. The slacks are 128
+// units, so at least ten times what they cover, and they only make the
+// bounds weaker. (They were 2^-40 and 2^-44 at first; smaller ones let the
+// sharper ratio bounds skip blocks whose squares lie within 1e-11 of the
+// peak, as on a nearly flat cascade.)
+constexpr double kBoundRelativeSlack = 0x1p-46;  // per product, quotient and square
+constexpr double kBoundAbsoluteSlack = 0x1p-46;  // times the sum of the terms' sizes
 
 // Each section's |N|^2 and |D|^2 as quadratics in cos w, their vertices,
 // slacks and error terms, as arrays over the sections (entries past n are
@@ -48,6 +53,16 @@ struct BlockCosines {
     double hi[kMaxTableBlocks];
 };
 const BlockCosines& block_cosines(const RateTables& tables);
+
+// The sharper bound of one block, where the one above is too weak to skip
+// it: square_bound[k] becomes the smaller of its value and a bound on the
+// largest ratio |N|^2 / |D|^2 of section k on [lo, hi] itself, rather than
+// the largest |N|^2 over the smallest |D|^2 (which lie at different x and
+// overestimate a unity-gain stretch by about its relative variation). Only
+// entries that are finite are sharpened; an entry stays as it is wherever the
+// argument does not apply (see section_bound.cpp).
+void sharpen_square_bounds(const SectionQuadratics& q, int32_t n, double lo, double hi,
+                           double* square_bound);
 
 // Fills bounds[0 .. n] for one block from the sections' squared bounds
 // (square_bound[k] bounds |H_k|^2 there): an upper bound on every squared
