@@ -9,15 +9,17 @@
 namespace peq {
 
 // A point is a candidate for a scan's peak when its squared magnitude s is
-// at least S x (1 - 2^-40), S the scan's largest. Any other point has
-// sqrt(s) < sqrt(S) x (1 - 2^-41), and pow(x, 0.5) is within far less than
-// 2^-42 of sqrt(x) (within an ulp or two), so its magnitude lies below the
-// magnitude of S's own point and cannot be the peak, whatever its last bit.
+// at least S x (1 - 2^-46), S the scan's largest. Any other point has
+// sqrt(s) < sqrt(S) x (1 - 2^-47), and pow(x, 0.5) is within far less than
+// 2^-48 of sqrt(x) (within an ulp or two, 2^-52 each: the margin is eight
+// times that), so its magnitude lies below the magnitude of S's own point
+// and cannot be the peak, whatever its last bit. (The margin was 2^-40 at
+// first; on a nearly flat cascade that made most of the grid candidates.)
 // Only candidates need the power function. A threshold taken from the
 // largest square seen so far is lower than the final one, so the candidates
 // met on the way are a superset of the final ones: their largest magnitude
 // is still exactly the peak.
-constexpr double kCandidateMargin = 0x1p-40;
+constexpr double kCandidateMargin = 0x1p-46;
 // Below this S the relative argument is not relied on (squares near the
 // subnormal range lose relative precision): every point is a candidate.
 constexpr double kSmallestRelativeSquare = 0x1p-900;
@@ -62,14 +64,15 @@ private:
 // cascade has candidates nearly everywhere, and a threshold that rises as
 // blocks are scanned). Positive doubles order as their bits, so a candidate
 // s is kept as bit d = bits(S) - bits(s) of a window below S, the largest
-// square so far (a candidate lies at most 3 x 2^13 steps below S; one
-// farther than the window's 2^13 is taken at once). When S rises the window
+// square so far (a candidate lies at most 3 x 2^7 steps below S, within the
+// window's 2^9, unless S is so small that every point is a candidate; one
+// outside the window is taken at once). When S rises the window
 // moves up, and a candidate that leaves it is taken at once if it still is one. So every
 // square that is a candidate under the final threshold has its magnitude
 // taken, the peak is the largest of them, and nothing else changes.
 class CandidateWindow {
 public:
-    static constexpr int32_t kWords = 128;  // 8192 steps below S
+    static constexpr int32_t kWords = 8;  // 512 steps below S
     void clear() {
         top_bits_ = 0;
         used_words_ = 0;
