@@ -28,17 +28,21 @@ int32_t first_nan(const double* v, int32_t n) {
     return -1;
 }
 
-// The blocks still to be looked at, the one with the highest bound relative
-// to its scan's best bound first, so that the peaks are found early and most
-// other blocks can be skipped. A block comes out once on its quick bounds,
-// and again after they were sharpened; the order changes no result (the
-// peaks are the largest magnitudes of a superset of the final candidates).
+// The blocks still to be looked at, the most promising first, so that each
+// scan's peak is found early and most other blocks can be skipped. A block's
+// key is its largest bound relative to its scan's threshold (before a scan
+// has one, to the scan's largest finite quick bound, so that an infinite one
+// does not flatten every other ratio to 0); an unbounded block comes first.
+// Every key is computed afresh once the first block is scanned. Thresholds
+// only rise, so a key computed earlier may be stale: a block taken out is
+// looked at again with a fresh key, and goes back in when that is below the
+// next block's. A block comes out once on its quick bounds and
+// again on its sharpened ones. The order changes no result (the peaks are the
+// largest magnitudes of a superset of the final candidates).
 class BlockQueue {
 public:
-    BlockQueue(const Blocks& blocks, int32_t scans, CascadeScratch& scratch)
-        : scans_(scans), scratch_(scratch), heap_(scratch.block_order) {
-        // Each scan's largest finite bound: an infinite one would make every
-        // other block's ratio 0 and leave them in index order.
+    BlockQueue(const Blocks& blocks, int32_t scans, CascadeScratch& scratch, const double* threshold)
+        : scans_(scans), scratch_(scratch), threshold_(threshold), heap_(scratch.block_order) {
         for (int32_t j = 0; j < scans; ++j) {
             top_[j] = 0.0;
             for (int32_t b = 0; b < blocks.count; ++b) {
@@ -58,17 +62,40 @@ public:
         }
         return first;
     }
-    // Enters block b with its current bounds.
-    void push(int32_t b) {
+    // Block b's key on its current bounds and the current thresholds.
+    double key_of(int32_t b) const {
         double p = 0.0;
         for (int32_t j = 0; j < scans_; ++j) {
-            const double r = scratch_.block_bound[j][b] / top_[j];
-            // An unbounded block (or one of a scan without a positive finite
-            // bound) goes first.
-            if (!(r <= 1.0)) p = 2.0;
+            const double norm = (threshold_[j] > 0.0) ? threshold_[j] : top_[j];
+            const double r = scratch_.block_bound[j][b] / norm;
+            if (!(r <= kLargestKey)) return kUnboundedKey;
             if (r > p) p = r;
         }
-        priority_[b] = p;
+        return p;
+    }
+    // Whether block b, just taken out, should wait: its fresh key is below
+    // the next block's stored one. It then goes back in with that key.
+    bool defer(int32_t b) {
+        if (size_ == 0) return false;
+        const double fresh = key_of(b);
+        if (!(fresh < key_[heap_[0]])) return false;
+        push(b, fresh);
+        return true;
+    }
+    void push(int32_t b) { push(b, key_of(b)); }
+    // Every waiting block's key afresh: once the first block has given every
+    // scan a threshold, keys relative to the quick bounds' tops are stale.
+    void refresh() {
+        for (int32_t i = 0; i < size_; ++i) key_[heap_[i]] = key_of(heap_[i]);
+        for (int32_t i = size_ / 2 - 1; i >= 0; --i) sift_down(i);
+    }
+
+private:
+    static constexpr double kLargestKey = 0x1p1000;
+    static constexpr double kUnboundedKey = __builtin_inf();
+
+    void push(int32_t b, double key) {
+        key_[b] = key;
         int32_t i = size_++;
         heap_[i] = b;
         while (i > 0 && before(heap_[i], heap_[(i - 1) / 2])) {
@@ -76,11 +103,9 @@ public:
             i = (i - 1) / 2;
         }
     }
-
-private:
-    // Higher priority first; among equals the lower block, for a fixed order.
+    // Higher key first; among equals the lower block, for a fixed order.
     bool before(int32_t a, int32_t b) const {
-        return priority_[a] > priority_[b] || (priority_[a] == priority_[b] && a < b);
+        return key_[a] > key_[b] || (key_[a] == key_[b] && a < b);
     }
     void swap(int32_t i, int32_t k) {
         const int32_t x = heap_[i];
@@ -102,10 +127,11 @@ private:
 
     int32_t scans_;
     CascadeScratch& scratch_;
+    const double* threshold_;
     int32_t* heap_;
     int32_t size_ = 0;
     double top_[kMaxSections + 1];
-    double priority_[kMaxBlocks];
+    double key_[kMaxBlocks];
 };
 
 #if defined(PEQ_CHECK_SHORTCUTS)
@@ -171,9 +197,6 @@ void scan_grid(int32_t rate, const CascadeSections& sections, CascadeScratch& sc
         combine_block_bounds(sections, square_bound, bounds);
         for (int32_t j = 0; j < scans; ++j) scratch.block_bound[j][b] = bounds[j];
     }
-    BlockQueue queue(blocks, scans, scratch);
-    bool sharpened[kMaxBlocks] = {};
-
     double largest[kMaxSections + 1];
     double threshold[kMaxSections + 1];
     double peaks[kMaxSections + 1] = {};
@@ -182,6 +205,9 @@ void scan_grid(int32_t rate, const CascadeSections& sections, CascadeScratch& sc
         threshold[j] = 0.0;
         peaks[j] = 0.0;
     }
+    BlockQueue queue(blocks, scans, scratch, threshold);
+    bool sharpened[kMaxBlocks] = {};
+    int32_t scanned = 0;
     double index_nonfinite = 0.0;
     double cascade_nonfinite = 0.0;
     MagnitudeCache magnitudes;
@@ -210,6 +236,7 @@ void scan_grid(int32_t rate, const CascadeSections& sections, CascadeScratch& sc
             queue.push(b);
             continue;
         }
+        if (!skip && queue.defer(b)) continue;
         if (skip) {
 #if defined(PEQ_CHECK_SHORTCUTS)
             check_skipped_block(t, blocks, sections, scratch, b, threshold);
@@ -221,6 +248,7 @@ void scan_grid(int32_t rate, const CascadeSections& sections, CascadeScratch& sc
         BlockScan scan{};
         kernels.scan_block(t, sections, blocks.begin(b), blocks.end(b), false,
                            scratch.block_squares, kBlockPoints, scan);
+        scanned += 1;
         index_nonfinite = index_nonfinite + scan.index_nonfinite;
         cascade_nonfinite = cascade_nonfinite + scan.cascade_nonfinite;
         const int32_t points = blocks.end(b) - blocks.begin(b);
@@ -242,6 +270,7 @@ void scan_grid(int32_t rate, const CascadeSections& sections, CascadeScratch& sc
                 if (sq[i] >= threshold[j]) window.add(sq[i], take);
             }
         }
+        if (scanned == 1) queue.refresh();
     }
     for (int32_t j = 0; j < scans; ++j) {
         scratch.candidates[j].finish(threshold[j], [&magnitudes, &peaks, j](double square) {

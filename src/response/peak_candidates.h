@@ -159,8 +159,10 @@ private:
         std::memcpy(&x, &bits, sizeof x);
         return x;
     }
-    uint64_t top_bits_ = 0;
-    int32_t used_words_ = 0;
+    // No initialisers: a window is part of the work areas, which must be
+    // constant-initialised (nothing runs at load); clear() starts each scan.
+    uint64_t top_bits_;
+    int32_t used_words_;
     uint64_t words_[kWords];
 };
 
