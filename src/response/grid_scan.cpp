@@ -50,7 +50,15 @@ public:
                 if (bound > top_[j] && std::isfinite(bound)) top_[j] = bound;
             }
         }
+        update_norms();
         for (int32_t b = 0; b < blocks.count; ++b) push(b);
+    }
+    // After the thresholds changed. The keys only order the blocks, so a
+    // reciprocal and a product serve as well as a quotient here.
+    void update_norms() {
+        for (int32_t j = 0; j < scans_; ++j) {
+            inverse_norm_[j] = 1.0 / ((threshold_[j] > 0.0) ? threshold_[j] : top_[j]);
+        }
     }
     bool empty() const { return size_ == 0; }
     int32_t pop() {
@@ -66,8 +74,7 @@ public:
     double key_of(int32_t b) const {
         double p = 0.0;
         for (int32_t j = 0; j < scans_; ++j) {
-            const double norm = (threshold_[j] > 0.0) ? threshold_[j] : top_[j];
-            const double r = scratch_.block_bound[j][b] / norm;
+            const double r = scratch_.block_bound[j][b] * inverse_norm_[j];
             if (!(r <= kLargestKey)) return kUnboundedKey;
             if (r > p) p = r;
         }
@@ -131,6 +138,7 @@ private:
     int32_t* heap_;
     int32_t size_ = 0;
     double top_[kMaxSections + 1];
+    double inverse_norm_[kMaxSections + 1];
     double key_[kMaxBlocks];
 };
 
@@ -270,6 +278,7 @@ void scan_grid(int32_t rate, const CascadeSections& sections, CascadeScratch& sc
                 if (sq[i] >= threshold[j]) window.add(sq[i], take);
             }
         }
+        queue.update_norms();
         if (scanned == 1) queue.refresh();
     }
     for (int32_t j = 0; j < scans; ++j) {
