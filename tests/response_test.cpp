@@ -414,50 +414,54 @@ TEST(SectionBound, BoundsHoldEveryComputedSquareOfTheBlock) {
 // The sharpened bounds: never below a computed square of the block, never
 // above the quick bound, and on nearly flat sections within 1e-11 of the
 // block's true largest square (the quick bound is off by up to several
-// percent there), on every block of every rate for a few sections.
+// percent there), on every block of every rate for a few sections, with
+// every kernel set.
 TEST(SectionBound, SharpenedBoundsHoldAndStayCloseOnFlatStretches) {
-    std::mt19937_64 rng(1919);
-    const peq::CascadeKernels& kernels = peq::cascade_kernels();
-    int32_t close = 0;
-    int32_t finite = 0;
-    int32_t blocks = 0;
-    int32_t flat_blocks = 0;
-    for (int trial = 0; trial < 24; ++trial) {
-        const RateCase rc = kRates[trial % 4];
-        const peq::RateTables& t = built_tables(rc.rate);
-        Biquad c = (trial % 3 == 2) ? random_section(rng, rc.rate) : near_flat_section(rng, rc.rate);
-        if (trial == 23) c = kEdgeSections[2];  // pole on the circle at 0 Hz
-        const int32_t order[] = {0};
-        const peq::CascadeSections s{&c, order, 1};
-        peq::SectionQuadratics q;
-        peq::prepare_section_quadratics(s, q);
-        const peq::BlockCosines& cosines = peq::block_cosines(t);
-        for (int32_t b = 0; b < t.block_count; b += 1 + static_cast<int32_t>(rng() % 7)) {
-            double quick[peq::kMaxSections];
-            double sharp[peq::kMaxSections];
-            kernels.bound_squares(q, cosines.lo[b], cosines.hi[b], quick);
-            std::copy(quick, quick + peq::kMaxSections, sharp);
-            peq::sharpen_square_bounds(q, 1, cosines.lo[b], cosines.hi[b], sharp);
-            ASSERT_FALSE(sharp[0] > quick[0]) << trial << " block " << b;
-            double largest = 0.0;
-            const int32_t first = b * peq::kTableBlockPoints;
-            const int32_t end = std::min(first + peq::kTableBlockPoints, t.length);
-            for (int32_t f = first; f < end; ++f) {
-                const double sq = plain_square(plain_section(t, c, f));
-                ASSERT_FALSE(sq > sharp[0]) << "trial " << trial << " block " << b << " f " << f;
-                largest = std::max(largest, sq);
+    for (const peq::CascadeKernels* set : kernel_sets()) {
+        const peq::CascadeKernels& kernels = *set;
+        SCOPED_TRACE(kernels.name);
+        std::mt19937_64 rng(1919);
+        int32_t close = 0;
+        int32_t finite = 0;
+        int32_t blocks = 0;
+        int32_t flat_blocks = 0;
+        for (int trial = 0; trial < 24; ++trial) {
+            const RateCase rc = kRates[trial % 4];
+            const peq::RateTables& t = built_tables(rc.rate);
+            Biquad c = (trial % 3 == 2) ? random_section(rng, rc.rate) : near_flat_section(rng, rc.rate);
+            if (trial == 23) c = kEdgeSections[2];  // pole on the circle at 0 Hz
+            const int32_t order[] = {0};
+            const peq::CascadeSections s{&c, order, 1};
+            peq::SectionQuadratics q;
+            peq::prepare_section_quadratics(s, q);
+            const peq::BlockCosines& cosines = peq::block_cosines(t);
+            for (int32_t b = 0; b < t.block_count; b += 1 + static_cast<int32_t>(rng() % 7)) {
+                double quick[peq::kMaxSections];
+                double sharp[peq::kMaxSections];
+                kernels.bound_squares(q, cosines.lo[b], cosines.hi[b], quick);
+                std::copy(quick, quick + peq::kMaxSections, sharp);
+                kernels.sharpen_squares(q, cosines.lo[b], cosines.hi[b], sharp);
+                ASSERT_FALSE(sharp[0] > quick[0]) << trial << " block " << b;
+                double largest = 0.0;
+                const int32_t first = b * peq::kTableBlockPoints;
+                const int32_t end = std::min(first + peq::kTableBlockPoints, t.length);
+                for (int32_t f = first; f < end; ++f) {
+                    const double sq = plain_square(plain_section(t, c, f));
+                    ASSERT_FALSE(sq > sharp[0]) << "trial " << trial << " block " << b << " f " << f;
+                    largest = std::max(largest, sq);
+                }
+                ++blocks;
+                if (std::isfinite(sharp[0])) ++finite;
+                if (trial % 3 == 2) continue;
+                ++flat_blocks;
+                if (sharp[0] <= largest * (1.0 + 1e-11)) ++close;
             }
-            ++blocks;
-            if (std::isfinite(sharp[0])) ++finite;
-            if (trial % 3 == 2) continue;
-            ++flat_blocks;
-            if (sharp[0] <= largest * (1.0 + 1e-11)) ++close;
         }
+        EXPECT_GT(finite, blocks * 9 / 10);
+        // Most blocks of the nearly flat trials are bounded that closely (not
+        // those around the centre of a narrow band, where D is small).
+        EXPECT_GT(close, flat_blocks * 7 / 10);
     }
-    EXPECT_GT(finite, blocks * 9 / 10);
-    // Most blocks of the nearly flat trials are bounded that closely (not
-    // those around the centre of a narrow band, where D is small).
-    EXPECT_GT(close, flat_blocks * 7 / 10);
 }
 
 // ---------------------------------------------------------------------------

@@ -236,8 +236,7 @@ void scan_grid(int32_t rate, const CascadeSections& sections, CascadeScratch& sc
             double square_bound[kMaxSections];
             double bounds[kMaxSections + 1];
             kernels.bound_squares(quadratics, cosines.lo[b], cosines.hi[b], square_bound);
-            sharpen_square_bounds(quadratics, sections.n, cosines.lo[b], cosines.hi[b],
-                                  square_bound);
+            sharpen_square_bounds(quadratics, cosines.lo[b], cosines.hi[b], square_bound);
             combine_block_bounds(sections, square_bound, bounds);
             for (int32_t j = 0; j < scans; ++j) scratch.block_bound[j][b] = bounds[j];
             sharpened[b] = true;

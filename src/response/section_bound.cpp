@@ -6,13 +6,6 @@ namespace peq {
 
 namespace {
 
-constexpr double kInfinity = __builtin_inf();
-// The rounding of each value of the ratio bound's check quadratic, relative
-// to the sizes of its terms: a few units of 2^-53, here taken 32 times over.
-constexpr double kRatioCheckSlack = 0x1p-48;
-// How far outside a block a computed vertex may still be the true one inside.
-constexpr double kVertexWidening = 0x1p-30;
-
 double size_of(double a, double b, double c) {
     return (std::fabs(a) + std::fabs(b)) + std::fabs(c);
 }
@@ -40,15 +33,8 @@ const BlockCosines* build_cosines(int32_t index, const RateTables& t) {
     return &g_cosines[index];
 }
 
-// The quadratic a x^2 + b x + c at x, in the kernels' grouping.
-double quadratic(double a, double b, double c, double x) { return ((a * x) + b) * x + c; }
-
-// How far a computed value of N' - M D' may lie from the exact one.
-double check_margin(double n_size, double m, double d_size) {
-    return (kRatioCheckSlack * (n_size + (m * d_size))) * 4.0;
-}
-
-// Ratio bound of one section on [lo, hi], or +inf where it is not proven.
+// The ratio bound of a section on [lo, hi] (the kernels' sharpen_squares,
+// one section per lane), or +inf where it is not proven.
 //
 // The kernels' |H|^2 at a point of the block is at most
 //   (n + e_n (n + 1) + e_n^2) / (d - e_d (d + 1))
@@ -73,79 +59,10 @@ double check_margin(double n_size, double m, double d_size) {
 // 4 kRatioCheckSlack times those sizes is the margin by which g must stay
 // below zero. A candidate that fails the check, a D' that may reach zero, or
 // any value that is not finite gives +inf: the section keeps its bound.
-double ratio_bound(const SectionQuadratics& q, int32_t k, double lo, double hi) {
-    const double na = q.n_a[k];
-    const double nb = q.n_b[k];
-    const double nc = q.n_c[k] + (q.n_slack[k] + q.n_error[k]);
-    const double da = q.d_a[k];
-    const double db = q.d_b[k];
-    const double dc = q.d_c[k] - (q.d_slack[k] + q.d_error[k] * 2.0);
-    const double en = q.n_error[k];
-    const double ed = q.d_error[k];
-    if (!(ed <= 0.5)) return kInfinity;
-    // D' above zero on the block: its smallest value, less its rounding.
-    double d_min = quadratic(da, db, dc, lo);
-    const double d_hi = quadratic(da, db, dc, hi);
-    if (d_hi < d_min) d_min = d_hi;
-    const double d_vertex = -db / (da * 2.0);
-    if (da > 0.0 && d_vertex > lo && d_vertex < hi) {
-        const double v = quadratic(da, db, dc, d_vertex);
-        if (v < d_min) d_min = v;
-    }
-    const double d_size = size_of(da, db, dc);
-    const double n_size = size_of(na, nb, nc);
-    d_min = d_min - (kRatioCheckSlack * d_size) * 2.0;
-    if (!(d_min > 0.0)) return kInfinity;
-
-    // The candidate: the largest ratio at the ends and at the roots inside.
-    double largest = quadratic(na, nb, nc, lo) / quadratic(da, db, dc, lo);
-    const double at_hi = quadratic(na, nb, nc, hi) / quadratic(da, db, dc, hi);
-    if (at_hi > largest) largest = at_hi;
-    const double ra = (na * db) - (nb * da);
-    const double rb = ((na * dc) - (nc * da)) * 2.0;
-    const double rc = (nb * dc) - (nc * db);
-    const double disc = (rb * rb) - ((ra * rc) * 4.0);
-    if (disc >= 0.0) {
-        const double root = std::sqrt(disc);
-        const double t = (rb >= 0.0) ? -0.5 * (rb + root) : -0.5 * (rb - root);
-        const double x[2] = {(t != 0.0) ? rc / t : lo, (ra != 0.0) ? t / ra : lo};
-        for (double xi : x) {
-            if (xi > lo && xi < hi) {
-                const double r = quadratic(na, nb, nc, xi) / quadratic(da, db, dc, xi);
-                if (r > largest) largest = r;
-            }
-        }
-    }
-    if (!(largest >= 0.0) || !std::isfinite(largest)) return kInfinity;
-
-    // M a little above the candidate: g then lies at least twice its margin
-    // below zero wherever the candidate is the true largest ratio.
-    const double m = (largest * (1.0 + kRatioCheckSlack)) +
-                     (check_margin(n_size, largest + 1.0, d_size) * 2.0) / d_min;
-    const double ga = na - (m * da);
-    const double gb = nb - (m * db);
-    const double gc = nc - (m * dc);
-    double g_max = quadratic(ga, gb, gc, lo);
-    const double g_hi = quadratic(ga, gb, gc, hi);
-    if (g_hi > g_max) g_max = g_hi;
-    const double g_vertex = -gb / (ga * 2.0);
-    if (ga < 0.0 && g_vertex > lo - kVertexWidening && g_vertex < hi + kVertexWidening) {
-        const double top = gc - (gb * gb) / (ga * 4.0);
-        if (top > g_max) g_max = top;
-    }
-    if (!(g_max + check_margin(n_size, m, d_size) <= 0.0)) return kInfinity;
-    return ((m * (1.0 + en)) / (1.0 - ed)) * (1.0 + kBoundRelativeSlack);
-}
-
 }  // namespace
 
-void sharpen_square_bounds(const SectionQuadratics& q, int32_t n, double lo, double hi,
-                           double* square_bound) {
-    for (int32_t k = 0; k < n; ++k) {
-        if (!std::isfinite(square_bound[k])) continue;
-        const double r = ratio_bound(q, k, lo, hi);
-        if (r < square_bound[k]) square_bound[k] = r;
-    }
+void sharpen_square_bounds(const SectionQuadratics& q, double lo, double hi, double* square_bound) {
+    cascade_kernels().sharpen_squares(q, lo, hi, square_bound);
 }
 
 void prepare_section_quadratics(const CascadeSections& sections, SectionQuadratics& q) {
@@ -168,6 +85,11 @@ void prepare_section_quadratics(const CascadeSections& sections, SectionQuadrati
         // How far the kernels' N and D can lie from the exact ones.
         q.n_error[k] = kBoundAbsoluteSlack * size_of(c.b0, c.b1, c.b2);
         q.d_error[k] = kBoundAbsoluteSlack * size_of(1.0, c.a1, c.a2);
+        // N' = N + (n_slack + e_n) and D' = D - (d_slack + 2 e_d).
+        q.r_nc[k] = q.n_c[k] + (q.n_slack[k] + q.n_error[k]);
+        q.r_dc[k] = q.d_c[k] - (q.d_slack[k] + q.d_error[k] * 2.0);
+        q.r_n_size[k] = size_of(q.n_a[k], q.n_b[k], q.r_nc[k]);
+        q.r_d_size[k] = size_of(q.d_a[k], q.d_b[k], q.r_dc[k]);
     }
 }
 

@@ -41,7 +41,16 @@ struct SectionQuadratics {
     double n_vertex[kMaxSections], n_slack[kMaxSections], n_error[kMaxSections];
     double d_a[kMaxSections], d_b[kMaxSections], d_c[kMaxSections];
     double d_vertex[kMaxSections], d_slack[kMaxSections], d_error[kMaxSections];
+    // The ratio bound's N' and D' constant terms and the sizes of N' and D'
+    // (see section_bound.cpp).
+    double r_nc[kMaxSections], r_dc[kMaxSections], r_n_size[kMaxSections], r_d_size[kMaxSections];
 };
+
+// The rounding of each value of the ratio bound's check quadratic, relative
+// to the sizes of its terms: a few units of 2^-53, here taken 32 times over.
+constexpr double kRatioCheckSlack = 0x1p-48;
+// How far outside a block a computed vertex may still be the true one inside.
+constexpr double kVertexWidening = 0x1p-30;
 
 void prepare_section_quadratics(const CascadeSections& sections, SectionQuadratics& q);
 
@@ -61,8 +70,7 @@ const BlockCosines& block_cosines(const RateTables& tables);
 // overestimate a unity-gain stretch by about its relative variation). Only
 // entries that are finite are sharpened; an entry stays as it is wherever the
 // argument does not apply (see section_bound.cpp).
-void sharpen_square_bounds(const SectionQuadratics& q, int32_t n, double lo, double hi,
-                           double* square_bound);
+void sharpen_square_bounds(const SectionQuadratics& q, double lo, double hi, double* square_bound);
 
 // Fills bounds[0 .. n] for one block from the sections' squared bounds
 // (square_bound[k] bounds |H_k|^2 there): an upper bound on every squared
