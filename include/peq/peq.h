@@ -214,6 +214,18 @@ PEQ_PUBLIC const char* PEQ_CDECL peq_result_string(int32_t code);
  * header's. */
 PEQ_PUBLIC int32_t PEQ_CDECL peq_version(void);
 
+/*
+ * Since version 1.1.0 (check peq_version() >= 10100 before calling it through
+ * a run-time lookup). peq_design without the 4096-point curve, for programs
+ * that evaluate many designs: the same checks, the same result code and the
+ * same bits in every field of `*result`, except that curve_freq_hz and
+ * curve_db are all zero. A design fails with PEQ_ERROR_NO_CURVE exactly
+ * where peq_design fails with it.
+ */
+PEQ_PUBLIC int32_t PEQ_CDECL peq_design_without_curve(peq_workspace* ws,
+                                                      const peq_settings* settings,
+                                                      peq_result* result);
+
 #ifdef __cplusplus
 }
 #endif

@@ -133,18 +133,10 @@ void fill_result(const peq::PeqParam& r, const peq_settings& s, uint16_t count,
     std::memcpy(out.curve_db, r.resp_y, sizeof out.curve_db);
 }
 
-}  // namespace
-
-extern "C" {
-
-PEQ_PUBLIC peq_workspace* PEQ_CDECL peq_workspace_create(void) {
-    return new (std::nothrow) peq_workspace();
-}
-
-PEQ_PUBLIC void PEQ_CDECL peq_workspace_free(peq_workspace* ws) { delete ws; }
-
-PEQ_PUBLIC int32_t PEQ_CDECL peq_design(peq_workspace* ws, const peq_settings* settings,
-                                        peq_result* result) {
+// peq_design and peq_design_without_curve: the same checks and stages; the
+// curve is drawn only when asked for (its fields stay zero otherwise).
+int32_t design_into(peq_workspace* ws, const peq_settings* settings, peq_result* result,
+                    bool with_curve) {
     if (ws == nullptr || settings == nullptr || result == nullptr) return PEQ_ERROR_NULL_ARGUMENT;
     const peq_settings& s = *settings;
     peq_result& out = *result;
@@ -166,9 +158,33 @@ PEQ_PUBLIC int32_t PEQ_CDECL peq_design(peq_workspace* ws, const peq_settings* s
         return fail(out, PEQ_ERROR_NO_CURVE, -1);
     }
     const uint16_t count = peq::complete_word_block(record);
-    if (!peq::generate_freq_resp(ws->ws, record)) return fail(out, PEQ_ERROR_NO_CURVE, -1);
+    if (with_curve) {
+        if (!peq::generate_freq_resp(ws->ws, record)) return fail(out, PEQ_ERROR_NO_CURVE, -1);
+    } else if (!peq::has_curve_peak(record)) {
+        return fail(out, PEQ_ERROR_NO_CURVE, -1);
+    }
     fill_result(record, s, count, limited_gain_db, out);
+    if (!with_curve) {
+        // The record's curve is whatever an earlier design of this workspace left.
+        std::memset(out.curve_freq_hz, 0, sizeof out.curve_freq_hz);
+        std::memset(out.curve_db, 0, sizeof out.curve_db);
+    }
     return PEQ_OK;
+}
+
+}  // namespace
+
+extern "C" {
+
+PEQ_PUBLIC peq_workspace* PEQ_CDECL peq_workspace_create(void) {
+    return new (std::nothrow) peq_workspace();
+}
+
+PEQ_PUBLIC void PEQ_CDECL peq_workspace_free(peq_workspace* ws) { delete ws; }
+
+PEQ_PUBLIC int32_t PEQ_CDECL peq_design(peq_workspace* ws, const peq_settings* settings,
+                                        peq_result* result) {
+    return design_into(ws, settings, result, true);
 }
 
 PEQ_PUBLIC const char* PEQ_CDECL peq_result_string(int32_t code) {
@@ -189,5 +205,11 @@ PEQ_PUBLIC const char* PEQ_CDECL peq_result_string(int32_t code) {
 }
 
 PEQ_PUBLIC int32_t PEQ_CDECL peq_version(void) { return PEQ_VERSION; }
+
+PEQ_PUBLIC int32_t PEQ_CDECL peq_design_without_curve(peq_workspace* ws,
+                                                      const peq_settings* settings,
+                                                      peq_result* result) {
+    return design_into(ws, settings, result, false);
+}
 
 }  // extern "C"
