@@ -152,6 +152,11 @@ def _bind(lib, where):
                                        % (where, name, hint)) from None
         fn.restype = restype
         fn.argtypes = argtypes
+    for name, restype, argtypes in _api.OPTIONAL_SIGNATURES:
+        fn = getattr(lib, name, None)
+        if fn is not None:
+            fn.restype = restype
+            fn.argtypes = argtypes
     major = lib.peq_version() // 10000
     if major != SUPPORTED_MAJOR:
         raise LibraryNotFoundError("%s is version %d of the peq library; this package needs %d"

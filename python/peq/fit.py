@@ -224,6 +224,8 @@ class _Problem:
         w = (TWO_PI * freq_hz) / float(rate)
         self.trig = (np.cos(w), np.sin(w), np.cos(w + w), np.sin(w + w))
         self.lib = _library.load()
+        # The search never reads the curve: the design-only call skips it.
+        self.design_call = _api.design_without_curve(self.lib)
         self.ws = self.lib.peq_workspace_create()
         if not self.ws:
             raise MemoryError("peq_workspace_create: not enough memory for a workspace")
@@ -279,7 +281,7 @@ class _Problem:
         b = s.bands[0]
         b.kind, b.freq_hz, b.gain_db, b.q, b.bw_hz = LIBRARY_KIND[kind], f, g, q, f / q
         r = _api.Result()
-        self.lib.peq_design(self.ws, ctypes.byref(s), ctypes.byref(r))
+        self.design_call(self.ws, ctypes.byref(s), ctypes.byref(r))
         self.designs += 1
         if r.code != _api.OK:
             # A band the library will not design alone (say a shelf near
@@ -308,7 +310,7 @@ class _Problem:
         self.band_fields["gain_db"][:n] = p[:, 1]
         self.band_fields["q"][:n] = p[:, 2]
         self.band_fields["bw_hz"][:n] = p[:, 0] / p[:, 2]
-        self.lib.peq_design(self.ws, self.settings_ref, self.raw_ref)
+        self.design_call(self.ws, self.settings_ref, self.raw_ref)
         self.designs += 1
         r = self.raw
         if r.code != _api.OK or r.output_saturated:
