@@ -214,7 +214,7 @@ bool run_search(const Search& s, peq_draw::Random& rng, std::vector<BoundaryDesi
         for (Candidate& c : best) c = Candidate{};
         bisect_and_scan(attempt, true, rng, best);
         if (!(best[0].found && best[1].found && best[2].found)) bisect_and_scan(attempt, false, rng, best);
-        if (best[1].found || !attempt.redraw) break;
+        if (best[1].found || !attempt.redraw || a + 1 == kAttempts) break;
         attempt.redraw(attempt.base, rng);
     }
     if (!best[0].found && !best[1].found && !best[2].found) {
