@@ -128,6 +128,10 @@ struct Search {
     double lo, hi;  // the parameter's range; the ends may lie on the same side
     // Draws the companion settings again (none: the search has one try).
     std::function<void(Design&, peq_draw::Random&)> redraw = nullptr;
+    // The value in neighbouring forms of the formula that feeds the
+    // comparison (a regrouped product, a reciprocal): the scan also keeps,
+    // for each, the nearest design that the form would put on another side.
+    std::vector<std::function<double(const Design&)>> neighbours = {};
 };
 
 double value_at(const Search& s, double p) {
@@ -158,7 +162,10 @@ bool nearer(const Candidate& kept, double v, double threshold, int32_t distance)
 // doubles around them. The two splits find the same crossing for values
 // that move smoothly; for stepped values (quantised coefficients) each
 // split finds the step on its own side of the threshold.
-void bisect_and_scan(const Search& s, bool split_above, peq_draw::Random& rng, Candidate best[3]) {
+int32_t side_index(double v, double threshold) { return (v < threshold) ? 0 : (v == threshold) ? 1 : 2; }
+
+void bisect_and_scan(const Search& s, bool split_above, peq_draw::Random& rng, Candidate best[3],
+                     std::vector<Candidate>& apart) {
     const auto side_of = [&](double v) {
         return split_above ? (v > s.threshold) : !(v < s.threshold);
     };
@@ -191,51 +198,94 @@ void bisect_and_scan(const Search& s, bool split_above, peq_draw::Random& rng, C
                                   : std::numeric_limits<double>::infinity();
     double down = lo;
     double up = hi;
+    const auto all_apart = [&] {
+        for (const Candidate& c : apart) {
+            if (!c.found) return false;
+        }
+        return true;
+    };
     for (int32_t distance = 0; distance < kMaxScan; ++distance) {
-        if (distance >= kMinScan && best[0].found && best[1].found && best[2].found) break;
+        if (distance >= kMinScan && best[0].found && best[1].found && best[2].found && all_apart()) break;
         for (const double p : {down, up}) {
             const double v = value_at(s, p);
             if (std::isnan(v)) continue;
-            const int32_t side = (v < s.threshold) ? 0 : (v == s.threshold) ? 1 : 2;
+            const int32_t side = side_index(v, s.threshold);
             if (nearer(best[side], v, s.threshold, distance)) best[side] = Candidate{true, p, v, distance};
+            for (size_t n = 0; n < s.neighbours.size(); ++n) {
+                if (apart[n].found) continue;
+                Design d = s.base;
+                s.set(d, p);
+                const double other = s.neighbours[n](d);
+                if (!std::isnan(other) && side_index(other, s.threshold) != side) {
+                    apart[n] = Candidate{true, p, v, distance};
+                }
+            }
         }
         down = std::nextafter(down, away);
         up = std::nextafter(up, -away);
     }
 }
 
+void emit(const Search& s, const Design& base, const Candidate& c, std::vector<BoundaryDesign>& out) {
+    const Side sides[3] = {Side::kBelow, Side::kOn, Side::kAbove};
+    BoundaryDesign b;
+    b.comparison = s.comparison;
+    b.side = sides[side_index(c.value, s.threshold)];
+    b.value = c.value;
+    b.threshold = s.threshold;
+    b.parameter = c.parameter;
+    b.design = base;
+    s.set(b.design, c.parameter);
+    out.push_back(b);
+}
+
 // The designs of one search: on the threshold, and the nearest below and
-// above. When no design lands exactly on it, the companion settings are
-// drawn again a few times. Returns whether one landed on it.
-bool run_search(const Search& s, peq_draw::Random& rng, std::vector<BoundaryDesign>& out) {
+// above, and for each neighbouring form the nearest design it puts on
+// another side. While no design lands exactly on the threshold, the
+// companion settings are drawn again a few times; while a neighbouring form
+// agrees everywhere near the crossing (a grouping that only the companion
+// settings decide), a few more times for that form alone.
+void run_search(const Search& s, peq_draw::Random& rng, std::vector<BoundaryDesign>& out) {
     Search attempt = s;
     Candidate best[3];
+    std::vector<Candidate> apart(s.neighbours.size());
     for (int32_t a = 0; a < kAttempts; ++a) {
         for (Candidate& c : best) c = Candidate{};
-        bisect_and_scan(attempt, true, rng, best);
-        if (!(best[0].found && best[1].found && best[2].found)) bisect_and_scan(attempt, false, rng, best);
+        for (Candidate& c : apart) c = Candidate{};
+        bisect_and_scan(attempt, true, rng, best, apart);
+        if (!(best[0].found && best[1].found && best[2].found)) bisect_and_scan(attempt, false, rng, best, apart);
         if (best[1].found || !attempt.redraw || a + 1 == kAttempts) break;
         attempt.redraw(attempt.base, rng);
     }
     if (!best[0].found && !best[1].found && !best[2].found) {
         std::fprintf(stderr, "boundary search: %s at %.0f Hz: no crossing in the range\n",
                      s.comparison, s.base.sample_rate);
-        return false;
+        return;
     }
-    const Side sides[3] = {Side::kBelow, Side::kOn, Side::kAbove};
-    for (int32_t k = 0; k < 3; ++k) {
-        if (!best[k].found) continue;
-        BoundaryDesign b;
-        b.comparison = s.comparison;
-        b.side = sides[k];
-        b.value = best[k].value;
-        b.threshold = s.threshold;
-        b.parameter = best[k].parameter;
-        b.design = attempt.base;
-        s.set(b.design, best[k].parameter);
-        out.push_back(b);
+    for (const Candidate& c : best) {
+        if (c.found) emit(s, attempt.base, c, out);
     }
-    return best[1].found;
+    for (size_t n = 0; n < apart.size(); ++n) {
+        const bool known = apart[n].found && ((best[0].found && best[0].parameter == apart[n].parameter) ||
+                                              (best[1].found && best[1].parameter == apart[n].parameter) ||
+                                              (best[2].found && best[2].parameter == apart[n].parameter));
+        if (apart[n].found) {
+            if (!known) emit(s, attempt.base, apart[n], out);
+            continue;
+        }
+        Search alone = attempt;
+        alone.neighbours = {s.neighbours[n]};
+        for (int32_t a = 0; a < kAttempts && alone.redraw; ++a) {
+            alone.redraw(alone.base, rng);
+            Candidate other[3];
+            std::vector<Candidate> found(1);
+            bisect_and_scan(alone, true, rng, other, found);
+            if (found[0].found) {
+                emit(s, alone.base, found[0], out);
+                break;
+            }
+        }
+    }
 }
 
 // ---- the values the comparisons test ----
@@ -260,6 +310,24 @@ double stage1_raise_value(const Design& d) {
     return ((1.0 / peq::section_scale(w.ws.cascade_coef[1])) * p) * r.stage_resp_max;
 }
 
+// The same test with the divisor's reciprocal replaced by a quotient.
+double stage0_raise_quotient(const Design& d) {
+    const Work& w = evaluate(d);
+    if (w.code != 0) return kNaN;
+    const peq::PeqParam& r = w.record;
+    const double divisor = (peq::section_scale(w.ws.cascade_coef[0]) * r.headroom) * peq::kStagingMargin;
+    return r.stage_resp_max / divisor;
+}
+
+// The same test with the running inverse gain divided by the scale.
+double stage1_raise_quotient(const Design& d) {
+    const Work& w = evaluate(d);
+    if (w.code != 0) return kNaN;
+    const peq::PeqParam& r = w.record;
+    const double p = 1.0 / r.first_divisor;
+    return (p / peq::section_scale(w.ws.cascade_coef[1])) * r.stage_resp_max;
+}
+
 double resp_max_value(const Design& d) {
     const Work& w = evaluate(d);
     return (w.code == 0) ? w.record.resp_max : kNaN;
@@ -271,6 +339,42 @@ double output_count_value(const Design& d) {
     const Work& w = evaluate(d);
     if (w.code != 0) return kNaN;
     return peq::output_scale(w.record) * peq::kOutputSteps + 0.5;
+}
+
+// The output scale's step count with the staged level formed in another
+// grouping: the gain product times (headroom / peak), or times the peak's
+// reciprocal.
+double output_count_from(const peq::PeqParam& r, double staged) {
+    const double scale = (r.rescale_mode == 0)
+                             ? (staged * peq::kStagingMargin) * r.magnitude_gain
+                             : ((staged * r.resp_max_capped) * peq::kStagingMargin) * r.magnitude_gain;
+    return scale * peq::kOutputSteps + 0.5;
+}
+
+double output_count_regrouped(const Design& d) {
+    const Work& w = evaluate(d);
+    if (w.code != 0) return kNaN;
+    const peq::PeqParam& r = w.record;
+    return output_count_from(r, r.stage_gain_product * (r.headroom / r.resp_max));
+}
+
+double output_count_reciprocal(const Design& d) {
+    const Work& w = evaluate(d);
+    if (w.code != 0) return kNaN;
+    const peq::PeqParam& r = w.record;
+    return output_count_from(r, (r.stage_gain_product * r.headroom) * (1.0 / r.resp_max));
+}
+
+// Not a threshold: a saturated design reports its level through
+// log10(output_gain / scale), which a reciprocal form changes only where the
+// quotient and the product with the reciprocal round apart. Such a design
+// gets a value on the other side of the threshold, so that the scan keeps it.
+double saturated_level_reciprocal(const Design& d) {
+    const double v = output_count_value(d);
+    if (!(v >= 8388608.0)) return v;
+    const peq::PeqParam& r = evaluate(d).record;
+    const double scale = peq::output_scale(r);
+    return (r.output_gain / scale == r.output_gain * (1.0 / scale)) ? v : 0.0;
 }
 
 double ceiling_distance_value(const Design& d) {
@@ -371,6 +475,7 @@ void searches_at(int32_t rate_index, std::vector<BoundaryDesign>& out) {
                             stage0_raise_value, low ? 200.0 * scale : 0.45 * fs,
                             low ? 0.45 * fs : 200.0 * scale});
         searches.back().redraw = [](Design& x, peq_draw::Random& r) { x.bands[0].q = r.uniform(0.5, 0.75); };
+        searches.back().neighbours = {stage0_raise_quotient};
     }
     // A later stage's raise: a boost first, a low-pass band second.
     {
@@ -380,6 +485,7 @@ void searches_at(int32_t rate_index, std::vector<BoundaryDesign>& out) {
         searches.push_back({"stage1_raise", 4.0, d, [](Design& x, double p) { x.bands[1].freq_hz = p; },
                             stage1_raise_value, 100.0 * scale, 0.45 * fs});
         searches.back().redraw = [](Design& x, peq_draw::Random& r) { x.bands[0].gain_db = r.uniform(1.0, 6.0); };
+        searches.back().neighbours = {stage1_raise_quotient};
     }
     // The headroom rule (peak 4) and the kept peak's cap (peak 8): one
     // boost whose gain moves.
@@ -411,9 +517,12 @@ void searches_at(int32_t rate_index, std::vector<BoundaryDesign>& out) {
         searches.push_back({"output_saturation", 8388608.0, d, [](Design& x, double p) { x.gain_db = p; },
                             output_count_value, -40.0, top});
         searches.back().redraw = redraw_gain;
+        searches.back().neighbours = {output_count_regrouped, output_count_reciprocal,
+                                      saturated_level_reciprocal};
         searches.push_back({"output_highest_count", 8388607.0, d, [](Design& x, double p) { x.gain_db = p; },
                             output_count_value, -40.0, top});
         searches.back().redraw = redraw_gain;
+        searches.back().neighbours = {output_count_regrouped, output_count_reciprocal};
     }
     // The level rules' ceilings on the requested gain: 12.0412 dB when the
     // peak is normalised, 18.0618 dB less the peak when it is kept.
