@@ -365,16 +365,32 @@ double output_count_reciprocal(const Design& d) {
     return output_count_from(r, (r.stage_gain_product * r.headroom) * (1.0 / r.resp_max));
 }
 
-// Not a threshold: a saturated design reports its level through
-// log10(output_gain / scale), which a reciprocal form changes only where the
-// quotient and the product with the reciprocal round apart. Such a design
-// gets a value on the other side of the threshold, so that the scan keeps it.
+// Not a threshold: a saturated design reports its level as the level rule's
+// figure plus 20 log10(output_gain / scale), which a reciprocal form changes
+// only where the quotient and the product with the reciprocal round apart
+// and the sum still shows it. Such a design gets a value on the other side
+// of the threshold, so that the scan keeps it.
 double saturated_level_reciprocal(const Design& d) {
     const double v = output_count_value(d);
     if (!(v >= 8388608.0)) return v;
     const peq::PeqParam& r = evaluate(d).record;
+    // The level rule's figure before the correction (18.0618 and 12.0412 dB
+    // are the rules' ceilings).
+    double level = 0.0;
+    if (r.rescale_mode != 0) {
+        if (r.resp_max > 8.0) {
+            level = (18.0618 - r.freq_resp_max) + ((d.gain_db > 0.0) ? 0.0 : d.gain_db);
+        } else {
+            level = (d.gain_db > r.M_Gain_dB_max) ? r.M_Gain_dB_max : d.gain_db;
+        }
+    } else {
+        level = ((d.gain_db > 12.0412) ? 12.0412 : d.gain_db) - r.freq_resp_max;
+    }
     const double scale = peq::output_scale(r);
-    return (r.output_gain / scale == r.output_gain * (1.0 / scale)) ? v : 0.0;
+    const double quotient = level + std::log10(r.output_gain / scale) * 20.0;
+    const double reciprocal = level + std::log10(r.output_gain * (1.0 / scale)) * 20.0;
+    if (quotient != r.Rescaling_dB) return kNaN;  // the rule's figure is not as written here
+    return (reciprocal == quotient) ? v : 0.0;
 }
 
 double ceiling_distance_value(const Design& d) {
