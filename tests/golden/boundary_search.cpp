@@ -430,6 +430,12 @@ double unit_section_value(const Design& d, int32_t k) {
 
 double band1_b0_value(const Design& d) { return designed(evaluate(d), 1).b0; }
 
+// The same where band 1 passes the pole test.
+double band1_b0_within_circle(const Design& d) {
+    const peq::Biquad c = designed(evaluate(d), 1);
+    return peq::check_poles(c) ? c.b0 : kNaN;
+}
+
 // ---- the searches at one rate ----
 
 void searches_at(int32_t rate_index, std::vector<BoundaryDesign>& out) {
@@ -481,6 +487,18 @@ void searches_at(int32_t rate_index, std::vector<BoundaryDesign>& out) {
         d.bands[1] = pass(PEQ_BAND_LOWPASS, 1.0, 0.7071);
         searches.push_back({"silent_band", 0.0, d, [](Design& x, double p) { x.bands[1].freq_hz = p; },
                             band1_b0_value, 1e-9, 1.0});
+    }
+    // The same with a high-pass band at the Nyquist frequency, where cos w0
+    // rounds to -1: its numerator is zero, while its response on the grid
+    // (all below fs/2) stays finite, so a band passed as usable would reach
+    // the staging.
+    {
+        Design d = base_design(fs, mode, 2);
+        d.bands[0] = pass(PEQ_BAND_HIGHPASS, 1.0 * scale, 0.7071);
+        d.bands[1] = pass(PEQ_BAND_HIGHPASS, 0.5 * fs, rng.uniform(0.5, 2.0));
+        searches.push_back({"silent_high_pass", 0.0, d, [](Design& x, double p) { x.bands[1].freq_hz = p; },
+                            band1_b0_within_circle, 0.499 * fs, 0.5 * fs});
+        searches.back().redraw = [](Design& x, peq_draw::Random& r) { x.bands[1].q = r.uniform(0.5, 2.0); };
     }
     // Stage 0's raise: a single low-pass (or high-pass) band whose corner moves.
     {

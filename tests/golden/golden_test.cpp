@@ -172,13 +172,15 @@ TEST(GoldenFixture, BoundarySectionPinsEveryComparison) {
         if (r.side == 0) on_threshold.insert(r.comparison);
     }
     for (const char* name :
-         {"pole_radius", "stage_a2_limit", "stage_a1_limit", "silent_band", "stage0_raise",
+         {"pole_radius", "stage_a2_limit", "stage_a1_limit", "silent_band", "silent_high_pass",
+          "stage0_raise",
           "stage1_raise", "headroom_peak", "kept_peak_cap", "output_saturation",
           "output_highest_count", "normalised_ceiling", "kept_ceiling", "unit_section",
           "capped_zero_gain"}) {
         EXPECT_GE(rates[name].size(), 2u) << name << " is pinned at fewer than two rates";
     }
-    for (const char* name : {"pole_radius", "stage_a1_limit", "silent_band", "stage0_raise",
+    for (const char* name : {"pole_radius", "stage_a2_limit", "stage_a1_limit", "silent_band",
+                             "silent_high_pass", "stage0_raise",
                              "stage1_raise", "headroom_peak", "kept_peak_cap",
                              "output_saturation", "normalised_ceiling", "kept_ceiling"}) {
         EXPECT_EQ(on_threshold.count(name), 1u) << "no design exactly on " << name;
