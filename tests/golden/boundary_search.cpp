@@ -26,13 +26,14 @@ using peq_draw::DrawnBand;
 constexpr double kRates[] = {44100.0, 48000.0, 88200.0, 96000.0};
 constexpr uint64_t kBoundarySeed = 0x6F1DE40200000000ull;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
 // The scan around the crossing: at least kMinScan doubles on each side,
 // at most kMaxScan while the design on the threshold is still missing.
 constexpr int32_t kMinScan = 48;
 constexpr int32_t kMaxScan = 1536;
 // Tries with newly drawn companion settings while no design lands exactly on
 // the threshold.
-constexpr int32_t kAttempts = 6;
+constexpr int32_t kAttempts = 10;
 
 // One design run through generate_cofe and, when it succeeds,
 // change_rescale_cofe, on a record filled as setParam and the band setters
@@ -132,7 +133,15 @@ struct Search {
     // comparison (a regrouped product, a reciprocal): the scan also keeps,
     // for each, the nearest design that the form would put on another side.
     std::vector<std::function<double(const Design&)>> neighbours = {};
+    // How the rule decides: value > threshold (true) or !(value < threshold).
+    bool decides_above = true;
+    // Whether the designs one ulp either side are wanted too: where the
+    // threshold moved by one step would change the decision (a rule on
+    // "value < threshold" whose both branches agree at equality).
+    bool adjacent = false;
 };
+
+bool decision(const Search& s, double v) { return s.decides_above ? (v > s.threshold) : !(v < s.threshold); }
 
 double value_at(const Search& s, double p) {
     Design d = s.base;
@@ -216,7 +225,7 @@ void bisect_and_scan(const Search& s, bool split_above, peq_draw::Random& rng, C
                 Design d = s.base;
                 s.set(d, p);
                 const double other = s.neighbours[n](d);
-                if (!std::isnan(other) && side_index(other, s.threshold) != side) {
+                if (!std::isnan(other) && decision(s, other) != decision(s, v)) {
                     apart[n] = Candidate{true, p, v, distance};
                 }
             }
@@ -246,16 +255,38 @@ void emit(const Search& s, const Design& base, const Candidate& c, std::vector<B
 // agrees everywhere near the crossing (a grouping that only the companion
 // settings decide), a few more times for that form alone.
 void run_search(const Search& s, peq_draw::Random& rng, std::vector<BoundaryDesign>& out) {
+    // The try that scores best: a design on the threshold first, then the
+    // designs one ulp either side where they are wanted.
+    const auto score = [&](const Candidate* c) {
+        int32_t points = c[1].found ? 4 : 0;
+        if (s.adjacent) {
+            points += (c[0].found && c[0].value == std::nextafter(s.threshold, -kInf)) ? 1 : 0;
+            points += (c[2].found && c[2].value == std::nextafter(s.threshold, kInf)) ? 1 : 0;
+        }
+        return points;
+    };
+    const int32_t full_score = s.adjacent ? 6 : 4;
     Search attempt = s;
+    Search tried = s;
     Candidate best[3];
     std::vector<Candidate> apart(s.neighbours.size());
+    int32_t best_score = -1;
     for (int32_t a = 0; a < kAttempts; ++a) {
-        for (Candidate& c : best) c = Candidate{};
-        for (Candidate& c : apart) c = Candidate{};
-        bisect_and_scan(attempt, true, rng, best, apart);
-        if (!(best[0].found && best[1].found && best[2].found)) bisect_and_scan(attempt, false, rng, best, apart);
-        if (best[1].found || !attempt.redraw || a + 1 == kAttempts) break;
-        attempt.redraw(attempt.base, rng);
+        Candidate found[3];
+        std::vector<Candidate> found_apart(s.neighbours.size());
+        bisect_and_scan(tried, true, rng, found, found_apart);
+        if (!(found[0].found && found[1].found && found[2].found)) {
+            bisect_and_scan(tried, false, rng, found, found_apart);
+        }
+        const int32_t points = score(found);
+        if (points > best_score) {
+            best_score = points;
+            attempt = tried;
+            for (int32_t k = 0; k < 3; ++k) best[k] = found[k];
+            apart = found_apart;
+        }
+        if (best_score == full_score || !tried.redraw || a + 1 == kAttempts) break;
+        tried.redraw(tried.base, rng);
     }
     if (!best[0].found && !best[1].found && !best[2].found) {
         std::fprintf(stderr, "boundary search: %s at %.0f Hz: no crossing in the range\n",
@@ -533,6 +564,8 @@ void searches_at(int32_t rate_index, std::vector<BoundaryDesign>& out) {
         searches.push_back({"headroom_peak", 4.0, d, [](Design& x, double p) { x.bands[0].gain_db = p; },
                             resp_max_value, 10.0, 14.0});
         searches.back().redraw = redraw_width;
+        searches.back().decides_above = false;
+        searches.back().adjacent = true;
         Design c = d;
         c.rescale_mode = 1;
         c.gain_db = -1.0;
@@ -553,10 +586,13 @@ void searches_at(int32_t rate_index, std::vector<BoundaryDesign>& out) {
         searches.back().redraw = redraw_gain;
         searches.back().neighbours = {output_count_regrouped, output_count_reciprocal,
                                       saturated_level_reciprocal};
+        searches.back().decides_above = false;
+        searches.back().adjacent = true;
         searches.push_back({"output_highest_count", 8388607.0, d, [](Design& x, double p) { x.gain_db = p; },
                             output_count_value, -40.0, top});
         searches.back().redraw = redraw_gain;
         searches.back().neighbours = {output_count_regrouped, output_count_reciprocal};
+        searches.back().decides_above = false;
     }
     // The level rules' ceilings on the requested gain: 12.0412 dB when the
     // peak is normalised, 18.0618 dB less the peak when it is kept.

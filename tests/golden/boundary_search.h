@@ -37,7 +37,7 @@ struct BoundaryDesign {
 
 // Every boundary design in a fixed order: the same on every run and every
 // machine with the same libm (the companion settings are drawn from a
-// fixed seed). About 45 s: each value is a whole design.
+// fixed seed). About a minute: each value is a whole design.
 std::vector<BoundaryDesign> boundary_designs();
 
 }  // namespace peq_golden
