@@ -156,6 +156,9 @@ struct Candidate {
     int32_t distance = 0;
 };
 
+// 0, 1, 2: below, on, above the threshold.
+int32_t side_index(double v, double threshold) { return (v < threshold) ? 0 : (v == threshold) ? 1 : 2; }
+
 // Whether candidate (v, distance) on its side is nearer the threshold than
 // the one kept so far.
 bool nearer(const Candidate& kept, double v, double threshold, int32_t distance) {
@@ -171,8 +174,6 @@ bool nearer(const Candidate& kept, double v, double threshold, int32_t distance)
 // doubles around them. The two splits find the same crossing for values
 // that move smoothly; for stepped values (quantised coefficients) each
 // split finds the step on its own side of the threshold.
-int32_t side_index(double v, double threshold) { return (v < threshold) ? 0 : (v == threshold) ? 1 : 2; }
-
 void bisect_and_scan(const Search& s, bool split_above, peq_draw::Random& rng, Candidate best[3],
                      std::vector<Candidate>& apart) {
     const auto side_of = [&](double v) {
