@@ -62,7 +62,7 @@ enum {
  * Band kinds (peq_band.kind) and the fields each reads. 0 .. 2 are the host's
  * kinds; 3 .. 11 (since 1.1.0) only this interface designs. w0 = 2 pi
  * freq_hz / sample_rate, alpha = sin w0 / 2q, A = 10^(gain_db / 40).
- *   3 .. 7: the audio EQ cookbook's (R. Bristow-Johnson) biquads; a shelf's
+ *   3 .. 7: the audio EQ cookbook's biquads; a shelf's
  *           freq_hz is its midpoint, where the gain is gain_db / 2.
  *   8 .. 11: first order (b2 = a2 = 0), the bilinear transform of the analog
  *           1/(s+1), s/(s+1), A(s+A)/(As+1) and A(As+1)/(s+A) with the

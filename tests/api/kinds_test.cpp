@@ -6,8 +6,8 @@
 //
 // Reference formulas, written here from their sources and not from the
 // library's code:
-//   - shelves, notch, band-pass (0 dB peak), all-pass: R. Bristow-Johnson,
-//     "Cookbook formulae for audio EQ biquad filter coefficients";
+//   - shelves, notch, band-pass (0 dB peak), all-pass: the audio EQ
+//     cookbook, "Cookbook formulae for audio EQ biquad filter coefficients";
 //   - first order: the bilinear transform s = (1 - z^-1) / (K (1 + z^-1)),
 //     K = tan(w0 / 2) (frequency prewarped), of the analog prototypes
 //     1/(s+1), s/(s+1), A(s+A)/(As+1) and A(As+1)/(s+A), A = 10^(gain/40).
