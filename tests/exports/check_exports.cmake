@@ -15,7 +15,8 @@ set(host_names
   change_rescale_cofe get_M_Gain_dB_max get_Rescaling_dB get_cofe_count
   get_cofe_param generate_freq_resp get_resp_freq get_resp_y destroy)
 set(peq_names
-  peq_workspace_create peq_workspace_free peq_design peq_result_string peq_version)
+  peq_workspace_create peq_workspace_free peq_design peq_result_string peq_version
+  peq_band_curves)
 set(expected ${host_names} ${peq_names})
 
 if(HEADER)
