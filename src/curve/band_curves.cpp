@@ -8,13 +8,15 @@ namespace peq {
 
 namespace {
 
-// 20 log10 |re + j im| at every point, as the curve of the chain forms it.
+// 20 log10 |re + j im| at every point, as 10 log10 |re + j im|^2: the
+// square root that the chain's curve takes (pow(x, 0.5)) would cost as much
+// as the rest of this evaluation in the WebAssembly module, and changes the
+// dB only in their last bits.
 void to_db(const CurveScratch& c, double level_db, double* db) {
     for (int32_t i = 0; i < kCurvePoints; ++i) {
         const double re = c.product_re[i];
         const double im = c.product_im[i];
-        const double magnitude = std::pow(re * re + im * im, 0.5);
-        const double own_db = std::log10(magnitude) * 20.0;
+        const double own_db = std::log10(re * re + im * im) * 10.0;
         db[i] = own_db + level_db;
     }
 }
