@@ -1,7 +1,7 @@
 // The page: loads the library's module, keeps one state object, and turns
 // the user's input into changes of that state followed by a redraw.
 import { BANDS_MAX, KIND, loadPeq } from './peq.js';
-import { dbOfY, freqOfX, handleAt, handlePosition } from './plot.js';
+import { dbOfY, freqOfX, handleAt, handlePosition, xOfFreq, yOfDb } from './plot.js';
 import { plotAxes, render } from './render.js';
 import {
   addBand, hasWidth, initialState, makeBand, moveBand, redesign, remember, removeBand, roundTo, sharpenBand, undo,
@@ -184,6 +184,13 @@ window.peqPage = {
     const box = els.plot.getBoundingClientRect();
     const p = handlePosition(axes, state, index);
     return { x: box.left + p.x, y: box.top + p.y };
+  },
+  // Where a frequency and level are on the screen (half way up the plot
+  // without a level).
+  pointAt(freq_hz, db = null) {
+    const box = els.plot.getBoundingClientRect();
+    const y = db === null ? box.height / 2 : yOfDb(axes, db);
+    return { x: box.left + xOfFreq(axes, freq_hz), y: box.top + y };
   },
   // The curves the plot draws: whether they are the current design's or the
   // last good one's, the quantised chain, the ideal, each band alone and the

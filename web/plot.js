@@ -141,7 +141,7 @@ function gridLines(ctx, axes) {
 // Colours of the curves: the quantised chain, the ideal, the bands alone;
 // everything grey while a refused design shows the last good one.
 export const COLOURS = {
-  chain: '#1f5fbf', ideal: '#e07b00', band: 'rgba(90, 110, 140, 0.35)', selectedBand: 'rgba(31, 95, 191, 0.55)',
+  chain: '#1f5fbf', ideal: '#e07b00', band: 'rgba(90, 110, 140, 0.35)', selectedBand: 'rgba(31, 95, 191, 0.4)',
   stale: '#9aa4b2', staleBand: 'rgba(154, 164, 178, 0.3)',
 };
 
