@@ -216,9 +216,10 @@ export function drawPlot(canvas, axes, state) {
         curve(ctx, axes, r, db, { colour: stale ? COLOURS.staleBand : selected ? COLOURS.selectedBand : COLOURS.band,
           width: selected ? 1.5 : 1, minStep: 0.5 });
       });
-      curve(ctx, axes, r, r.curves.ideal_db, { colour: stale ? COLOURS.stale : COLOURS.ideal, width: 1.5, dash: [5, 4] });
     }
     curve(ctx, axes, r, r.curve_db, { colour: stale ? COLOURS.stale : COLOURS.chain });
+    // Dashed over the chain, so that where the two agree both show.
+    if (r.curves) curve(ctx, axes, r, r.curves.ideal_db, { colour: stale ? COLOURS.stale : COLOURS.ideal, width: 1.5, dash: [5, 4] });
   }
   handles(ctx, axes, state);
 }

@@ -68,6 +68,10 @@ const KIND_DESIGNS = [
     first(LOWPASS1, 18000)] },
 ];
 
+const PICTURE_DESIGN = { sample_rate: 48000, level_rule: 1, gain_db: 0, bands: [
+  pass(HIGHPASS, 28, 0.707), shelf(LOW_SHELF, 110, 5, 0.7071), peak(240, -4, 110), peak(1800, 2.5, 1000),
+  peak(3400, -3.5, 1400), shelf(HIGH_SHELF, 9000, -3, 0.8), pass(NOTCH, 14500, 6), first(LOWPASS1, 19000)] };
+
 async function nativeResult(settings) {
   const results = [];
   for await (const { result } of nativeRecords(nativeResults, ['-'], `${settingsLine(settings)}\n`)) results.push(result);
@@ -200,7 +204,6 @@ test('the words shown equal the native library\'s for designs typed into the ban
   const timing = await page.evaluate(() => window.peqPage.measure(50));
   t.diagnostic(`16 bands at 96 kHz in chromium: design ${timing.designMs.toFixed(3)} ms, ideal and band curves ` +
     `${timing.curvesMs.toFixed(3)} ms, redraw ${timing.redrawMs.toFixed(3)} ms`);
-  if (screenshotPath) await page.screenshot({ path: screenshotPath, fullPage: true });
   assert.deepEqual(page.errors, []);
 });
 
@@ -315,6 +318,17 @@ test('designs with every new kind typed into the table give the native words; th
     }
     t.diagnostic(`${design.bands.map((b) => b.kind).join(',')} at ${design.sample_rate} Hz: ${native.word_count} words as native`);
   }
+  // The picture of the page (docs/web.png): a loudspeaker's correction with
+  // shelves, the low shelf selected and the pointer at 60 Hz.
+  await setDesignThroughTable(PICTURE_DESIGN);
+  const native = await nativeResult(PICTURE_DESIGN);
+  assert.deepEqual(await shownWords(), nativeWords(native));
+  const handle = await page.evaluate(() => window.peqPage.handlePosition(1));
+  await page.mouse.click(handle.x, handle.y);
+  const at = await page.evaluate(() => window.peqPage.pointAt(60));
+  await page.mouse.move(at.x, at.y);
+  await idle();
+  if (screenshotPath) await page.screenshot({ path: screenshotPath, fullPage: true });
   assert.deepEqual(page.errors, []);
 });
 
