@@ -4,22 +4,59 @@
 // it touches for the first time. Run it as a new process to see what a host pays when it starts.
 //
 // Usage: peq_first_design <rate Hz> [<rate Hz> ...]
+//        peq_first_design --family=NAME [--index=I]
 // Prints one line per rate, "<rate> <milliseconds>", in the order given, so
 // that the second and later rates show the cost of a new rate in a process
-// that has designed before. Exit status 1 when a design fails, 2 on bad use.
+// that has designed before. With --family, the design is design I (default 0)
+// of that family of design_families.h (seed 19) at its own rate, and the line
+// is "<family> <milliseconds>". Exit status 1 when a design fails, 2 on bad use.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "bench_designs.h"
+#include "design_families.h"
 #include "export_tables.h"
+
+namespace {
+
+int first_family_design(const PeqExportTable& api, const char* name, int index) {
+    const int family = family_of(name);
+    if (family < 0) {
+        std::fprintf(stderr, "peq_first_design: no family %s\n", name);
+        return 2;
+    }
+    const FamilyDesign d = family_design(static_cast<DesignFamily>(family), 19, index);
+    const auto start = std::chrono::steady_clock::now();
+    family_load(&api, 0, &d);
+    const int32_t result = api.generate_cofe(0);
+    api.change_rescale_cofe(0, 0.0);
+    api.get_cofe_count(0);
+    api.generate_freq_resp(0);
+    const auto stop = std::chrono::steady_clock::now();
+    if (result != 0) {
+        std::fprintf(stderr, "first %s design failed: %d\n", name, static_cast<int>(result));
+        return 1;
+    }
+    std::printf("%s %.6f\n", name, std::chrono::duration<double, std::milli>(stop - start).count());
+    return 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s <rate Hz> [<rate Hz> ...]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <rate Hz> [<rate Hz> ...] | --family=NAME [--index=I]\n",
+                     argv[0]);
         return 2;
     }
     const PeqExportTable& api = peq_bench::library_exports();
+    if (std::strncmp(argv[1], "--family=", 9) == 0) {
+        const int index = (argc > 2 && std::strncmp(argv[2], "--index=", 8) == 0)
+                              ? std::atoi(argv[2] + 8) : 0;
+        return first_family_design(api, argv[1] + 9, index);
+    }
     for (int i = 1; i < argc; ++i) {
         BenchDesign design;
         design.sample_rate = std::strtod(argv[i], nullptr);

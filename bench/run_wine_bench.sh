@@ -79,6 +79,11 @@ find_dll() {
   fi
   if [ -f "$dir/CMakeLists.txt" ] && [ -f "$dir/cmake/mingw-i686.cmake" ]; then
     local out=$work/dll-$index
+    # A build directory made for another source tree would build that tree.
+    if [ -f "$out/CMakeCache.txt" ] &&
+       ! grep -qx "CMAKE_HOME_DIRECTORY:INTERNAL=$dir" "$out/CMakeCache.txt"; then
+      rm -rf "$out"
+    fi
     echo "cross-building the DLL of $dir in $out" >&2
     cmake -S "$dir" -B "$out" -DCMAKE_TOOLCHAIN_FILE="$dir/cmake/mingw-i686.cmake" \
       -DPEQ_BUILD_TESTS=OFF -DPEQ_BUILD_EXAMPLES=OFF -DPEQ_BUILD_BENCH=OFF >/dev/null

@@ -5,9 +5,9 @@
 #          the library and the demo, which plots through the Python package)
 #   test   everything the test suite uses: GoogleTest, clang with its
 #          sanitizer and fuzzer runtimes, valgrind, the 32-bit Windows cross
-#          compilers and Wine, scipy and pytest for the Python suite,
-#          Google Benchmark for bench/, emscripten, node and chromium for
-#          the WebAssembly module and the page
+#          compilers and Wine, scipy, pytest and pip with setuptools for
+#          the Python suite, Google Benchmark for bench/, emscripten, node
+#          and chromium for the WebAssembly module and the page
 set -euo pipefail
 
 what=${1:-test}
@@ -17,6 +17,8 @@ if [ "$what" = test ]; then
   packages+=(googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev valgrind
              pkg-config g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine32:i386 wine64)
   packages+=(python3-scipy python3-pytest)
+  # pip and the build backend Debian ships, for the test that installs the package.
+  packages+=(python3-pip python3-setuptools python3-wheel)
   # The WebAssembly module and the page: emscripten, wabt's disassembler,
   # node, and chromium for the browser tests. node may come from elsewhere
   # than Debian, with an npm of its own that Debian's npm conflicts with:

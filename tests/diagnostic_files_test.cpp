@@ -1,6 +1,8 @@
 // The word block's diagnostic files: "coef.txt" and "coef_for_DSP_<slot>.txt".
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -178,6 +180,30 @@ TEST(DiagnosticFiles, FileThatCannotBeOpenedIsReportedAndSkipped) {
         EXPECT_EQ(peq::find_record(slot)->cofe_count, 13);
         EXPECT_EQ(get_cofe_param(slot)[11], 0x0400);
     }
+    destroy(slot);
+}
+
+// /dev/full takes the open and refuses every write, as a full disk does: each
+// of the four files prints its one line, and the design still succeeds.
+TEST(DiagnosticFiles, FileThatCannotBeWrittenIsReported) {
+    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+    peq_test::ScratchDirectory dir;
+    const int32_t slot = 6;
+    for (const char* name : {"coef.txt", "coef_for_DSP_6.txt", "setting.txt", "resp.txt"}) {
+        ASSERT_EQ(symlink("/dev/full", name), 0) << name;
+    }
+    setParam(slot, 48000.0, 1, 1, 1);
+    set_peq_point(slot, 0, 1000.0, 6.0, 500.0);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(generate_cofe(slot), 0);
+    change_rescale_cofe(slot, 0.0);
+    EXPECT_EQ(get_cofe_count(slot), 13);
+    EXPECT_EQ(generate_freq_resp(slot), 4096);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "The file 'coef.txt' was not written\n"
+              "The file 'setting.txt' was not written\n"
+              "The file 'coef_for_DSP.txt' was not written\n"
+              "The file 'resp.txt' was not written\n");
     destroy(slot);
 }
 

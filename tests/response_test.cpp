@@ -165,6 +165,23 @@ Biquad random_section(std::mt19937_64& rng, double fs) {
     return Biquad{b0 / a0, b1 / a0, b2 / a0, a1 / a0, a2 / a0};
 }
 
+// A peaking section of a tiny gain (1e-6 to 0.05 dB either way), narrow or
+// wide: a cascade of them is flat to a few parts in 1e-3 .. 1e-12, where the
+// ratio bounds and the candidate window do their work.
+Biquad near_flat_section(std::mt19937_64& rng, double fs) {
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    const double f0 = 20.0 * std::pow(10.0, 3.0 * u(rng));
+    const double w0 = kTwoPi * std::fmin(f0, 0.45 * fs) / fs;
+    const double q = 0.3 + 80.0 * u(rng) * u(rng);
+    const double alpha = std::sin(w0) / (2.0 * q);
+    const double c = std::cos(w0);
+    const double gain_db = std::pow(10.0, -6.0 + 4.7 * u(rng)) * ((rng() % 2 == 0) ? 1.0 : -1.0);
+    const double a = std::pow(10.0, gain_db / 40.0);
+    const double a0 = 1.0 + alpha / a;
+    return Biquad{(1.0 + alpha * a) / a0, (-2.0 * c) / a0, (1.0 - alpha * a) / a0, (-2.0 * c) / a0,
+                  (1.0 - alpha / a) / a0};
+}
+
 std::vector<int32_t> random_order(std::mt19937_64& rng, int32_t n) {
     std::vector<int32_t> order(n);
     for (int32_t k = 0; k < n; ++k) order[k] = k;
@@ -394,6 +411,59 @@ TEST(SectionBound, BoundsHoldEveryComputedSquareOfTheBlock) {
     }
 }
 
+// The sharpened bounds: never below a computed square of the block, never
+// above the quick bound, and on nearly flat sections within 1e-11 of the
+// block's true largest square (the quick bound is off by up to several
+// percent there), on every block of every rate for a few sections, with
+// every kernel set.
+TEST(SectionBound, SharpenedBoundsHoldAndStayCloseOnFlatStretches) {
+    for (const peq::CascadeKernels* set : kernel_sets()) {
+        const peq::CascadeKernels& kernels = *set;
+        SCOPED_TRACE(kernels.name);
+        std::mt19937_64 rng(1919);
+        int32_t close = 0;
+        int32_t finite = 0;
+        int32_t blocks = 0;
+        int32_t flat_blocks = 0;
+        for (int trial = 0; trial < 24; ++trial) {
+            const RateCase rc = kRates[trial % 4];
+            const peq::RateTables& t = built_tables(rc.rate);
+            Biquad c = (trial % 3 == 2) ? random_section(rng, rc.rate) : near_flat_section(rng, rc.rate);
+            if (trial == 23) c = kEdgeSections[2];  // pole on the circle at 0 Hz
+            const int32_t order[] = {0};
+            const peq::CascadeSections s{&c, order, 1};
+            peq::SectionQuadratics q;
+            peq::prepare_section_quadratics(s, q);
+            const peq::BlockCosines& cosines = peq::block_cosines(t);
+            for (int32_t b = 0; b < t.block_count; b += 1 + static_cast<int32_t>(rng() % 7)) {
+                double quick[peq::kMaxSections];
+                double sharp[peq::kMaxSections];
+                kernels.bound_squares(q, cosines.lo[b], cosines.hi[b], quick);
+                std::copy(quick, quick + peq::kMaxSections, sharp);
+                kernels.sharpen_squares(q, cosines.lo[b], cosines.hi[b], sharp);
+                ASSERT_FALSE(sharp[0] > quick[0]) << trial << " block " << b;
+                double largest = 0.0;
+                const int32_t first = b * peq::kTableBlockPoints;
+                const int32_t end = std::min(first + peq::kTableBlockPoints, t.length);
+                for (int32_t f = first; f < end; ++f) {
+                    const double sq = plain_square(plain_section(t, c, f));
+                    ASSERT_FALSE(sq > sharp[0]) << "trial " << trial << " block " << b << " f " << f;
+                    largest = std::max(largest, sq);
+                }
+                ++blocks;
+                if (std::isfinite(sharp[0])) ++finite;
+                if (trial % 3 == 2) continue;
+                ++flat_blocks;
+                if (sharp[0] <= largest * (1.0 + 1e-11)) ++close;
+            }
+        }
+        EXPECT_GT(finite, blocks * 9 / 10);
+        // Most blocks of the nearly flat trials are bounded that closely (not
+        // those around the centre of a narrow band, where D is small).
+        EXPECT_GT(close, flat_blocks * 7 / 10);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // The whole scan
 
@@ -407,7 +477,7 @@ TEST(ScanCascade, PeaksAndFailuresEqualThePlainScanOfEveryPoint) {
     auto ws = peq_test::make_workspace();
     for (const peq::CascadeKernels* kernels : kernel_sets()) {
         peq::use_cascade_kernels(*kernels);
-        for (int trial = 0; trial < 16; ++trial) {
+        for (int trial = 0; trial < 24; ++trial) {
             const RateCase rc = kRates[trial % 4];
             const int32_t n = 1 + static_cast<int32_t>(rng() % peq::kMaxSections);
             std::vector<Biquad> coef;
@@ -423,6 +493,12 @@ TEST(ScanCascade, PeaksAndFailuresEqualThePlainScanOfEveryPoint) {
             }
             if (trial % 8 == 5) coef[rng() % n] = kEdgeSections[(trial / 8 + trial) % 4];
             if (trial % 8 == 7) coef[0] = Biquad{0.0, 0.0, 0.0, 0.0, 0.0};  // silent
+            if (trial % 8 == 2 || trial % 8 == 6) {
+                // Nearly flat: tiny gains, some sections repeated.
+                for (int32_t k = 0; k < n; ++k) {
+                    coef[k] = (k > 0 && rng() % 3 == 0) ? coef[k - 1] : near_flat_section(rng, rc.rate);
+                }
+            }
             const std::vector<int32_t> order = random_order(rng, n);
             peq::CascadePeaks got{};
             peq::scan_cascade(rc.rate, peq::CascadeSections{coef.data(), order.data(), n},

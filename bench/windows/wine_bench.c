@@ -8,6 +8,8 @@
  *   first <design> <ms>      the first design of the process, setParam with
  *                            the rate's tables included (16-band dense, 96k)
  *   round_trip <design> <ms per round trip> <words digest> <curve digest>
+ * for the designs of bench_designs.h and, as reference/96k/16, the reference
+ * 16-band design of design_families.h (FAMILY_DENSE16).
  * The digests (FNV-1a over the word block and over the curve's doubles) show
  * whether two DLLs give the same words and the same curve. */
 #include <float.h>
@@ -17,6 +19,7 @@
 #include <windows.h>
 
 #include "bench_designs.h"
+#include "design_families.h"
 
 /* Each timed batch runs at least this long; the median of kBatches batches
  * is reported. */
@@ -111,6 +114,18 @@ int main(int argc, char** argv) {
                (unsigned long long)bench_curve_digest(&api, 0),
                design_failed ? " FAILED" : "");
         fflush(stdout);
+        failed |= design_failed;
+        api.destroy(0);
+    }
+    if (strstr("reference/96k/16", filter) != NULL) {
+        const FamilyDesign reference = family_design(FAMILY_DENSE16, 0, 0);
+        int design_failed = 0;
+        double ms;
+        family_load(&api, 0, &reference);
+        ms = time_round_trips(&api, 0, reference.band_count, &design_failed);
+        printf("round_trip %-16s %10.4f %016llx %016llx%s\n", "reference/96k/16", ms,
+               (unsigned long long)bench_words_digest(&api, 0),
+               (unsigned long long)bench_curve_digest(&api, 0), design_failed ? " FAILED" : "");
         failed |= design_failed;
         api.destroy(0);
     }

@@ -7,7 +7,11 @@
  * the 4096-point curve). There is no calling order to get wrong and no
  * global state: the work areas live in a workspace that the caller creates,
  * passes to every call and frees. Two threads with two workspaces share no
- * mutable state; one workspace must not be used by two threads at once.
+ * mutable state and may design at the same time; one workspace must not be
+ * used by two threads at once. The unit-circle tables are shared by the whole
+ * process, read-only once built, and safe to build from several threads at
+ * once. The host exports take one lock around each call and may run beside
+ * peq_design calls on other threads.
  *
  * The results are bit for bit those of the host interface (peq_library.h)
  * called in its documented order on a fresh slot: setParam with file_output
@@ -162,7 +166,7 @@ typedef struct peq_result {
     double resp_max;          /* linear peak of the designed (unquantised) cascade */
     double freq_resp_max_db;  /* 20 log10 resp_max (host: get_freq_resp_max) */
     double gain_ceiling_db;   /* ceiling of the requested gain (host: get_M_Gain_dB_max) */
-    double rescaling_db;      /* level of the DSP chain against the design (host: get_Rescaling_dB) */
+    double rescaling_db;      /* chain against the design, before the output gain rounds (host: get_Rescaling_dB) */
     double limited_gain_db;   /* the requested gain after limiting, dB */
     int32_t output_saturated; /* 1: the output scale was beyond the output gain's range */
     double headroom;          /* linear, 1.0 or resp_max x 0.25 */
@@ -172,15 +176,19 @@ typedef struct peq_result {
     peq_biquad stages[PEQ_BANDS_MAX];      /* quantised stages in cascade order, as the words encode them */
     peq_biquad bands_designed[PEQ_BANDS_MAX]; /* unquantised biquad of each band, by band index */
     double curve_freq_hz[PEQ_CURVE_LEN];   /* whole numbers, ascending, below fs/2 */
-    double curve_db[PEQ_CURVE_LEN];        /* quantised chain times the output gain, dB */
+    /* Quantised chain times the output scale before its rounding to the output
+     * gain's 2^-18 steps, dB: below about -108 dB, where output_gain rounds to
+     * 0 and the DSP is silent, it still shows the requested level. -inf where
+     * the chain is 0 (a high-pass at 0 Hz). */
+    double curve_db[PEQ_CURVE_LEN];
 } peq_result;
 
 /* Opaque work areas of one design at a time. */
 typedef struct peq_workspace peq_workspace;
 
-/* A zeroed workspace on the heap (the work areas of one design, about 300 KB
- * with its record; the unit-circle tables are shared, read-only, by the whole
- * process), or NULL when memory is short. Nothing else allocates. */
+/* A zeroed workspace on the heap (the work areas of one design with its
+ * record, about 200 KB; docs/internals.md has the command that measures it),
+ * or NULL when memory is short. Nothing else allocates. */
 PEQ_PUBLIC peq_workspace* PEQ_CDECL peq_workspace_create(void);
 
 /* Releases a workspace; NULL is ignored. */
@@ -206,6 +214,18 @@ PEQ_PUBLIC const char* PEQ_CDECL peq_result_string(int32_t code);
  * header's. */
 PEQ_PUBLIC int32_t PEQ_CDECL peq_version(void);
 
+/*
+ * Since version 1.1.0 (check peq_version() >= 10100 before calling it through
+ * a run-time lookup). peq_design without the 4096-point curve, for programs
+ * that evaluate many designs: the same checks, the same result code and the
+ * same bits in every field of `*result`, except that curve_freq_hz and
+ * curve_db are all zero. A design fails with PEQ_ERROR_NO_CURVE exactly
+ * where peq_design fails with it.
+ */
+PEQ_PUBLIC int32_t PEQ_CDECL peq_design_without_curve(peq_workspace* ws,
+                                                      const peq_settings* settings,
+                                                      peq_result* result);
+
 /* ---- Since 1.1.0: the unquantised design beside the curve ---- */
 
 /*
@@ -224,12 +244,16 @@ typedef struct peq_curves {
 } peq_curves;
 
 /*
- * Fills `*curves` (557 KB) from `*result`, a successful peq_design at
+ * Since version 1.1.0 (check peq_version() >= 10100 before calling it through
+ * a run-time lookup). Fills `*curves` (557 KB) from `*result`, a successful
+ * peq_design or peq_design_without_curve at
  * `sample_rate`, using `ws` for scratch; returns PEQ_OK or:
  *   PEQ_ERROR_NULL_ARGUMENT     an argument is NULL (nothing is touched)
  *   PEQ_ERROR_UNSUPPORTED_RATE  sample_rate is not 44100, 48000, 88200 or
  *                               96000, or not the rate of the result (its
- *                               curve frequencies are another rate's)
+ *                               curve frequencies are another rate's; a
+ *                               result of peq_design_without_curve, whose
+ *                               are all 0, is taken at sample_rate)
  *   PEQ_ERROR_NO_CURVE          result->code is not PEQ_OK
  *   PEQ_ERROR_BAND_COUNT        result->word_count is not 10 x N + 3, N 1 .. 16
  * On any error but the first, every value of *curves is 0. `result` is only

@@ -5,7 +5,11 @@ beside it (ideal filters fitted, then quantised as they are).
 
     PEQ_LIBRARY=build/test/src/libpeq_library.so \
         /usr/bin/python3 python/bench/bench_fit.py [--rates 48000,96000] [--bands 5,10,16]
+                                                   [--kinds pk] [--kinds pk,ls,hs]
                                                    [--compare-bands 10] [--markdown]
+
+Each --kinds gives a set of band kinds the fits may use (default pk alone);
+every fit is run with each set.
 
 One thread for numpy's libraries, so that the times are those of one core.
 """
@@ -37,10 +41,10 @@ CASES = (
 )
 
 
-def run(name, target, fit_range, rate, bands):
+def run(name, target, fit_range, rate, bands, kinds):
     started = time.perf_counter()
     cpu = time.process_time()
-    r = fit(os.path.join(MEASUREMENTS, name), target, rate=rate, bands=bands,
+    r = fit(os.path.join(MEASUREMENTS, name), target, rate=rate, bands=bands, kinds=kinds,
             min_hz=fit_range[0], max_hz=fit_range[1])
     return r, time.perf_counter() - started, time.process_time() - cpu
 
@@ -55,45 +59,53 @@ def main(argv=None):
     p.add_argument("--bands", default="5,10,16")
     p.add_argument("--compare-rates", default="44100,48000,88200,96000")
     p.add_argument("--compare-bands", type=int, default=10)
+    p.add_argument("--kinds", action="append", metavar="LIST",
+                   help="band kinds of the fits, as peq fit --kinds takes them; repeat for "
+                        "several sets (default pk)")
     p.add_argument("--markdown", action="store_true", help="tables as Markdown")
     args = p.parse_args(argv)
     sep = " | " if args.markdown else "  "
+    kind_sets = args.kinds or ["pk"]
     fit(os.path.join(MEASUREMENTS, CASES[0][0]), TARGET, bands=1)   # imports and loading
 
-    head = ["measurement", "rate", "bands", "wall s", "cpu s", "designs", "RMS dB", "max dB",
-            "ideal RMS", "quantised after RMS", "quantised after max"]
+    head = ["measurement", "kinds", "rate", "bands", "wall s", "cpu s", "designs", "RMS dB",
+            "max dB", "ideal RMS", "quantised after RMS", "quantised after max"]
     print(sep.join(head))
     if args.markdown:
         print("|".join(["---"] * len(head)))
     worse = 0
     for rate in (int(r) for r in args.rates.split(",")):
         for bands in (int(b) for b in args.bands.split(",")):
-            for name, target, rng in CASES:
-                r, wall, cpu = run(name, target, rng, rate, bands)
-                if r.baseline_rms_db is not None and r.rms_db > r.baseline_rms_db:
-                    worse += 1
-                print(sep.join([name, str(rate), str(bands), "%.2f" % wall, "%.2f" % cpu,
-                                str(r.designs), "%.3f" % r.rms_db, "%.3f" % r.max_db,
-                                "%.3f" % r.ideal_rms_db, fmt(r.baseline_rms_db),
-                                fmt(r.baseline_max_db)]), flush=True)
+            for kinds in kind_sets:
+                for name, target, rng in CASES:
+                    r, wall, cpu = run(name, target, rng, rate, bands, kinds)
+                    if r.baseline_rms_db is not None and r.rms_db > r.baseline_rms_db:
+                        worse += 1
+                    print(sep.join([name, kinds, str(rate), str(bands), "%.2f" % wall,
+                                    "%.2f" % cpu, str(r.designs), "%.3f" % r.rms_db,
+                                    "%.3f" % r.max_db, "%.3f" % r.ideal_rms_db,
+                                    fmt(r.baseline_rms_db), fmt(r.baseline_max_db)]),
+                          flush=True)
 
     print()
     print("side by side, %d bands: RMS (largest) error in dB of the chain the DSP runs"
           % args.compare_bands)
-    head = ["measurement"] + ["%s: peq fit / quantised after" % r
+    head = ["measurement", "kinds"] + ["%s: peq fit / quantised after" % r
                               for r in args.compare_rates.split(",")]
     print(sep.join(head))
     if args.markdown:
         print("|".join(["---"] * len(head)))
-    for name, target, rng in CASES:
-        cells = [name]
-        for rate in (int(r) for r in args.compare_rates.split(",")):
-            r, _, _ = run(name, target, rng, rate, args.compare_bands)
-            if r.baseline_rms_db is not None and r.rms_db > r.baseline_rms_db:
-                worse += 1
-            cells.append("%.3f (%.2f) / %s (%s)" % (r.rms_db, r.max_db, fmt(r.baseline_rms_db),
-                                                    fmt(r.baseline_max_db)))
-        print(sep.join(cells), flush=True)
+    for kinds in kind_sets:
+        for name, target, rng in CASES:
+            cells = [name, kinds]
+            for rate in (int(r) for r in args.compare_rates.split(",")):
+                r, _, _ = run(name, target, rng, rate, args.compare_bands, kinds)
+                if r.baseline_rms_db is not None and r.rms_db > r.baseline_rms_db:
+                    worse += 1
+                cells.append("%.3f (%.2f) / %s (%s)" % (r.rms_db, r.max_db,
+                                                        fmt(r.baseline_rms_db),
+                                                        fmt(r.baseline_max_db)))
+            print(sep.join(cells), flush=True)
     print()
     print("fits worse than the ideal fit quantised afterwards: %d" % worse)
     return 1 if worse else 0

@@ -73,6 +73,17 @@ SIGNATURES = (
     ("peq_result_string", ctypes.c_char_p, (ctypes.c_int32,)),
     ("peq_version", ctypes.c_int32, ()),
 )
+# Functions of later minor versions, declared where the library has them.
+OPTIONAL_SIGNATURES = (
+    ("peq_design_without_curve", ctypes.c_int32,
+     (ctypes.c_void_p, ctypes.POINTER(Settings), ctypes.POINTER(Result))),
+)
+
+
+def design_without_curve(lib):
+    """The library's design call that skips the 4096-point curve (1.1 and
+    later), else peq_design itself: for callers that never read the curve."""
+    return getattr(lib, "peq_design_without_curve", None) or lib.peq_design
 
 
 def make_settings(rate, level_rule, gain_db, bands):

@@ -1,9 +1,9 @@
 """Finding and loading the shared library (or DLL) through ctypes.
 
 Order: the path in $PEQ_LIBRARY; else a library beside the package (a copy
-inside the package, an installed lib/ directory above it, or the newest
-build of the repository the package sits in, build/<name>/src/); else
-whatever the system loader finds. A file of the wrong kind (a Windows DLL on
+inside the package, the lib/ directory of the prefix it is installed in, or
+the newest build of the repository the package sits in, build/<name>/src/);
+else whatever the system loader finds. A file of the wrong kind (a Windows DLL on
 Linux, a 32-bit library in a 64-bit Python) is refused with a message that
 says so, before ctypes tries it.
 """
@@ -73,14 +73,18 @@ def candidate_paths():
 
     for name in names:
         add(os.path.join(here, name))
-    # An installed package: <prefix>/lib/python3.X/site-packages/peq or
-    # <prefix>/lib/python3/dist-packages/peq, the library in <prefix>/lib
-    # (or a multiarch or lib64 directory beside it).
-    prefix = os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(here))))
-    for libdir in [os.path.join(prefix, "lib"), os.path.join(prefix, "lib64")] + sorted(
-            glob.glob(os.path.join(prefix, "lib", "*-linux-gnu"))):
-        for name in names:
-            add(os.path.join(libdir, name))
+    # An installed package: <prefix>/lib/python3/dist-packages/peq (cmake
+    # --install), <prefix>/lib/python3.X/site-packages/peq or, from Debian's
+    # pip, <prefix>/local/lib/python3.X/dist-packages/peq; the library in
+    # <prefix>/lib (or a multiarch or lib64 directory beside it). The
+    # prefixes above the package are tried nearest first.
+    prefix = here
+    for _ in range(5):
+        prefix = os.path.dirname(prefix)
+        for libdir in [os.path.join(prefix, "lib"), os.path.join(prefix, "lib64")] + sorted(
+                glob.glob(os.path.join(prefix, "lib", "*-linux-gnu"))):
+            for name in names:
+                add(os.path.join(libdir, name))
     # The repository this package sits in: python/peq -> <repo>/build/*/src.
     repo = os.path.dirname(os.path.dirname(here))
     built = []
@@ -148,6 +152,11 @@ def _bind(lib, where):
                                        % (where, name, hint)) from None
         fn.restype = restype
         fn.argtypes = argtypes
+    for name, restype, argtypes in _api.OPTIONAL_SIGNATURES:
+        fn = getattr(lib, name, None)
+        if fn is not None:
+            fn.restype = restype
+            fn.argtypes = argtypes
     major = lib.peq_version() // 10000
     if major != SUPPORTED_MAJOR:
         raise LibraryNotFoundError("%s is version %d of the peq library; this package needs %d"

@@ -5,33 +5,47 @@
                     [--filter-list OUT] [--files DIR] [--plot OUT.png|OUT.svg]
     peq fit MEASUREMENT [--target FILE|flat] ...   (see fit_cli.py)
 
-Bad input (an unreadable file, a JSON or filter-list error, a band kind the
-library does not design, a value outside its limits) gives one message on
-standard error and exit status 2, and nothing is written: every output is
-made in memory or in a temporary file first and moved to its name only when
-all of them succeeded.
+FILE or OUT "-" is standard input or output (a design written to standard
+output replaces the summary). Bad input (an unreadable file, a JSON or
+filter-list error, a band kind the library does not design, a value outside
+its limits, an output that cannot be made) gives one line on standard error
+and exit status 2; outputs that cannot be written in full (a full disk) give
+one line and exit status 1; an interrupt one line and 130. In every one of
+those cases nothing is written: see placing.py for how the outputs are put
+in place together.
 """
 
 import argparse
 import os
-import shutil
+import re
 import sys
-import tempfile
+import warnings
+
+import numpy as np
 
 from . import _host, _library
 from .design import design, write_diagnostic_files
 from .errors import DesignError, LibraryNotFoundError, PeqError, SettingsError
 from .filter_list_writer import to_filter_list
 from .outputs import summary, to_biquads, to_c_header, to_csv, to_json
+from .placing import Placement, PlacementError
 from .settings import DEFAULT_RATE, RATES, Settings, host_kinds_only, level_rule_name
-from .sources import InputError, read_settings_file
+from .sources import InputError, parse_settings, quoted_line, read_bytes, read_settings_file
 
 EXIT_BAD_INPUT = 2
 EXIT_FAILURE = 1
+EXIT_INTERRUPTED = 130  # 128 + SIGINT, as a shell reports it
+
+OUTPUT_OPTIONS = ("json", "c_header", "biquads", "csv", "filter_list", "plot", "files")
 
 
 class BadInput(Exception):
     """Input the command refuses: the message, then exit status 2."""
+
+
+class OutputFailure(Exception):
+    """Outputs that could not be written (a full disk): exit status 1, and
+    every target as it was."""
 
 
 class _Parser(argparse.ArgumentParser):
@@ -43,7 +57,9 @@ class _Parser(argparse.ArgumentParser):
 
 def _parser():
     p = _Parser(
-        prog="peq", description="Design parametric equalisers for the fixed-point DSP.")
+        prog="peq", description="Design parametric equalisers for the fixed-point DSP.",
+        # Raw text, so that --version prints the library's path unbroken.
+        formatter_class=argparse.RawDescriptionHelpFormatter)
     p.add_argument("--version", action="version", version=_version_text())
     sub = p.add_subparsers(dest="command", metavar="COMMAND")
     d = sub.add_parser(
@@ -51,7 +67,9 @@ def _parser():
         description="Design the equaliser of FILE (JSON, or a filter list such as "
                     "'Filter 1: ON PK Fc 120 Hz Gain -4.2 dB Q 2.10'), print a summary and "
                     "write the outputs asked for. Options override the file.")
-    d.add_argument("file", metavar="FILE", help="JSON settings or a filter list")
+    d.add_argument("file", metavar="FILE",
+                   help="JSON settings (also the JSON that --json writes) or a filter list; "
+                        "- for standard input")
     d.add_argument("--rate", type=_rate, metavar="HZ",
                    help="sample rate: %s (default: the file's, else %d)"
                         % (", ".join(str(r) for r in RATES), DEFAULT_RATE))
@@ -125,40 +143,104 @@ def _where(src, band_index):
     source = src.bands[band_index].source
     if not source:
         return "", ""
-    return source + ": ", "\n  " + src.lines.get(source, "")
+    return source + ": ", ": " + quoted_line(src.lines.get(source, ""))
 
 
-def _check_outputs(args):
-    """Refuses outputs that could only fail later or clash with each other."""
+# The outputs a design can be written as: option (its argparse dest), how
+# the bytes are made. Another output is one more row.
+OUTPUT_MAKERS = {
+    "json": lambda result, ctx: to_json(result).encode("utf-8"),
+    "c_header": lambda result, ctx: to_c_header(result, ctx.get("c_name", "peq_coef"),
+                                                 origin=ctx.get("origin")).encode("utf-8"),
+    "biquads": lambda result, ctx: to_biquads(result).encode("utf-8"),
+    "csv": lambda result, ctx: to_csv(result).encode("utf-8"),
+    "filter_list": lambda result, ctx: to_filter_list(result.settings).encode("utf-8"),
+    "plot": lambda result, ctx: _plot(result, ctx["path"]),
+}
+
+
+def _plot(result, path):
+    from .plot import plot_bytes
+
+    return plot_bytes(result, _plot_format(path))
+
+
+def _plot_format(path):
+    return "svg" if path.lower().endswith(".svg") else "png"
+
+
+def _option(name):
+    return "--" + name.replace("_", "-")
+
+
+def check_outputs(outputs, input_path=None):
+    """Refuses outputs that could only fail later or clash with each other,
+    before anything is designed. outputs: option -> path, with "files" the
+    directory of the diagnostic files."""
     paths = {}
-    for option in ("json", "c_header", "biquads", "csv", "plot", "filter_list"):
-        path = getattr(args, option)
-        if path is None:
+    for option, path in outputs.items():
+        if path is None or option == "files":
             continue
-        real = os.path.realpath(path)
+        try:
+            Placement.check_target(path, _option(option))
+        except PlacementError as e:
+            raise BadInput(str(e)) from None
+        real = "-" if path == "-" else os.path.realpath(path)
         if real in paths:
-            raise BadInput("--%s and --%s name the same file %s"
-                           % (paths[real].replace("_", "-"), option.replace("_", "-"), path))
-        if real == os.path.realpath(args.file):
-            raise BadInput("--%s would overwrite the input file %s" % (option.replace("_", "-"), path))
+            raise BadInput("%s and %s name the same file %s"
+                           % (_option(paths[real]), _option(option), path))
         paths[real] = option
-        parent = os.path.dirname(os.path.abspath(path))
+        if input_path is not None and input_path != "-" and real == os.path.realpath(input_path):
+            raise BadInput("%s would overwrite the input file %s" % (_option(option), path))
+    if outputs.get("plot") is not None and not outputs["plot"].lower().endswith((".png", ".svg")):
+        raise BadInput("--plot %s: the picture is written as .png or .svg" % outputs["plot"])
+    directory = outputs.get("files")
+    if directory is not None:
+        if os.path.exists(directory) and not os.path.isdir(directory):
+            raise BadInput("--files %s exists and is not a directory" % directory)
+        parent = os.path.dirname(os.path.abspath(directory))
         if not os.path.isdir(parent):
-            raise BadInput("--%s %s: the directory %s does not exist"
-                           % (option.replace("_", "-"), path, parent))
-        if os.path.isdir(path):
-            raise BadInput("--%s %s is a directory" % (option.replace("_", "-"), path))
-    if args.plot is not None and not args.plot.lower().endswith((".png", ".svg")):
-        raise BadInput("--plot %s: the picture is written as .png or .svg" % args.plot)
-    if args.files is not None:
-        if os.path.exists(args.files) and not os.path.isdir(args.files):
-            raise BadInput("--files %s exists and is not a directory" % args.files)
-        parent = os.path.dirname(os.path.abspath(args.files))
-        if not os.path.isdir(parent):
-            raise BadInput("--files %s: the directory %s does not exist" % (args.files, parent))
+            raise BadInput("--files %s: the directory %s does not exist" % (directory, parent))
+        writable = directory if os.path.isdir(directory) else parent
+        if not os.access(writable, os.W_OK | os.X_OK):
+            raise BadInput("--files %s: the directory %s is not writable" % (directory, writable))
         for name in _host.DIAGNOSTIC_FILES:
-            if os.path.realpath(os.path.join(args.files, name)) in paths:
-                raise BadInput("--files %s would replace an output of its own" % args.files)
+            entry = os.path.join(directory, name)
+            if os.path.realpath(entry) in paths:
+                raise BadInput("--files %s would replace an output of its own" % directory)
+            if os.path.isdir(entry):
+                raise BadInput("--files %s: %s is a directory" % (directory, entry))
+
+
+def write_outputs(result, settings, outputs, stdout=None, makers=None, **context):
+    """Makes every output that `outputs` asks for (option -> path; "files"
+    the directory for the library's diagnostic files) for this Result and
+    puts them in place together; returns the names written. `makers`
+    (option -> function of the path) replaces the usual form of some
+    outputs. Raises BadInput or PlacementError, and then nothing was
+    written."""
+    makers = makers or {}
+    placement = Placement(stdout)
+    try:
+        for option, path in outputs.items():
+            if path is None or option == "files":
+                continue
+            if option in makers:
+                data = makers[option](path)
+            else:
+                data = OUTPUT_MAKERS[option](result, dict(context, path=path))
+            placement.add(path, data, _option(option))
+        directory = outputs.get("files")
+        if directory is not None:
+            staging = placement.staging_directory(directory)
+            for path in write_diagnostic_files(settings, staging, result,
+                                               shown_directory=directory):
+                placement.add_staged(os.path.join(directory, os.path.basename(path)), path,
+                                     "--files")
+        return placement.commit()
+    except BaseException:
+        placement.discard()
+        raise
 
 
 def _settings_from(args, src):
@@ -172,74 +254,24 @@ def _settings_from(args, src):
     return Settings(rate=rate, level_rule=rule, gain_db=gain, bands=src.bands)
 
 
-class _Staged:
-    """Outputs made in temporary files beside their targets; moved to their
-    names together by commit(), removed by discard()."""
-
-    def __init__(self):
-        self.moves = []        # (temporary path, final path)
-        self.dirs = []         # temporary directories to remove at the end
-        self.created = []      # directories made for the outputs
-
-    def text(self, path, text):
-        self.data(path, text.encode("utf-8"))
-
-    def data(self, path, data):
-        parent = os.path.dirname(os.path.abspath(path))
-        fd, tmp = tempfile.mkstemp(dir=parent, prefix=".%s." % os.path.basename(path),
-                                   suffix=".tmp")
-        self.moves.append((tmp, path))
-        with os.fdopen(fd, "wb") as f:
-            f.write(data)
-
-    def directory_files(self, directory, settings, result):
-        if not os.path.isdir(directory):
-            os.mkdir(directory)
-            self.created.append(directory)
-        staging = tempfile.mkdtemp(dir=directory, prefix=".peq-files-")
-        self.dirs.append(staging)
-        for path in write_diagnostic_files(settings, staging, result):
-            self.moves.append((path, os.path.join(directory, os.path.basename(path))))
-
-    def commit(self):
-        done = []
-        for tmp, path in self.moves:
-            os.replace(tmp, path)
-            done.append(path)
-        self.moves = []
-        self._clean()
-        return done
-
-    def discard(self):
-        for tmp, _ in self.moves:
-            try:
-                os.remove(tmp)
-            except OSError:
-                pass
-        self.moves = []
-        self._clean()
-        for d in reversed(self.created):
-            try:
-                os.rmdir(d)
-            except OSError:
-                pass
-
-    def _clean(self):
-        for d in self.dirs:
-            shutil.rmtree(d, ignore_errors=True)
-        self.dirs = []
+def _read_input(path):
+    if path == "-":
+        return parse_settings(read_bytes(sys.stdin.buffer, "standard input"), "")
+    return read_settings_file(path)
 
 
 def _design_command(args, out, err):
-    _check_outputs(args)
+    outputs = {option: getattr(args, option) for option in OUTPUT_OPTIONS}
+    check_outputs(outputs, args.file)
     src = None
     try:
-        src = read_settings_file(args.file)
+        src = _read_input(args.file)
         settings = _settings_from(args, src)
         if args.files:
             host_kinds_only(settings, "--files")
         result = design(settings)
-        filter_list = to_filter_list(settings) if args.filter_list else None
+        if args.filter_list:
+            to_filter_list(settings)  # refuses a kind the format has no code for
     except LibraryNotFoundError:
         raise
     except OSError as e:
@@ -250,56 +282,79 @@ def _design_command(args, out, err):
         where, text = _where(src, e.band)
         raise BadInput("%s: %s%s%s" % (args.file, where, e, text)) from None
 
-    staged = _Staged()
     try:
-        if args.json:
-            staged.text(args.json, to_json(result))
-        if args.c_header:
-            staged.text(args.c_header, to_c_header(result, args.c_name,
-                                                   origin=os.path.basename(args.file)))
-        if args.biquads:
-            staged.text(args.biquads, to_biquads(result))
-        if args.csv:
-            staged.text(args.csv, to_csv(result))
-        if filter_list is not None:
-            staged.text(args.filter_list, filter_list)
-        if args.plot:
-            from .plot import plot_bytes
-
-            staged.data(args.plot, plot_bytes(result, args.plot.rsplit(".", 1)[-1].lower()))
-        if args.files:
-            staged.directory_files(args.files, settings, result)
-        written = staged.commit()
-    except BaseException:
-        staged.discard()
-        raise
-    if not args.quiet:
-        out.write(summary(result, title="%s (%s)" % (args.file, src.kind)))
+        written = write_outputs(result, settings, outputs, stdout=out, c_name=args.c_name,
+                                origin=os.path.basename(args.file))
+    except PlacementError as e:
+        raise OutputFailure(str(e)) from None
+    # A design written to standard output is the whole of standard output.
+    if not args.quiet and "-" not in outputs.values():
+        name = "standard input" if args.file == "-" else args.file
+        out.write(summary(result, title="%s (%s)" % (name, src.kind), input_notes=src.notes()))
         if written:
             out.write("\nwritten: %s\n" % ", ".join(written))
     return 0
 
 
+def _with_negative_values(parser, argv):
+    """argv with a negative number after an option that takes a value
+    joined to it ("--gain -3" as "--gain=-3"), which argparse would take
+    for an option of its own."""
+    takes_value = set()
+    actions = list(parser._actions)
+    while actions:
+        a = actions.pop()
+        if isinstance(a, argparse._SubParsersAction):
+            for sub in a.choices.values():
+                actions.extend(sub._actions)
+        elif a.option_strings and a.nargs is None and a.const is None:
+            takes_value.update(a.option_strings)
+    out = []
+    i = 0
+    while i < len(argv):
+        a = argv[i]
+        if a in takes_value and i + 1 < len(argv) and _NEGATIVE.match(argv[i + 1]):
+            out.append("%s=%s" % (a, argv[i + 1]))
+            i += 2
+            continue
+        out.append(a)
+        i += 1
+    return out
+
+
+_NEGATIVE = re.compile(r"^-(\d|\.\d|inf|nan)", re.IGNORECASE)
+
+
 def main(argv=None, out=None, err=None):
     out = out or sys.stdout
     err = err or sys.stderr
-    parser = _parser()
-    args = parser.parse_args(argv)
-    if args.command is None:
-        parser.print_help(err)
-        return EXIT_BAD_INPUT
     try:
-        if args.command == "fit":
-            from .fit_cli import run_fit
-            return run_fit(args, out, err)
-        return _design_command(args, out, err)
+        parser = _parser()
+        args = parser.parse_args(_with_negative_values(
+            parser, sys.argv[1:] if argv is None else list(argv)))
+        if args.command is None:
+            parser.print_help(err)
+            return EXIT_BAD_INPUT
+        # Accepted input prints nothing on standard error: the figures of an
+        # extreme design (a silent chain, a level of minus infinity) are
+        # handled where they are shown, not warned about.
+        with warnings.catch_warnings(), np.errstate(all="ignore"):
+            warnings.simplefilter("ignore")
+            if args.command == "fit":
+                from .fit_cli import run_fit
+                return run_fit(args, out, err)
+            return _design_command(args, out, err)
+    except KeyboardInterrupt as e:
+        err.write("peq: %s\n" % (str(e) or "interrupted; nothing was written"))
+        return EXIT_INTERRUPTED
     except BadInput as e:
-        err.write("peq: %s\n" % e)
+        err.write("peq: %s\n" % _one_line(e))
         return EXIT_BAD_INPUT
-    except LibraryNotFoundError as e:
-        err.write("peq: %s\n" % e)
+    except (PeqError, OSError, OutputFailure) as e:
+        err.write("peq: %s\n" % _one_line(e))
         return EXIT_FAILURE
-    except (PeqError, OSError) as e:
-        err.write("peq: %s\n" % e)
-        return EXIT_FAILURE
+
+
+def _one_line(e):
+    return " ".join(str(e).split("\n"))
 

@@ -1,5 +1,6 @@
 """design(): settings in, the DSP words and everything they mean out."""
 
+import functools
 import math
 import os
 
@@ -7,7 +8,7 @@ import numpy as np
 
 from . import _api, _host, _library
 from .errors import DesignError, PeqError
-from .response import biquad_response, to_db
+from .response import biquad_response, section_responses, to_db
 from .kind_biquads import kind_biquad
 from .settings import (HOST_BANDS, LEVEL_RULE_TEXT, HighPass, LowPass, Peaking, Settings,
                        band_label, host_kinds_only, validate)
@@ -65,6 +66,19 @@ def ideal_biquad(band, rate):
     return (b0, b1, b0, (c * -2.0) / a0, (1.0 - alpha) / a0)
 
 
+def format_db(value, sign=True):
+    """A level for people: four decimals where that reads well, three
+    significant digits for a figure too large for that, the word for an
+    infinite one."""
+    if value != value:
+        return "undefined"
+    if math.isinf(value):
+        return ("-inf dB" if value < 0 else ("+inf dB" if sign else "inf dB"))
+    if abs(value) >= 1e5:
+        return ("%+.3g dB" if sign else "%.3g dB") % value
+    return ("%+.4f dB" if sign else "%.2f dB") % value
+
+
 def intended_level_db(level_rule, limited_gain_db, designed_peak_db, resp_max):
     """Level of the chain against the designed response that the level rule
     gives, before any limit of the output gain's range."""
@@ -75,8 +89,14 @@ def intended_level_db(level_rule, limited_gain_db, designed_peak_db, resp_max):
     return limited_gain_db - designed_peak_db
 
 
+def _copy(array, dtype):
+    """A numpy copy of a ctypes array, through its buffer."""
+    return np.frombuffer(array, dtype=dtype).copy()
+
+
 def _biquads(array, count):
-    return np.array([[b.b0, b.b1, b.b2, b.a1, b.a2] for b in array[:count]], dtype=float)
+    """(count, 5) b0, b1, b2, a1, a2 from a ctypes array of Biquad structs."""
+    return np.frombuffer(array, dtype=np.float64).reshape(-1, 5)[:count].copy()
 
 
 class Stage:
@@ -110,11 +130,14 @@ class Result:
     """
 
     def __init__(self, settings, raw):
+        # Only copies of what the library returned: everything derived from
+        # it (the stages' peaks, responses, notes) is worked out when first
+        # asked for, so that a design costs little more than the library call.
         self.settings = settings
         n = len(settings.bands)
-        self.words = np.array(raw.words[:raw.word_count], dtype=np.int16)
+        self.words = _copy(raw.words, np.int16)[:raw.word_count]
         self.stages = _biquads(raw.stages, n)
-        self.order = np.array(raw.band_order[:n], dtype=int)
+        self.order = _copy(raw.band_order, np.int32)[:n].astype(int)
         self.bands_designed = _biquads(raw.bands_designed, n)
         self.output_gain = raw.output_gain
         self.magnitude_gain = raw.magnitude_gain
@@ -127,26 +150,35 @@ class Result:
         self.headroom = raw.headroom
         self.stage_gain_product = raw.stage_gain_product
         self.first_divisor = raw.first_divisor
-        self.curve_freq_hz = np.array(raw.curve_freq_hz, dtype=float)
-        self.curve_db = np.array(raw.curve_db, dtype=float)
+        self.curve_freq_hz = _copy(raw.curve_freq_hz, np.float64)
+        self.curve_db = _copy(raw.curve_db, np.float64)
         self.intended_level_db = intended_level_db(settings.level_rule, self.limited_gain_db,
                                                    self.designed_peak_db, self.resp_max)
 
-        # Peaks of the quantised partial cascades on the library's grid of
-        # integer frequencies 0 .. fs/2 - 1.
-        grid = np.arange(0, int(settings.rate) // 2, dtype=float)
-        h = np.ones(grid.size, dtype=complex)
-        self.stage_list = []
-        for pos in range(n):
+    @functools.cached_property
+    def _partial_peaks(self):
+        """Peak magnitudes of the quantised partial cascades (stages 0 .. s)
+        on the library's grid of integer frequencies 0 .. fs/2 - 1."""
+        grid = np.arange(0, int(self.settings.rate) // 2, dtype=float)
+        h = np.cumprod(section_responses(self.stages, grid, self.settings.rate), axis=0)
+        return np.max(np.abs(h), axis=1)
+
+    @functools.cached_property
+    def stage_list(self):
+        """The Stage of every cascade position, in cascade order."""
+        out = []
+        for pos, peak in enumerate(self._partial_peaks):
             k = int(self.order[pos])
             coefs = self.stages[pos]
-            h = h * biquad_response(coefs, grid, settings.rate)
-            peak = float(np.max(np.abs(h)))
             peak_db = 20.0 * math.log10(peak) if peak > 0.0 else -math.inf
-            self.stage_list.append(Stage(pos, k, settings.bands[k], coefs, peak_db,
-                                         _at_limit(coefs)))
-        with np.errstate(divide="ignore"):
-            self.chain_peak_db = float(20.0 * np.log10(np.max(np.abs(h)) * abs(self.output_gain)))
+            out.append(Stage(pos, k, self.settings.bands[k], coefs, peak_db, _at_limit(coefs)))
+        return out
+
+    @functools.cached_property
+    def chain_peak_db(self):
+        """Peak of the chain the DSP runs, its output gain included."""
+        peak = float(self._partial_peaks[-1]) * abs(self.output_gain)
+        return 20.0 * math.log10(peak) if peak > 0.0 else -math.inf
 
     # -- responses -------------------------------------------------------
     @property
@@ -188,7 +220,9 @@ class Result:
     def quantisation_deviation(self, freq_hz=None):
         """(largest |quantised - ideal| in dB, its frequency, the frequencies
         where it exceeds QUANTISATION_NOTE_DB), against the ideal at the
-        level the DSP really runs, wherever the ideal is above FLOOR_DB."""
+        level the DSP really runs, wherever the ideal is above FLOOR_DB; by
+        default over plot_frequencies(), LOWEST_PLOT_HZ to just below fs/2.
+        The largest is infinite where the chain is silent and the ideal not."""
         f = self.plot_frequencies() if freq_hz is None else np.asarray(freq_hz, dtype=float)
         q = to_db(self.response(f))
         i = to_db(self.ideal_response(f, self.rescaling_db))
@@ -197,25 +231,38 @@ class Result:
             return 0.0, None, f[:0]
         with np.errstate(invalid="ignore"):
             d = np.abs(q - i)
-        d = np.where(ok, np.nan_to_num(d, nan=np.inf), 0.0)
+        d = np.where(ok, np.nan_to_num(d, nan=np.inf, posinf=np.inf), 0.0)
         j = int(np.argmax(d))
         return float(d[j]), float(f[j]), f[d > QUANTISATION_NOTE_DB]
 
+    @property
+    def silent(self):
+        """True when the output gain rounds to 0 in the DSP's steps: the DSP
+        then outputs nothing, whatever the library's curve shows."""
+        return self.output_gain == 0.0
+
     # -- words for people ------------------------------------------------
     def notes(self):
-        """Plain-language warnings: a saturated output gain, a visible
-        quantisation effect and the stages behind it, a cut requested gain."""
+        """Plain-language warnings: a silent or saturated output gain, a
+        visible quantisation effect and the stages behind it, a cut
+        requested gain."""
         out = []
+        if self.silent:
+            out.append("output gain rounds to 0 in the DSP's steps of 2^-18: the DSP is silent "
+                       "(the library's curve and rescaling figure show %s, the level before "
+                       "that rounding)" % format_db(self.rescaling_db))
         if self.saturated:
-            out.append("output gain saturated: the DSP runs %.6f (%+.2f dB), the limit of its "
-                       "range; the chain is %.2f dB below the level the settings ask for"
-                       % (self.output_gain, self.output_gain_db,
-                          self.intended_level_db - self.rescaling_db))
-        worst, at, where = self.quantisation_deviation()
+            out.append("output gain saturated: the DSP runs %.6f (%s), the limit of its "
+                       "range; the chain is %s below the level the settings ask for"
+                       % (self.output_gain, format_db(self.output_gain_db),
+                          format_db(self.intended_level_db - self.rescaling_db, sign=False)))
+        worst, at, where = (0.0, None, None) if self.silent else self.quantisation_deviation()
         if worst > QUANTISATION_NOTE_DB:
-            text = ("quantisation: the chain departs from the ideal response by up to %.2f dB "
-                    "(at %.1f Hz; by more than %.1f dB between %.1f and %.1f Hz)"
-                    % (worst, at, QUANTISATION_NOTE_DB, where.min(), where.max()))
+            top = self.settings.rate / 2.0
+            text = ("quantisation: from %g Hz to fs/2 (%g Hz), the chain departs from the ideal "
+                    "response by up to %s (at %.1f Hz; by more than %.1f dB between %.1f and "
+                    "%.1f Hz)" % (LOWEST_PLOT_HZ, top, format_db(worst, sign=False), at,
+                                  QUANTISATION_NOTE_DB, where.min(), where.max()))
             for st in self.stage_list:
                 if isinstance(st.band, HighPass) and st.at_limit:
                     dc = float(st.coefs[0] + st.coefs[1] + st.coefs[2])
@@ -226,9 +273,10 @@ class Result:
                                     " and ".join(st.at_limit), dc))
             out.append(text)
         if self.settings.gain_db > self.limited_gain_db:
-            out.append("requested gain %+.4f dB is above the ceiling %+.4f dB of the level "
-                       "rule; %+.4f dB is applied"
-                       % (self.settings.gain_db, self.gain_ceiling_db, self.limited_gain_db))
+            out.append("requested gain %s is above the ceiling %s of the level rule; %s is "
+                       "applied" % (format_db(self.settings.gain_db),
+                                    format_db(self.gain_ceiling_db),
+                                    format_db(self.limited_gain_db)))
         return out
 
     def level_rule_text(self):
@@ -269,8 +317,12 @@ def band_reason(band, rate):
     a1 = _quantised(c[3], 22)
     a2 = _quantised(c[4], 23)
     if not (abs(a2) < 1.0 and abs(a1) < 1.0 + a2):
+        # The poles crowd the circle at 0 Hz for a low frequency, at fs/2
+        # for one close to it.
+        where = ("too close to fs/2 = %g Hz" % (float(rate) / 2.0)
+                 if float(band.freq_hz) > float(rate) / 4.0 else "too low for this rate")
         return ("rounded to the DSP's 24-bit steps its poles reach the unit circle "
-                "(the frequency is too low for this rate)")
+                "(the frequency is %s)" % where)
     if radius == 1.0:
         return "a pole lies on the unit circle"
     return ("its stage cannot run once rounded to the DSP's steps, or its gain takes the "
@@ -324,13 +376,14 @@ def design(settings):
     return Result(settings, raw)
 
 
-def write_diagnostic_files(settings, directory, result=None):
+def write_diagnostic_files(settings, directory, result=None, shown_directory=None):
     """Designs `settings` once more through the host exports with their
     diagnostic files on, written into `directory`; returns the paths written.
 
     The words of that design must be those of design(settings) (or of
     `result`, its Result): a difference would mean the two interfaces of the
-    library disagree, and is raised.
+    library disagree, and is raised; so is a file the library could not
+    write in full (a full disk), named as in `shown_directory` if given.
     """
     host_kinds_only(settings, "diagnostic files")
     if result is None:
@@ -343,9 +396,34 @@ def write_diagnostic_files(settings, directory, result=None):
         raise PeqError("the host interface gave %s for a design the peq_ interface gave "
                        "%d words for" % ("result %d" % host.code if host.code else
                                          "other words", len(result.words)))
-    written = [os.path.join(directory, name) for name in _host.DIAGNOSTIC_FILES
-               if os.path.isfile(os.path.join(directory, name))]
+    written = []
+    for name in _host.DIAGNOSTIC_FILES:
+        path = os.path.join(directory, name)
+        problem = _incomplete(path, name, result)
+        if problem:
+            raise PeqError("the library could not write %s in full (%s)"
+                           % (os.path.join(shown_directory or directory, name), problem))
+        written.append(path)
     return written
+
+
+def _incomplete(path, name, result):
+    """Why a diagnostic file is not the whole file the design writes (its
+    line count, or its closing byte dump), or None when it is complete."""
+    try:
+        with open(path, "rb") as f:
+            data = f.read()
+    except OSError as e:
+        return e.strerror or str(e)
+    n = len(result.stages)
+    if name == "coef_for_DSP_%d.txt" % _host.SLOT:
+        tail = "".join("%04X " % (int(w) & 0xFFFF) for w in result.words).encode("ascii")
+        return None if data.endswith(b"\r\n" + tail) else "its last line is cut short"
+    lines = {"coef.txt": 2 * n + 7, "setting.txt": 9, "resp.txt": len(result.curve_db)}[name]
+    found = data.count(b"\n")
+    if found != lines or not data.endswith(b"\n"):
+        return "%d of its %d lines" % (found, lines)
+    return None
 
 
 __all__ = ["design", "write_diagnostic_files", "Result", "Stage", "decode_words",

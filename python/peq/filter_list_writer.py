@@ -51,13 +51,16 @@ def filter_line(band):
     return None
 
 
-def to_filter_list(settings):
-    """The filter list of `settings` (a peq.Settings). Raises SettingsError,
-    naming the band, for a kind the format has no code for."""
-    lines = ["# Filter list written by peq design: %g Hz, level rule %s (not part of the "
-             "format: give them again with --rate and --level-rule)"
-             % (settings.rate, settings.level_rule),
-             "Preamp: %s dB" % _n(settings.gain_db)]
+def to_filter_list(settings, header=None):
+    """The filter list of `settings` (a peq.Settings). header: comment lines
+    (without the '# ') written in place of the default first line, which
+    names the rate and level rule; a header should name them too. Raises
+    SettingsError, naming the band, for a kind the format has no code for."""
+    if header is None:
+        header = ["Filter list written by peq design: %g Hz, level rule %s (not part of the "
+                  "format: give them again with --rate and --level-rule)"
+                  % (settings.rate, settings.level_rule)]
+    lines = ["# " + line for line in header] + ["Preamp: %s dB" % _n(settings.gain_db)]
     for k, band in enumerate(settings.bands):
         fields = filter_line(band)
         if fields is None:

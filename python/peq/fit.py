@@ -16,6 +16,8 @@ The search, deterministic for the same inputs:
      deviation of the quantised chain from the ideal one (which changes
      little when the bands move a little), a few times, keeping whatever is
      better on the quantised chain;
+  steps 1 and 2 are made for each way of using the allowed kinds (with
+  shelves: both, each alone, none), and the search goes on from the best;
   3. a compass search on the quantised chain, one parameter at a time,
      each step kept only when it lowers the quantised chain's error.
 Parameters are kept on a decimal lattice (frequency to 5 significant
@@ -32,8 +34,10 @@ import numpy as np
 from . import _api, _library, settings as _settings
 from .design import design, ideal_biquad
 from .errors import DesignError, PeqError, SettingsError
+from .kind_biquads import kind_biquad
 from .measurement import MeasurementError, as_response
-from .settings import MAX_BANDS, RATES, Peaking, Settings, level_rule_name
+from .settings import (MAX_BANDS, RATES, HighShelf, LowShelf, Peaking, Settings,
+                       level_rule_name)
 from .words import decode_words
 
 TWO_PI = 6.283185307179586
@@ -55,13 +59,13 @@ MEAN_LEVEL_WEIGHT = 0.3
 DEVIATION_ROUNDS = 3
 
 # Band kinds: the names the options take, the library's kind number and the
-# class of the package that builds the final settings (None: not in this
-# package yet).
+# class of the package that builds the final settings.
 KIND_ALIASES = {"pk": "peaking", "peaking": "peaking", "peq": "peaking",
                 "ls": "lowshelf", "lowshelf": "lowshelf", "lsc": "lowshelf",
                 "hs": "highshelf", "highshelf": "highshelf", "hsc": "highshelf"}
-LIBRARY_KIND = {"peaking": _api.KIND_PEAKING, "lowshelf": 3, "highshelf": 4}
-KIND_CLASS = {"peaking": "Peaking", "lowshelf": "LowShelf", "highshelf": "HighShelf"}
+LIBRARY_KIND = {"peaking": _api.KIND_PEAKING, "lowshelf": _api.KIND_LOW_SHELF,
+                "highshelf": _api.KIND_HIGH_SHELF}
+KIND_CLASS = {"peaking": Peaking, "lowshelf": LowShelf, "highshelf": HighShelf}
 # Where a shelf starts its search: its midpoint frequency, clipped to the
 # band limits.
 SHELF_START_HZ = {"lowshelf": 105.0, "highshelf": 8000.0}
@@ -94,7 +98,7 @@ class FitError(DesignError):
 def kind_names(kinds):
     """The kind names ('peaking', 'lowshelf', 'highshelf') of a sequence or
     a comma-separated text such as 'pk,ls,hs'; raises SettingsError for
-    unknown kinds and for kinds this package cannot build yet."""
+    unknown kinds and for shelves without peaking bands or a second kind."""
     if isinstance(kinds, str):
         kinds = [k for k in kinds.split(",") if k.strip()]
     out = []
@@ -103,10 +107,6 @@ def kind_names(kinds):
         if name is None:
             raise _refused("kinds", "band kind %r: use pk (peaking), ls (low shelf) or hs (high shelf)"
                                 % (k,))
-        if getattr(_settings, KIND_CLASS[name], None) is None:
-            raise _refused("kinds", "band kind %s: this version of the package has no %s band "
-                                "(peq.%s); the fit can use peaking bands"
-                                % (k, name.replace("shelf", " shelf"), KIND_CLASS[name]))
         if name not in out:
             out.append(name)
     if not out:
@@ -119,8 +119,7 @@ def kind_names(kinds):
 
 def band_object(kind, freq_hz, gain_db, q):
     """The package's band of a kind; a peaking band keeps its Q."""
-    cls = getattr(_settings, KIND_CLASS[kind])
-    return cls(freq_hz, gain_db, q=q)
+    return KIND_CLASS[kind](freq_hz, gain_db, q=q)
 
 
 def _significant(x, digits):
@@ -220,11 +219,13 @@ class _Problem:
         self.freq_hz = freq_hz
         self.desired_db = desired_db
         self.rate = rate
-        self.kinds = kinds
+        self.kinds = list(kinds)
         self.limits = limits
         w = (TWO_PI * freq_hz) / float(rate)
         self.trig = (np.cos(w), np.sin(w), np.cos(w + w), np.sin(w + w))
         self.lib = _library.load()
+        # The search never reads the curve: the design-only call skips it.
+        self.design_call = _api.design_without_curve(self.lib)
         self.ws = self.lib.peq_workspace_create()
         if not self.ws:
             raise MemoryError("peq_workspace_create: not enough memory for a workspace")
@@ -250,6 +251,12 @@ class _Problem:
         self.lo = np.tile([math.log(limits.freq_hz[0]), limits.gain_db[0], math.log(limits.q[0])], n)
         self.hi = np.tile([math.log(limits.freq_hz[1]), limits.gain_db[1], math.log(limits.q[1])], n)
 
+    def set_kinds(self, kinds):
+        """The bands' kinds, in the search and in the settings."""
+        self.kinds = list(kinds)
+        for k, kind in enumerate(kinds):
+            self.settings.bands[k].kind = LIBRARY_KIND[kind]
+
     def close(self):
         if self.ws:
             self.lib.peq_workspace_free(self.ws)
@@ -274,8 +281,13 @@ class _Problem:
         b = s.bands[0]
         b.kind, b.freq_hz, b.gain_db, b.q, b.bw_hz = LIBRARY_KIND[kind], f, g, q, f / q
         r = _api.Result()
-        self.lib.peq_design(self.ws, ctypes.byref(s), ctypes.byref(r))
+        self.design_call(self.ws, ctypes.byref(s), ctypes.byref(r))
         self.designs += 1
+        if r.code != _api.OK:
+            # A band the library will not design alone (say a shelf near
+            # 0 Hz whose rounded stage cannot run) still needs an ideal
+            # response to steer the search: the same formulas in Python.
+            return kind_biquad(band_object(kind, f, g, q), self.rate)
         d = r.bands_designed[0]
         return (d.b0, d.b1, d.b2, d.a1, d.a2)
 
@@ -298,7 +310,7 @@ class _Problem:
         self.band_fields["gain_db"][:n] = p[:, 1]
         self.band_fields["q"][:n] = p[:, 2]
         self.band_fields["bw_hz"][:n] = p[:, 0] / p[:, 2]
-        self.lib.peq_design(self.ws, self.settings_ref, self.raw_ref)
+        self.design_call(self.ws, self.settings_ref, self.raw_ref)
         self.designs += 1
         r = self.raw
         if r.code != _api.OK or r.output_saturated:
@@ -430,6 +442,58 @@ def _ideal_fit(problem):
     return params
 
 
+def kind_choices(names, bands):
+    """The kinds of the bands in design order (shelves first) for each way
+    of using the allowed kinds: every allowed shelf, each shelf alone, and
+    none, where peaking bands are allowed; shelves may be used, not must.
+    The first is the one to start with."""
+    shelves = [k for k in ("lowshelf", "highshelf") if k in names]
+    if "peaking" not in names:
+        return [(shelves * bands)[:bands]]
+    subsets = [shelves] + ([[k] for k in shelves] if len(shelves) > 1 else []) + [[]]
+    out = []
+    for subset in subsets:
+        kinds = (subset + ["peaking"] * bands)[:bands]
+        if kinds not in out:
+            out.append(kinds)
+    return out
+
+
+def _searched(problem, params, best, budget):
+    """Compass searches on the quantised chain from params (error best),
+    each fresh one from where the last stopped, while that still pays."""
+    while problem.designs < budget:
+        before = best
+        params, best = _compass(problem, params, best, budget)
+        if not best < before * (1.0 - COMPASS_RESTART_GAIN):
+            break
+    return params, best
+
+
+def _quantised_start(problem, ideal):
+    """(params, error) on the quantised chain from an ideal fit: an accepted
+    design near it, then the ideal bands fitted again, a few rounds, against
+    the quantised chain's deviation from the ideal one (which changes little
+    when the bands move a little), keeping what is better on the quantised
+    chain. (None, inf) when the library accepts nothing near it."""
+    start = _make_acceptable(problem, ideal)
+    if start is None:
+        return None, math.inf
+    best_p, best = start, problem.quantised_rms(start)
+    p = ideal
+    for _ in range(DEVIATION_ROUNDS):
+        db, _ = problem.quantised(tidy(p))
+        if db is None:
+            break
+        deviation = db - problem.ideal_db(tidy(p))
+        deviation = deviation - np.mean(deviation)
+        p = _least_squares(problem, p, fixed_db=deviation, max_nfev=40, tol=1e-6)
+        value = problem.quantised_rms(tidy(p))
+        if value < best:
+            best_p, best = tidy(p), value
+    return best_p, best
+
+
 def _make_acceptable(problem, params):
     """A design the library accepts near params: the band it names (or every
     band) eased, within the limits, toward a higher frequency, 0 dB and Q 1,
@@ -499,6 +563,8 @@ class FitResult:
     ideal_*       the same for the same bands as ideal filters
     baseline_*    the usual method: the ideal fit quantised afterwards
                   (rms/max None when the library refuses that design)
+    kinds         each band's kind ('peaking', 'lowshelf', 'highshelf')
+    allowed_kinds the kinds the fit was allowed to use
     designs       designs evaluated by the library during the fit
     seconds       wall time of the fit
     """
@@ -513,9 +579,10 @@ class FitResult:
         if self.freq_hz[0] > lim.min_hz * 1.0001 or self.freq_hz[-1] < lim.max_hz * 0.9999:
             lines.append("  (the data cover only %g .. %g Hz of the fit range %g .. %g Hz)"
                          % (self.freq_hz[0], self.freq_hz[-1], lim.min_hz, lim.max_hz))
-        lines.append("band limits: %g .. %g Hz, %+g .. %+g dB, Q %g .. %g; kinds %s"
-                     % (lim.freq_hz[0], lim.freq_hz[1], lim.gain_db[0], lim.gain_db[1],
-                        lim.q[0], lim.q[1], ", ".join(dict.fromkeys(self.kinds))))
+        lines.append("band limits: %g .. %g Hz, %+g .. %+g dB, Q %g .. %g; kinds allowed %s, "
+                     "used %s" % (lim.freq_hz[0], lim.freq_hz[1], lim.gain_db[0], lim.gain_db[1],
+                                  lim.q[0], lim.q[1], ", ".join(self.allowed_kinds),
+                                  ", ".join(dict.fromkeys(self.kinds))))
         lines.append("error (measurement + equaliser - target), dB over the fit range:")
         lines.append("                                           RMS   largest")
         lines.append("  DSP chain (quantised, the design)    %7.3f  %7.3f" % (self.rms_db, self.max_db))
@@ -534,7 +601,8 @@ class FitResult:
             "measurement": self.measurement_name, "target": self.target_name,
             "fit_range_hz": [self.limits.min_hz, self.limits.max_hz],
             "points": int(self.freq_hz.size), "points_per_octave": self.points_per_octave,
-            "kinds": list(self.kinds), "offset_db": self.offset_db,
+            "kinds": list(self.kinds), "kinds_allowed": list(self.allowed_kinds),
+            "offset_db": self.offset_db,
             "rms_db": self.rms_db, "max_db": self.max_db,
             "ideal_rms_db": self.ideal_rms_db, "ideal_max_db": self.ideal_max_db,
             "quantised_afterwards_rms_db": self.baseline_rms_db,
@@ -569,7 +637,8 @@ def fit(measurement, target="flat", rate=48000, bands=DEFAULT_BANDS, kinds=("pea
     octave smoothing of the measurement (None: none). tilt_db_per_octave:
     added to the target. level_rule, gain_db: as in peq.Settings.
     points_per_octave: density of the log-spaced frequencies of the error.
-    max_designs: budget of library designs for the search.
+    max_designs: budget of library designs for the compass search, from
+    each of its starts (two where shelves are allowed).
 
     Raises SettingsError for options out of range, MeasurementError for a
     measurement or target that cannot be used, FitError when no design the
@@ -618,40 +687,39 @@ def fit(measurement, target="flat", rate=48000, bands=DEFAULT_BANDS, kinds=("pea
         tgt_db = tgt_db + tilt * np.log2(grid / 1000.0)
     desired = tgt_db - meas_db
 
-    # The kinds of the bands in design order: shelves first, then peaking.
-    band_kinds = [k for k in ("lowshelf", "highshelf") if k in names]
-    band_kinds = (band_kinds + ["peaking"] * bands)[:bands] if "peaking" in names \
-        else (band_kinds * bands)[:bands]
-    problem = _Problem(grid, desired, rate, level_rule, gain_db, band_kinds, limits)
+    choices = kind_choices(names, bands)
+    problem = _Problem(grid, desired, rate, level_rule, gain_db, choices[0], limits)
     try:
-        ideal = _ideal_fit(problem)
+        # Each way of using the allowed kinds: its ideal fit and where that
+        # leads on the quantised chain; the search goes on from the best.
+        tried = []
+        for kinds in choices:
+            problem.set_kinds(kinds)
+            ideal = _ideal_fit(problem)
+            e, _ = aligned_error(problem.ideal_db(ideal), desired)
+            start, value = _quantised_start(problem, ideal)
+            tried.append((kinds, ideal, float(np.mean(e * e)), start, value))
+        # The usual method: the ideal fit with the lowest ideal error,
+        # designed as it is.
+        base_kinds, ideal = min(tried, key=lambda t: t[2])[:2]
+        problem.set_kinds(base_kinds)
         baseline_db, _ = problem.quantised(ideal)
-        start = _make_acceptable(problem, ideal)
-        if start is None:
+        # The compass search goes on from the best start, and from the one
+        # without shelves too (a start is no sure guide to where the search
+        # ends), so that allowing shelves never ends worse than peaking
+        # bands alone; each has the budget of designs.
+        first = min(tried, key=lambda t: t[4])
+        searched = [first] + [t for t in tried[-1:] if t is not first and t[3] is not None]
+        if first[3] is None:
             raise FitError("no design the library accepts was found for %d bands at %d Hz "
                            "(every candidate was refused)" % (bands, rate))
-        best_p, best = start, problem.quantised_rms(start)
-        budget = problem.designs + max_designs
-        # The quantised chain's deviation from the ideal one changes little
-        # when the bands move a little: fit the ideal bands against it.
-        p = ideal
-        for _ in range(DEVIATION_ROUNDS):
-            db, _ = problem.quantised(tidy(p))
-            if db is None:
-                break
-            deviation = db - problem.ideal_db(tidy(p))
-            deviation = deviation - np.mean(deviation)
-            p = _least_squares(problem, p, fixed_db=deviation, max_nfev=40, tol=1e-6)
-            value = problem.quantised_rms(tidy(p))
+        best = math.inf
+        for kinds, _, _, start_p, start in searched:
+            problem.set_kinds(kinds)
+            p, value = _searched(problem, start_p, start, problem.designs + max_designs)
             if value < best:
-                best_p, best = tidy(p), value
-        # A fresh compass search from where the last one stopped, while that
-        # still pays.
-        while problem.designs < budget:
-            before = best
-            best_p, best = _compass(problem, best_p, best, budget)
-            if not best < before * (1.0 - COMPASS_RESTART_GAIN):
-                break
+                best_kinds, best_p, best = kinds, p, value
+        problem.set_kinds(best_kinds)
         # Never worse than the usual method: should the search end above the
         # ideal fit designed as it is (its values off the decimal lattice),
         # that design is the answer.
@@ -659,20 +727,23 @@ def fit(measurement, target="flat", rate=48000, bands=DEFAULT_BANDS, kinds=("pea
             e, _ = aligned_error(baseline_db, desired)
             if float(np.sqrt(np.mean(e * e))) < best:
                 best_p = ideal
+                problem.set_kinds(base_kinds)
         db, words = problem.quantised(best_p)
         designs = problem.designs
     finally:
         problem.close()
 
     settings = Settings(rate=rate, level_rule=level_rule, gain_db=float(gain_db),
-                        bands=[band_object(k, f, g, q) for k, (f, g, q) in zip(band_kinds, best_p)])
+                        bands=[band_object(k, f, g, q)
+                               for k, (f, g, q) in zip(problem.kinds, best_p)])
     result = design(settings)
     if not np.array_equal(result.words, words):
         raise PeqError("the fitted bands designed again gave other words than in the search")
 
     out = FitResult()
     out.result, out.settings = result, settings
-    out.limits, out.kinds, out.points_per_octave = limits, tuple(band_kinds), points_per_octave
+    out.limits, out.kinds, out.points_per_octave = limits, tuple(problem.kinds), points_per_octave
+    out.allowed_kinds = names
     out.measurement_name = meas.name
     out.target_name = "flat" if tgt is None else tgt.name
     if tilt:
@@ -682,7 +753,9 @@ def fit(measurement, target="flat", rate=48000, bands=DEFAULT_BANDS, kinds=("pea
     out.error_db, out.offset_db = aligned_error(db, desired)
     out.rms_db = float(np.sqrt(np.mean(out.error_db ** 2)))
     out.max_db = float(np.max(np.abs(out.error_db)))
-    out.ideal_eq_db = problem.ideal_db(best_p)
+    # The same bands as ideal filters: the library's own unquantised biquads
+    # of the returned design (the fit's workspace is gone by now).
+    out.ideal_eq_db = np.sum(_to_db(_power_rows(result.bands_designed, problem.trig)), axis=0)
     e, _ = aligned_error(out.ideal_eq_db, desired)
     out.ideal_error_db = e
     out.ideal_rms_db = float(np.sqrt(np.mean(e ** 2)))

@@ -17,12 +17,14 @@ import os
 
 from . import cli
 from .errors import DesignError, SettingsError
+from .filter_list_writer import to_filter_list
 from .fit import (DEFAULT_BANDS, DEFAULT_GAIN_LIMITS_DB, DEFAULT_LEVEL_RULE, DEFAULT_MAX_DESIGNS,
                   DEFAULT_MAX_HZ, DEFAULT_MIN_HZ, DEFAULT_POINTS_PER_OCTAVE, DEFAULT_Q_LIMITS,
                   fit)
 from .measurement import MeasurementError
-from .outputs import summary, to_biquads, to_c_header, to_csv, to_json
-from .settings import DEFAULT_RATE, MAX_BANDS, RATES
+from .outputs import summary, to_json
+from .placing import PlacementError
+from .settings import DEFAULT_RATE, MAX_BANDS, RATES, host_kinds_only
 
 # The options behind each part of the fit's settings, for messages.
 OPTIONS = {"rate": "--rate", "bands": "--bands", "kinds": "--kinds",
@@ -30,7 +32,6 @@ OPTIONS = {"rate": "--rate", "bands": "--bands", "kinds": "--kinds",
            "q_limits": "--min-q/--max-q", "freq_limits": "--band-min-hz/--band-max-hz",
            "smoothing": "--smooth", "tilt": "--tilt", "points": "--points-per-octave",
            "gain": "--gain", "level_rule": "--level-rule", "max_designs": "--max-designs"}
-FILTER_KIND = {"peaking": "PK", "lowshelf": "LSC", "highshelf": "HSC"}
 
 
 def _finite(text):
@@ -76,8 +77,9 @@ def add_parser(sub):
     f.add_argument("--bands", type=_count(1, MAX_BANDS), default=DEFAULT_BANDS, metavar="N",
                    help="number of bands, 1 to %d (default %d)" % (MAX_BANDS, DEFAULT_BANDS))
     f.add_argument("--kinds", default="pk", metavar="LIST",
-                   help="band kinds the fit may use, comma-separated: pk (peaking), and ls, hs "
-                        "(low and high shelf) where the package has them (default pk)")
+                   help="band kinds the fit may use, comma-separated: pk (peaking), ls (low "
+                        "shelf), hs (high shelf); shelves are used where they lower the "
+                        "error (default pk)")
     f.add_argument("--min-hz", type=_finite, default=DEFAULT_MIN_HZ, metavar="F",
                    help="lowest frequency of the fit range (default %g)" % DEFAULT_MIN_HZ)
     f.add_argument("--max-hz", type=_finite, default=DEFAULT_MAX_HZ, metavar="F",
@@ -109,7 +111,8 @@ def add_parser(sub):
                    help="requested overall gain in dB (default 0)")
     f.add_argument("--max-designs", type=_count(1, 10 ** 7), default=DEFAULT_MAX_DESIGNS,
                    metavar="N",
-                   help="designs the search on the quantised chain may evaluate (default %d)"
+                   help="designs the search on the quantised chain may evaluate, from each "
+                        "of its starts (two where shelves are allowed; default %d)"
                         % DEFAULT_MAX_DESIGNS)
     f.add_argument("--json", metavar="OUT", help="everything, as JSON, with the fit's figures")
     f.add_argument("--filter-list", metavar="OUT",
@@ -131,18 +134,13 @@ def add_parser(sub):
 
 def filter_list(fit_result):
     """The fitted bands as a filter list that `peq design` reads back to the
-    same words with the rate and level rule of its first lines."""
+    same words with the rate and level rule of its comment lines."""
     s = fit_result.settings
-    lines = ["# peq fit of %s toward %s: %.3f dB RMS, %.3f dB largest (quantised chain)"
-             % (fit_result.measurement_name, fit_result.target_name, fit_result.rms_db,
-                fit_result.max_db),
-             "# design with: peq design FILE --rate %d --level-rule %s" % (s.rate, s.level_rule),
-             "Preamp: %r dB" % float(s.gain_db)]
-    for k, (kind, band) in enumerate(zip(fit_result.kinds, s.bands), start=1):
-        lines.append("Filter %d: ON %s Fc %r Hz Gain %r dB Q %r"
-                     % (k, FILTER_KIND[kind], float(band.freq_hz), float(band.gain_db),
-                        float(band.q)))
-    return "\n".join(lines) + "\n"
+    return to_filter_list(s, header=[
+        "peq fit of %s toward %s: %.3f dB RMS, %.3f dB largest (quantised chain)"
+        % (fit_result.measurement_name, fit_result.target_name, fit_result.rms_db,
+           fit_result.max_db),
+        "design with: peq design FILE --rate %d --level-rule %s" % (s.rate, s.level_rule)])
 
 
 def fit_json(fit_result):
@@ -152,36 +150,42 @@ def fit_json(fit_result):
 
 
 def _check_outputs(args):
-    """The design command's checks of the outputs, and the filter list's."""
-    args.file = args.measurement
-    cli._check_outputs(args)
-    inputs = [os.path.realpath(args.measurement)]
+    """The design command's checks of the outputs, against the measurement
+    and the target file both."""
+    outputs = {option: getattr(args, option) for option in cli.OUTPUT_OPTIONS}
+    cli.check_outputs(outputs, args.measurement)
     if args.target.strip().lower() != "flat":
-        inputs.append(os.path.realpath(args.target))
-    others = {os.path.realpath(getattr(args, o)): o for o in
-              ("json", "c_header", "biquads", "csv", "plot") if getattr(args, o)}
-    for real, option in others.items():
-        if real in inputs:
-            raise cli.BadInput("--%s would overwrite the input file %s"
-                               % (option.replace("_", "-"), getattr(args, option)))
-    if args.filter_list is not None:
-        real = os.path.realpath(args.filter_list)
-        if real in others:
-            raise cli.BadInput("--%s and --filter-list name the same file %s"
-                               % (others[real].replace("_", "-"), args.filter_list))
-        if real in inputs:
-            raise cli.BadInput("--filter-list would overwrite the input file %s" % args.filter_list)
-        parent = os.path.dirname(os.path.abspath(args.filter_list))
-        if not os.path.isdir(parent):
-            raise cli.BadInput("--filter-list %s: the directory %s does not exist"
-                               % (args.filter_list, parent))
-        if os.path.isdir(args.filter_list):
-            raise cli.BadInput("--filter-list %s is a directory" % args.filter_list)
+        cli.check_outputs(outputs, args.target)
+    return outputs
+
+
+# The fit's own forms of the outputs that say more than the design's.
+FIT_MAKERS = {
+    "json": lambda fitted, path: fit_json(fitted).encode("utf-8"),
+    "filter_list": lambda fitted, path: filter_list(fitted).encode("utf-8"),
+    "plot": lambda fitted, path: _plot(fitted, path),
+}
+
+
+def _plot(fitted, path):
+    from .fit_plot import plot_bytes
+
+    return plot_bytes(fitted, "svg" if path.lower().endswith(".svg") else "png")
+
+
+def _write_outputs(fitted, outputs, stdout, c_name, origin):
+    """Makes every output asked for and puts them in place together, as
+    `peq design` does, the fit's own forms where it has them; the names
+    written."""
+    makers = {option: (lambda path, make=make: make(fitted, path))
+              for option, make in FIT_MAKERS.items()}
+    return cli.write_outputs(fitted.result, fitted.settings, outputs, stdout=stdout,
+                             makers=makers, c_name=c_name, origin=origin)
 
 
 def run_fit(args, out, err):
     """Runs `peq fit`; the exit status (BadInput for what the user can fix)."""
-    _check_outputs(args)
+    outputs = _check_outputs(args)
     try:
         fitted = fit(args.measurement, args.target, rate=args.rate, bands=args.bands,
                      kinds=args.kinds, min_hz=args.min_hz, max_hz=args.max_hz,
@@ -201,32 +205,20 @@ def run_fit(args, out, err):
         raise cli.BadInput("%s%s" % ("%s: " % option if option else "", e)) from None
     except DesignError as e:
         raise cli.BadInput("%s: %s" % (args.measurement, e)) from None
+    if args.files:
+        try:
+            host_kinds_only(fitted.settings, "--files")
+        except SettingsError as e:
+            raise cli.BadInput("%s (fit without shelves, or leave out --files)" % e) from None
 
     result = fitted.result
-    staged = cli._Staged()
     try:
-        if args.json:
-            staged.text(args.json, fit_json(fitted))
-        if args.filter_list:
-            staged.text(args.filter_list, filter_list(fitted))
-        if args.c_header:
-            staged.text(args.c_header, to_c_header(result, args.c_name,
-                                                   origin=os.path.basename(args.measurement)))
-        if args.biquads:
-            staged.text(args.biquads, to_biquads(result))
-        if args.csv:
-            staged.text(args.csv, to_csv(result))
-        if args.plot:
-            from .fit_plot import plot_bytes
-
-            staged.data(args.plot, plot_bytes(fitted, args.plot.rsplit(".", 1)[-1].lower()))
-        if args.files:
-            staged.directory_files(args.files, fitted.settings, result)
-        written = staged.commit()
-    except BaseException:
-        staged.discard()
-        raise
-    if not args.quiet:
+        written = _write_outputs(fitted, outputs, out, args.c_name,
+                                 os.path.basename(args.measurement))
+    except PlacementError as e:
+        raise cli.OutputFailure(str(e)) from None
+    # A design written to standard output is the whole of standard output.
+    if not args.quiet and "-" not in outputs.values():
         out.write(summary(result, title="peq fit of %s" % args.measurement))
         out.write("\n" + fitted.report())
         if written:

@@ -6,7 +6,7 @@ import json
 import math
 import re
 
-from .design import STAGING_LIMIT_DB
+from .design import STAGING_LIMIT_DB, format_db
 from .response import to_db
 
 COEF_NAMES = ("b0", "b1", "b2", "a1", "a2")
@@ -23,12 +23,12 @@ def settings_line(result):
         s.rate, s.level_rule, s.gain_db, n, "" if n == 1 else "s")
 
 
-def _db(value):
-    return "%+.4f dB" % value if math.isfinite(value) else "%s dB" % value
+_db = format_db
 
 
-def summary(result, title=None):
-    """The readable summary the command prints."""
+def summary(result, title=None, input_notes=()):
+    """The readable summary the command prints; input_notes are lines about
+    the input file (what its reader skipped), listed with the notes."""
     s = result.settings
     out = []
     if title:
@@ -41,8 +41,8 @@ def summary(result, title=None):
     for st in result.stage_list:
         where = (" [%s]" % st.band.source) if st.band.source else ""
         text = "%s%s" % (st.band.describe(s.rate), where)
-        out.append("  %5d  bands[%-2d]  %-62s  %+8.2f dB  %+6.2f dB%s" % (
-            st.position, st.band_index, text, st.peak_db, st.headroom_db,
+        out.append("  %5d  %-9s  %-62s  %+8.2f dB  %+6.2f dB%s" % (
+            st.position, "bands[%d]" % st.band_index, text, st.peak_db, st.headroom_db,
             ("  (%s on the top step)" % ", ".join(st.at_limit)) if st.at_limit else ""))
     out.append("  (peak after: highest level after the stage for a full-scale sine, quantised "
                "stages, before the output gain;")
@@ -56,10 +56,11 @@ def summary(result, title=None):
     out.append("rescaling:      %s%s" % (_db(result.rescaling_db),
                ("  (the settings ask for %s)" % _db(result.intended_level_db))
                if result.saturated else ""))
-    out.append("output gain:    %.8f (%s)%s" % (result.output_gain, _db(result.output_gain_db),
-               "  SATURATED" if result.saturated else ""))
+    out.append("output gain:    %.8f (%s) as the DSP runs it, in steps of 2^-18%s"
+               % (result.output_gain, _db(result.output_gain_db),
+                  "  SATURATED" if result.saturated else ("  SILENT" if result.silent else "")))
     out.append("chain peak:     %s (quantised stages and output gain)" % _db(result.chain_peak_db))
-    notes = result.notes()
+    notes = list(input_notes) + result.notes()
     if notes:
         out.append("")
         out.append("notes:")
@@ -187,13 +188,20 @@ def to_biquads(result):
     return "\n".join(lines) + "\n"
 
 
+def _csv_value(value):
+    # An empty field where the JSON writes null: a level of minus infinity
+    # (a high-pass at 0 Hz, a silent chain) or an undefined one.
+    return repr(value) if math.isfinite(value) else ""
+
+
 def to_csv(result):
     """The library's curve (quantised chain and output gain) with the ideal
-    response at the same frequencies."""
+    response at the same frequencies; an empty field where a level is minus
+    infinity."""
     ideal_db = to_db(result.ideal_response(result.curve_freq_hz))
     lines = ["freq_hz,level_db,ideal_db"]
-    for f, y, i in zip(result.curve_freq_hz, result.curve_db, ideal_db):
-        lines.append("%r,%r,%r" % (float(f), float(y), float(i)))
+    for f, y, i in zip(result.curve_freq_hz.tolist(), result.curve_db.tolist(), ideal_db.tolist()):
+        lines.append("%s,%s,%s" % (_csv_value(f), _csv_value(y), _csv_value(i)))
     return "\n".join(lines) + "\n"
 
 

@@ -25,13 +25,21 @@ _BAND_COLOUR = "#7f7f7f"
 
 def _title(result):
     s = result.settings
-    return ("%g Hz, level rule %s, designed peak %+.2f dB, output gain %.6f (%+.2f dB)%s"
-            % (s.rate, s.level_rule, result.designed_peak_db, result.output_gain,
-               result.output_gain_db, ", SATURATED" if result.saturated else ""))
+    return ("%g Hz, level rule %s, designed peak %+.2f dB, output gain %.6f (%+.2f dB) as the "
+            "DSP runs it%s" % (s.rate, s.level_rule, result.designed_peak_db, result.output_gain,
+                               result.output_gain_db, ", SATURATED" if result.saturated else
+                               (", SILENT" if result.silent else "")))
 
 
 def figure(result, title=None):
     """A matplotlib Figure of the design."""
+    # A silent chain or a high-pass at its lowest frequencies gives levels
+    # of minus infinity: drawn as gaps, not warned about.
+    with np.errstate(divide="ignore", invalid="ignore", over="ignore"):
+        return _figure(result, title)
+
+
+def _figure(result, title):
     from matplotlib.figure import Figure
     from matplotlib.ticker import FuncFormatter
 

@@ -66,5 +66,7 @@ def read_csv(text):
     lines = text.strip().splitlines()
     if not lines or lines[0] != "freq_hz,level_db,ideal_db":
         raise PeqError("not a curve CSV (header %r)" % (lines[0] if lines else ""))
-    values = np.array([[float(x) for x in line.split(",")] for line in lines[1:]], dtype=float)
+    # An empty field is a level of minus infinity.
+    values = np.array([[float(x) if x else -np.inf for x in line.split(",")]
+                       for line in lines[1:]], dtype=float)
     return values[:, 0], values[:, 1], values[:, 2]

@@ -9,13 +9,18 @@ def biquad_response(coefs, freq_hz, rate):
     """Complex response at freq_hz (array, Hz) of the product of biquads,
     rows (b0, b1, b2, a1, a2) with H(z) = (b0 + b1 z^-1 + b2 z^-2) /
     (1 + a1 z^-1 + a2 z^-2)."""
+    return np.prod(section_responses(coefs, freq_hz, rate), axis=0)
+
+
+def section_responses(coefs, freq_hz, rate):
+    """(N, len(freq_hz)) complex responses of each biquad row alone, all
+    sections evaluated at once."""
     w = TWO_PI * np.asarray(freq_hz, dtype=float) / float(rate)
     z1 = np.exp(-1j * w)
     z2 = z1 * z1
-    h = np.ones_like(z1)
-    for b0, b1, b2, a1, a2 in np.atleast_2d(np.asarray(coefs, dtype=float)):
-        h = h * ((b0 + b1 * z1 + b2 * z2) / (1.0 + a1 * z1 + a2 * z2))
-    return h
+    c = np.atleast_2d(np.asarray(coefs, dtype=float))
+    b0, b1, b2, a1, a2 = (c[:, k, None] for k in range(5))
+    return (b0 + b1 * z1 + b2 * z2) / (1.0 + a1 * z1 + a2 * z2)
 
 
 def to_db(h):

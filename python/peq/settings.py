@@ -30,7 +30,7 @@ def level_rule_name(value):
     """'keep' or 'normalise' from a name or the library's number (1, 0)."""
     key = str(value).strip().lower()
     if isinstance(value, bool) or key not in _LEVEL_RULE_ALIASES:
-        raise SettingsError("level rule %r: use 'keep' (1) or 'normalise' (0)" % (value,))
+        raise SettingsError("level rule %s: use 'keep' (1) or 'normalise' (0)" % (repr(value)[:60],))
     return _LEVEL_RULE_ALIASES[key]
 
 
@@ -38,9 +38,18 @@ def octaves_to_q(octaves, freq_hz, rate):
     """Q of a peaking band given its bandwidth in octaves, by the bandwidth
     relation of the bilinear-transformed peaking filter,
     1/Q = 2 sinh(ln 2 / 2 * N * w0 / sin w0), so that the band's alpha is the
-    one that programs designing from octaves use."""
+    one that programs designing from octaves use.
+
+    Widths beyond the double range give Q 0 (too wide: sinh overflows, as
+    it does for a band a hair below fs/2, where sin w0 nears 0), widths too
+    small for it give an infinite Q."""
     w0 = (freq_hz * 6.283185307179586) / rate
-    return 1.0 / (2.0 * math.sinh(math.log(2.0) / 2.0 * octaves * w0 / math.sin(w0)))
+    try:
+        return 1.0 / (2.0 * math.sinh(math.log(2.0) / 2.0 * octaves * w0 / math.sin(w0)))
+    except OverflowError:
+        return 0.0
+    except ZeroDivisionError:
+        return math.inf
 
 
 @dataclass(frozen=True)
@@ -408,10 +417,12 @@ def _peaking_entry(band, freq, rate, where, k):
         if getattr(band, name) is not None:
             _positive(getattr(band, name), what, where, k)
     if band.bw_oct is not None:
-        # sinh grows past the double range for absurd widths.
-        q = octaves_to_q(band.bw_oct, freq, rate) if band.bw_oct < 500 else 0.0
-        if not (q > 0.0 and math.isfinite(q)):
-            raise SettingsError("%sbandwidth %g octaves is too wide" % (where, band.bw_oct), k)
+        q = octaves_to_q(band.bw_oct, freq, rate)
+        if not q > 0.0:
+            raise SettingsError("%sbandwidth %g octaves is too wide at this frequency"
+                                % (where, band.bw_oct), k)
+        if not math.isfinite(q):
+            raise SettingsError("%sbandwidth %g octaves is too narrow" % (where, band.bw_oct), k)
     bw = band.bandwidth_hz(rate)
     if not (bw > 0.0 and math.isfinite(bw)):
         raise SettingsError("%sbandwidth %g Hz must be a finite number above 0" % (where, bw), k)

@@ -55,6 +55,35 @@ def test_json_reads_back_to_the_same_design(all_outputs):
     assert np.array_equal(stages, doc["stage_coefs"]) and gain == doc["output_gain"]
 
 
+def test_json_output_reads_back_as_input(all_outputs):
+    # A design written with --json can be edited and run again: its
+    # settings part is the input, and gives the same words.
+    out, _, r = all_outputs
+    status, stdout, err = run_cli(["design", str(out / "d.json"), "--json", str(out / "again.json")])
+    assert (status, err) == (0, "")
+    again = read_json((out / "again.json").read_text())
+    assert np.array_equal(again["words"], r.words)
+    assert again["settings"] == read_json((out / "d.json").read_text())["settings"]
+
+
+def test_csv_leaves_empty_where_json_writes_null(all_outputs):
+    out, _, r = all_outputs
+    doc = read_json((out / "d.json").read_text())
+    rows = (out / "d.csv").read_text().splitlines()[1:]
+    csv_empty = [row.split(",")[1] == "" for row in rows]
+    assert csv_empty == [v is None for v in doc["curve"]["level_db"]]
+    assert "nan" not in (out / "d.csv").read_text() and "inf" not in (out / "d.csv").read_text()
+
+
+def test_a_high_pass_is_minus_infinity_at_0_hz_in_every_output():
+    from peq.outputs import to_csv
+
+    r = peq.design(peq.Settings(48000, "keep", 0.0, [peq.HighPass(100.0)]))
+    assert r.curve_freq_hz[0] == 0.0 and r.curve_db[0] == -np.inf
+    assert to_csv(r).splitlines()[1] == "0.0,,"
+    assert json.loads(peq.outputs.to_json(r))["curve"]["level_db"][0] is None
+
+
 def test_biquads_read_back_with_a1_a2_negated(all_outputs):
     out, _, r = all_outputs
     text = (out / "d.biquads").read_text()
@@ -118,10 +147,14 @@ def test_plot_as_svg(tmp_path):
 def test_summary_shows_every_figure_and_the_block(all_outputs):
     _, stdout, r = all_outputs
     assert stdout.splitlines()[1].startswith("result: 0 (designed), %g Hz" % r.settings.rate)
+    columns = set()
     for st in r.stage_list:
-        assert re.search(r"^\s+%d  bands\[%-2d\]  %s" % (st.position, st.band_index,
-                                                         re.escape(st.band.describe(r.settings.rate))),
-                         stdout, re.M)
+        m = re.search(r"^\s+%d  bands\[%d\]\s+(%s)" % (st.position, st.band_index,
+                                                       re.escape(st.band.describe(r.settings.rate))),
+                      stdout, re.M)
+        assert m
+        columns.add(m.start(1) - m.start(0))
+    assert len(columns) == 1  # the settings column lines up whatever the band index
     assert "designed peak:  %+.4f dB" % r.designed_peak_db in stdout
     assert "gain ceiling:   %+.4f dB" % r.gain_ceiling_db in stdout
     assert "rescaling:      %+.4f dB" % r.rescaling_db in stdout
@@ -136,6 +169,7 @@ def test_summary_says_when_quantisation_and_saturation_show():
     r = design_of(ROOM)
     quant = [n for n in r.notes() if n.startswith("quantisation")]
     assert quant and "high-pass 22 Hz" in quant[0] and "no longer cancels at 0 Hz" in quant[0]
+    assert quant[0].startswith("quantisation: from 10 Hz to fs/2 (24000 Hz), ")
     hp = [st for st in r.stage_list if isinstance(st.band, peq.HighPass)][0]
     assert hp.at_limit == ["b0", "b2"] and hp.coefs[0] == hp.coefs[2] == 8388607 / 2 ** 23
     # A chain too quiet for the output gain's range.
@@ -187,7 +221,8 @@ SEVENTEEN = "".join("Filter %d: ON PK Fc %d Hz Gain 1 dB Q 1\n" % (k + 1, 100 + 
 # (file name, its content or None for none, extra arguments, message)
 BAD_INPUT = [
     ("missing.txt", None, [], "cannot read"),
-    ("binary.txt", b"\xff\xfe\x00bad", [], "not a text file"),
+    ("binary.txt", b"\x7fELF\x02\x01\x01\x00\x00bad", [], "not a text file"),
+    ("words.txt", "Hello world\n", [], "no filter line"),
     ("shelf.txt", "Preamp: -1 dB\nFilter 1: ON PK Fc 100 Hz Gain 1 dB Q 1\n"
                   "Filter 2: ON LSQ Fc 100 Hz Gain 3 dB Q 0.7\n", [],
      "line 3: low shelf (LSQ) is not supported; supported: PK, LP, HP, LPQ, HPQ, LP1, HP1, LS, HS, "
@@ -219,6 +254,9 @@ BAD_INPUT = [
      "is not a finite number"),
     ("unusable.txt", "Filter 1: ON PK Fc 100 Hz Gain 1 dB Q 1\nFilter 2: ON LP Fc 1 Hz\n", [],
      "line 2: bands[1] (low-pass 1 Hz): the library rejects this band (-11, band unusable)"),
+    ("too_low.txt", "Filter 1: ON LP Fc 1 Hz\n", [], "(the frequency is too low for this rate)"),
+    ("near_nyquist.txt", "Filter 1: ON LP Fc 23999 Hz\n", [],
+     "(the frequency is too close to fs/2 = 24000 Hz)"),
     ("plot_kind.txt", "Filter 1: ON PK Fc 100 Hz Gain 1 dB Q 1\n", ["--plot", "OUT/p.jpg"],
      "the picture is written as .png or .svg"),
     ("no_dir.txt", "Filter 1: ON PK Fc 100 Hz Gain 1 dB Q 1\n", ["--json", "nowhere/x.json"],

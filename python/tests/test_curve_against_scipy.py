@@ -91,3 +91,36 @@ def test_level_rule_figures(name, settings):
         assert r.rescaling_db < r.intended_level_db
     else:
         assert r.rescaling_db == pytest.approx(r.intended_level_db, abs=1e-9)
+
+
+@pytest.mark.parametrize("name,settings", ROWS[::5], ids=ids(ROWS[::5]))
+def test_stage_peaks_are_those_of_the_partial_cascades(name, settings):
+    r = peq.design(settings)
+    grid = np.arange(settings.rate // 2, dtype=float)
+    sos = r.sos
+    for st in r.stage_list:
+        _, h = sosfreqz(sos[: st.position + 1], worN=grid, fs=settings.rate)
+        assert st.peak_db == pytest.approx(20.0 * math.log10(np.max(np.abs(h))), abs=1e-9)
+    _, h = sosfreqz(sos, worN=grid, fs=settings.rate)
+    with np.errstate(divide="ignore"):
+        chain = 20.0 * math.log10(np.max(np.abs(h)) * abs(r.output_gain)) if r.output_gain else -np.inf
+    assert r.chain_peak_db == pytest.approx(chain, abs=1e-9)
+
+
+def test_design_evaluates_nothing_on_a_grid_until_asked(monkeypatch):
+    # design() keeps what the library returned; the stages' peaks, responses
+    # and notes are worked out on first use.
+    import sys
+
+    design_module = sys.modules["peq.design"]  # peq.design is the function
+
+    calls = []
+    real = design_module.section_responses
+    monkeypatch.setattr(design_module, "section_responses",
+                        lambda *a: calls.append(1) or real(*a))
+    r = peq.design(ROWS[0][1])
+    assert r.words.size and calls == []
+    r.stage_list
+    assert calls == [1]
+    r.chain_peak_db
+    assert calls == [1]  # computed once, kept

@@ -52,6 +52,56 @@ def error_of(words, fitted):
     return float(np.sqrt(np.mean(e * e))), float(np.max(np.abs(e)))
 
 
+# A known low shelf and two peaking bands (kind, f, gain, Q) make the
+# synthetic measurement of the shelf fits; the fit must find their inverse.
+KNOWN_SHELF_BANDS = (("ls", 120.0, 5.0, 0.7), ("pk", 1000.0, -4.0, 1.5), ("pk", 4000.0, 3.0, 2.0))
+SHELF_RATE = 48000
+
+
+def cookbook_db(bands, freq_hz, rate):
+    """dB response of ideal bands (kind 'pk', 'ls' or 'hs', f, gain, Q) from
+    the audio EQ cookbook's formulas, evaluated with scipy."""
+    total = np.zeros_like(freq_hz)
+    for kind, f, g, q in bands:
+        a = 10.0 ** (g / 40.0)
+        w0 = 2.0 * np.pi * f / rate
+        c, alpha = np.cos(w0), np.sin(w0) / (2.0 * q)
+        if kind == "pk":
+            num = [1.0 + alpha * a, -2.0 * c, 1.0 - alpha * a]
+            den = [1.0 + alpha / a, -2.0 * c, 1.0 - alpha / a]
+        else:
+            t = 1.0 if kind == "ls" else -1.0
+            sa = 2.0 * np.sqrt(a) * alpha
+            num = [a * ((a + 1) - t * (a - 1) * c + sa), t * 2 * a * ((a - 1) - t * (a + 1) * c),
+                   a * ((a + 1) - t * (a - 1) * c - sa)]
+            den = [(a + 1) + t * (a - 1) * c + sa, -t * 2 * ((a - 1) + t * (a + 1) * c),
+                   (a + 1) + t * (a - 1) * c - sa]
+        _, h = signal.freqz(num, den, worN=freq_hz, fs=rate)
+        total += 20.0 * np.log10(np.abs(h))
+    return total
+
+
+def bands_of(settings):
+    """The settings' bands as (kind, f, gain, Q) for cookbook_db."""
+    code = {peq.Peaking: "pk", peq.LowShelf: "ls", peq.HighShelf: "hs"}
+    return [(code[type(b)], b.freq_hz, b.gain_db, b.q) for b in settings.bands]
+
+
+def shelf_measurement():
+    f = np.geomspace(10.0, 22000.0, 400)
+    return f, cookbook_db(KNOWN_SHELF_BANDS, f, SHELF_RATE)
+
+
+def fit_shelves():
+    return fit(shelf_measurement(), "flat", rate=SHELF_RATE, bands=3, kinds="pk,ls,hs",
+               points_per_octave=6, max_designs=400)
+
+
+@pytest.fixture(scope="module")
+def shelves48():
+    return fit_shelves()
+
+
 @pytest.fixture(scope="module")
 def headphone48():
     return fit(AKG, TARGET, rate=48000, bands=4, points_per_octave=8, max_designs=300)
@@ -62,7 +112,7 @@ def room96():
     return fit(ROOM, "flat", rate=96000, bands=6, max_hz=300.0, points_per_octave=12)
 
 
-@pytest.fixture(params=["headphone48", "room96"])
+@pytest.fixture(params=["headphone48", "room96", "shelves48"])
 def fitted(request):
     return request.getfixturevalue(request.param)
 
@@ -73,6 +123,14 @@ def test_reported_error_is_the_quantised_chain_from_the_words(fitted):
     # the poles near z = 1 of low bands at 96 kHz raise to about 1e-9 dB.
     assert fitted.rms_db == pytest.approx(rms, abs=1e-6)
     assert fitted.max_db == pytest.approx(largest, abs=1e-6)
+
+
+def test_reported_ideal_error_is_the_same_bands_by_the_cookbook(fitted):
+    e = (fitted.measurement_db + cookbook_db(bands_of(fitted.settings), fitted.freq_hz,
+                                             fitted.settings.rate) - fitted.target_db)
+    e = e - np.mean(e)
+    assert fitted.ideal_rms_db == pytest.approx(float(np.sqrt(np.mean(e * e))), abs=1e-6)
+    assert fitted.ideal_max_db == pytest.approx(float(np.max(np.abs(e))), abs=1e-6)
 
 
 def test_design_is_accepted_within_the_limits_and_designs_again_the_same(fitted):
@@ -93,6 +151,12 @@ def test_same_inputs_give_the_same_design(headphone48):
     assert again.rms_db == headphone48.rms_db and again.designs == headphone48.designs
 
 
+def test_same_inputs_give_the_same_shelf_design(shelves48):
+    again = fit_shelves()
+    assert np.array_equal(again.result.words, shelves48.result.words)
+    assert again.rms_db == shelves48.rms_db and again.designs == shelves48.designs
+
+
 def test_an_overall_offset_is_not_an_error(headphone48):
     m = read_response(AKG)
     shifted = fit((m.freq_hz, m.level_db - 17.0), TARGET, rate=48000, bands=4,
@@ -108,6 +172,31 @@ def test_a_known_equaliser_is_found_again():
     for (f, g, q), (f0, g0, q0) in zip(found, sorted(KNOWN_BANDS)):
         assert f == pytest.approx(f0, rel=0.02) and g == pytest.approx(-g0, abs=0.2)
         assert q == pytest.approx(q0, rel=0.05)
+
+
+def test_a_known_low_shelf_and_peaking_bands_are_found_again(shelves48):
+    # Of the ways to use the allowed kinds (both shelves, one, none) the fit
+    # must find the one the measurement was made with, and its bands.
+    assert shelves48.rms_db < 0.2
+    assert shelves48.allowed_kinds == ("peaking", "lowshelf", "highshelf")
+    assert [type(b) for b in shelves48.settings.bands] == [peq.LowShelf, peq.Peaking, peq.Peaking]
+    low = shelves48.settings.bands[0]
+    peaks = sorted((b.freq_hz, b.gain_db, b.q) for b in shelves48.settings.bands[1:])
+    for (f, g, q), (_, f0, g0, q0) in zip([(low.freq_hz, low.gain_db, low.q)] + peaks,
+                                          KNOWN_SHELF_BANDS):
+        assert f == pytest.approx(f0, rel=0.02) and g == pytest.approx(-g0, abs=0.2)
+        assert q == pytest.approx(q0, rel=0.05)
+
+
+def test_shelves_are_allowed_not_imposed():
+    # The known peaking equaliser has no shelf in it: allowed shelves must not
+    # take bands from it (forced, a 5-band fit ends near 0.4 dB RMS).
+    options = dict(rate=48000, bands=5, points_per_octave=6, max_designs=300)
+    fitted = fit(KNOWN_EQ, "flat", kinds="pk,ls,hs", **options)
+    assert fitted.kinds == ("peaking",) * 5
+    assert fitted.rms_db < 0.2
+    # Allowing shelves never ends worse than peaking bands alone.
+    assert fitted.rms_db <= fit(KNOWN_EQ, "flat", kinds="pk", **options).rms_db
 
 
 def test_better_than_quantising_an_ideal_fit_at_96k(room96):
@@ -135,7 +224,8 @@ REFUSED = [
     (dict(max_hz=24000.0), "fit_range"), (dict(max_hz=float("nan")), "fit_range"),
     (dict(gain_limits_db=(6.0, -6.0)), "gain_limits"), (dict(q_limits=(0.0, 4.0)), "q_limits"),
     (dict(q_limits=(5.0, 1.0)), "q_limits"), (dict(freq_limits_hz=(10.0, 30000.0)), "freq_limits"),
-    (dict(kinds="pk,xx"), "kinds"), (dict(points_per_octave=1), "points"),
+    (dict(kinds="pk,xx"), "kinds"), (dict(kinds="ls"), "kinds"), (dict(kinds=" , "), "kinds"),
+    (dict(points_per_octave=1), "points"),
     (dict(smoothing=-3), "smoothing"), (dict(level_rule="loud"), "level_rule"),
     (dict(gain_db=float("inf")), "gain"),
 ]
@@ -146,14 +236,6 @@ def test_bad_options_are_refused_naming_the_option(options, option):
     with pytest.raises(SettingsError) as e:
         fit(AKG, **options)
     assert e.value.option == option
-
-
-def test_shelves_need_the_package_to_have_them():
-    if hasattr(peq, "LowShelf"):
-        pytest.skip("this package has shelf bands")
-    with pytest.raises(SettingsError, match="LowShelf") as e:
-        fit(AKG, kinds="pk,ls")
-    assert e.value.option == "kinds"
 
 
 def test_no_overlap_with_the_fit_range_is_refused():
@@ -182,3 +264,16 @@ def test_a_tilt_raises_the_target_above_1khz_per_octave():
                 points_per_octave=6, max_designs=200)
     assert tilted.target_db[-1] == pytest.approx(1.5 * np.log2(tilted.freq_hz[-1] / 1000.0))
     assert tilted.rms_db == pytest.approx(moved.rms_db, abs=1e-6)
+
+
+def test_a_shelf_the_library_will_not_design_alone_still_steers_the_search():
+    # Low shelves below about 3 Hz at 96 kHz are refused on their own (their
+    # rounded stage cannot run); the search passes through them and must
+    # still see an ideal response, then return an accepted design.
+    f = np.geomspace(0.5, 300.0, 60)
+    fitted = fit((f, np.linspace(6.0, 0.0, 60)), rate=96000, bands=2, kinds="pk,ls",
+                 min_hz=0.5, max_hz=300.0, freq_limits_hz=(0.5, 300.0), points_per_octave=6,
+                 max_designs=200)
+    assert np.isfinite(fitted.rms_db) and np.isfinite(fitted.ideal_rms_db)
+    assert not fitted.result.saturated
+    assert fitted.rms_db == pytest.approx(error_of(fitted.result.words, fitted)[0], abs=1e-6)

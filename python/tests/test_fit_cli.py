@@ -10,6 +10,7 @@ import pytest
 
 from conftest import REPO, listing, run_cli
 from peq.readback import read_c_header, read_json
+from test_fit import cookbook_db
 
 MEASUREMENTS = os.path.join(REPO, "examples", "measurements")
 AKG = os.path.join(MEASUREMENTS, "akg-k701.csv")
@@ -60,6 +61,38 @@ def test_outputs_read_back_to_one_design(outputs, tmp_path):
     assert np.array_equal(read_json(again.read_text())["words"], doc["words"])
 
 
+def _shelf_measurement(tmp_path):
+    """A measurement made of both shelves and a peaking band (at 88.2 kHz),
+    which a 3-band fit allowed shelves corrects with both."""
+    f = np.geomspace(10.0, 40000.0, 300)
+    level = cookbook_db([("ls", 100.0, 6.0, 0.7), ("hs", 6000.0, -4.0, 0.7),
+                         ("pk", 1000.0, 3.0, 1.5)], f, 88200)
+    measured = tmp_path / "shelves.csv"
+    measured.write_text("freq,db\n" + "".join("%r,%r\n" % row for row in zip(f, level)))
+    return str(measured)
+
+
+def test_a_shelf_fit_filter_list_designs_the_same_words_again(tmp_path):
+    # Both shelves are used and written as LSC and HSC.
+    measured = _shelf_measurement(tmp_path)
+    fitted, listed, again = tmp_path / "fit.json", tmp_path / "fit.txt", tmp_path / "again.json"
+    status, stdout, stderr = run_cli(["fit", str(measured), "--rate", "88200",
+                                      "--kinds", "pk,ls,hs", "--json", str(fitted),
+                                      "--filter-list", str(listed)] + QUICK)
+    assert (status, stderr) == (0, "")
+    assert "kinds allowed peaking, lowshelf, highshelf, used lowshelf, highshelf, peaking" in stdout
+    assert "nan" not in stdout
+    text = listed.read_text()
+    codes = [line.split()[3] for line in text.splitlines() if line.startswith("Filter ")]
+    assert codes == ["LSC", "HSC", "PK"]
+    assert text.startswith("# peq fit of ") and "--rate 88200 --level-rule normalise" in text
+    status, _, stderr = run_cli(["design", str(listed), "--rate", "88200", "--level-rule",
+                                 "normalise", "--json", str(again), "--quiet"])
+    assert (status, stderr) == (0, "")
+    assert np.array_equal(read_json(again.read_text())["words"],
+                          read_json(fitted.read_text())["words"])
+
+
 def test_help_names_the_options_and_defaults():
     status, stdout, _ = run_cli(["fit", "--help"])
     assert status == 0
@@ -92,6 +125,9 @@ BAD = [
     ("outputs clash", lambda t: [AKG, "--filter-list", str(t / "out.json")], "same file"),
     ("output over the target",
      lambda t: [AKG, "--target", TARGET, "--filter-list", TARGET], "overwrite the input"),
+    ("diagnostic files of shelves",
+     lambda t: [_shelf_measurement(t), "--rate", "88200", "--kinds", "pk,ls,hs", "--files",
+                str(t / "files")], "--files: bands[0] (low shelf"),
     ("no accepted design",
      lambda t: [AKG, "--rate", "96000", "--min-hz", "20", "--band-min-hz", "1", "--band-max-hz",
                 "1", "--min-q", "50", "--max-q", "50", "--min-gain", "12"],

@@ -236,7 +236,7 @@ def test_bad_filter_line(line, message):
     with pytest.raises(InputError) as e:
         parse_filter_list(text)
     assert str(e.value).startswith("line 2: " + message)
-    assert str(e.value).endswith("\n  Filter 2: " + line)
+    assert str(e.value).endswith(": 'Filter 2: %s'" % line)
 
 
 BAD_JSON = [

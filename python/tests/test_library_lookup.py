@@ -64,12 +64,36 @@ def test_not_a_library_is_refused(tmp_path):
     assert "cannot load the peq library" in p.stdout
 
 
-def test_without_peq_library_the_repository_build_is_found():
-    p = python_with({"PEQ_LIBRARY": None}, "import peq; print(peq._library.library_path())")
+def package_copy_in(tree, package_at, library_at):
+    """A copy of the package at tree/package_at/peq and a link to the
+    library the suite runs on (the build it was configured with, wherever
+    that is) at tree/library_at; the copy's own lookup, PEQ_LIBRARY unset."""
+    import shutil
+
+    package = tree / package_at / "peq"
+    shutil.copytree(os.path.join(PYTHON_DIR, "peq"), str(package),
+                    ignore=shutil.ignore_patterns("__pycache__"))
+    library = tree / library_at
+    library.parent.mkdir(parents=True, exist_ok=True)
+    library.symlink_to(os.path.realpath(_library.library_path()))
+    env = {k: v for k, v in os.environ.items() if k not in ("PEQ_LIBRARY", "PYTHONPATH")}
+    env["PYTHONPATH"] = str(package.parent)
+    p = subprocess.run([sys.executable, "-c", "import peq; print(peq._library.library_path())"],
+                       capture_output=True, text=True, env=env, cwd=str(tree))
     assert p.returncode == 0, p.stderr
-    found = p.stdout.strip()
-    assert os.path.isfile(found)
-    assert os.path.commonpath([found, os.path.join(REPO, "build")]) == os.path.join(REPO, "build")
+    return p.stdout.strip(), str(library)
+
+
+@pytest.mark.parametrize("package_at,library_at", [
+    ("python", "build/lib/src/libpeq_library.so"),                   # a repository's build
+    ("lib/python3/dist-packages", "lib/libpeq_library.so"),          # cmake --install
+    ("local/lib/python3.11/dist-packages", "lib/libpeq_library.so"),  # Debian's pip --prefix
+    ("lib/python3.11/site-packages", "lib/x86_64-linux-gnu/libpeq_library.so"),
+], ids=["repository", "cmake-install", "pip-prefix", "multiarch"])
+def test_without_peq_library_the_library_beside_the_package_is_found(tmp_path, package_at,
+                                                                      library_at):
+    found, expected = package_copy_in(tmp_path, package_at, library_at)
+    assert found == expected
 
 
 def test_command_reports_a_missing_library(tmp_path):

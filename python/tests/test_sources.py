@@ -8,7 +8,7 @@ import pytest
 
 import peq
 from peq import HighPass, LowPass, Peaking
-from peq.sources import InputError, parse_filter_list, parse_json
+from peq.sources import InputError, parse_filter_list, parse_json, parse_settings
 
 # One filter line each and the band it must give.
 FILTER_LINES = [
@@ -81,7 +81,8 @@ BAD_FILTER_LISTS = [
     ("Filter 1: ON PK Fc 100 Hz Gain 1 dB BW 1\n", "line 1: bandwidth must be given as 'BW Oct"),
     ("\nPreamp: loud\n", "line 2: Preamp: 'loud' is not a number"),
     ("Filter 1: MAYBE PK Fc 100 Hz\n", "line 1: expected ON or OFF"),
-    ("Hello world\n", "line 1: not a filter line"),
+    ("Filter 1: ON PK Fc 100 Hz Gain 1 dB Q 1\nFilter 2: ON PK Fc 1,5 kHz Gain 1.5 dB Q 1\n",
+     "line 2: numbers with both a decimal comma and a decimal point"),
 ]
 
 
@@ -91,7 +92,9 @@ def test_bad_filter_list(text, message):
         parse_filter_list(text)
     assert str(e.value).startswith(message)
     line_no = int(message.split(":")[0].split()[1])
-    assert str(e.value).endswith("\n  " + text.splitlines()[line_no - 1].strip())
+    # One line: the message, then the line's own text.
+    assert str(e.value).endswith(": " + repr(text.splitlines()[line_no - 1].strip()))
+    assert "\n" not in str(e.value)
 
 
 GOOD_JSON = """{
@@ -144,3 +147,43 @@ def test_bad_json(text, message):
     with pytest.raises(InputError) as e:
         parse_json(text)
     assert str(e.value).startswith(message)
+
+
+# What measurement programs write above their filters: a program and version
+# line, a bare date, notes; skipped and listed, the filters read.
+MEASURED = ("Measurement Suite V5.20.13\r\nDec 25, 2026 5:00:00 AM\r\nFilter Settings file\r\n\r\n"
+            "Notes: left speaker, 22 °C, salle à manger\r\nEqualiser: Generic\r\nAverage 1\r\n"
+            "Preamp: -3.5 dB\r\nFilter 1: ON PK Fc 100 Hz Gain -2.0 dB Q 1.5\r\n"
+            "Room target: flat\r\nFilter 2: ON HP Fc 20 Hz\r\n")
+
+
+@pytest.mark.parametrize("encoding,name", [("utf-8", "utf-8"), ("utf-8-sig", "utf-8"),
+                                           ("utf-16", "utf-16"), ("utf-16-be", "utf-16"),
+                                           ("cp1252", "windows-1252")])
+def test_files_from_measurement_programs(encoding, name):
+    data = MEASURED.encode(encoding)
+    if encoding == "utf-16-be":
+        data = b"\xfe\xff" + data
+    src = parse_settings(data, "eq.txt")
+    assert src.encoding == name
+    assert src.gain_db == -3.5
+    assert src.bands == [Peaking(100.0, -2.0, q=1.5), HighPass(20.0)]
+    assert src.skipped == [1, 2, 3, 5, 6, 7, 10]
+    notes = src.notes()
+    assert notes[0] == ("input: 7 lines that are not a filter or Preamp line skipped "
+                        "(lines 1, 2, 3, 5, 6, 7, 10)")
+    assert (len(notes) == 2) == (name == "windows-1252")
+
+
+@pytest.mark.parametrize("line,band", [
+    ("Filter 1: ON PK Fc 1.5 kHz Gain -4.2 dB Q 2.10", Peaking(1500.0, -4.2, q=2.1)),
+    ("Filter 1: ON PK Fc 1,5 kHz Gain -4,2 dB Q 2,10", Peaking(1500.0, -4.2, q=2.1)),
+    ("Filter 1: ON LPQ Fc 16 kHz Q 0,9", LowPass(16000.0, 0.9)),
+    ("Filter 1: ON PK Fc 100 Hz Gain 3 dB BW Oct 0,5", Peaking(100.0, 3.0, bw_oct=0.5)),
+], ids=["khz", "decimal-comma", "lowpass-khz", "octaves-comma"])
+def test_khz_and_decimal_comma(line, band):
+    assert parse_filter_list(line + "\n").bands == [band]
+
+
+def test_preamp_with_a_decimal_comma():
+    assert parse_filter_list("Preamp: -6,5 dB\nFilter 1: ON HP Fc 20 Hz\n").gain_db == -6.5

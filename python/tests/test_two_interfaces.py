@@ -80,3 +80,26 @@ def test_result_strings_are_the_librarys():
     lib = _library.load()
     assert _api.result_string(lib, 0) == "success"
     assert _api.result_string(lib, -12) == "band unusable"
+
+
+@pytest.mark.parametrize("name,settings", ROWS, ids=ids(ROWS))
+def test_design_without_curve_is_the_design_less_its_curve(name, settings):
+    # The fit's inner loop designs through this call; every byte of the
+    # result before the curve must be peq_design's.
+    import ctypes
+
+    lib = _library.load()
+    call = _api.design_without_curve(lib)
+    assert call is lib.peq_design_without_curve
+    s = _api.make_settings(float(settings.rate), settings.rescale_mode, float(settings.gain_db),
+                           validate(settings))
+    full = _api.run(lib, s)
+    ws = lib.peq_workspace_create()
+    try:
+        lean = _api.Result()
+        assert call(ws, ctypes.byref(s), ctypes.byref(lean)) == full.code
+    finally:
+        lib.peq_workspace_free(ws)
+    upto = _api.Result.curve_freq_hz.offset
+    assert ctypes.string_at(ctypes.addressof(lean), upto) == ctypes.string_at(ctypes.addressof(full), upto)
+    assert not any(lean.curve_db) and not any(lean.curve_freq_hz)

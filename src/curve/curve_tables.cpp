@@ -12,13 +12,15 @@ CurveTables g_48000;
 CurveTables g_88200;
 CurveTables g_96000;
 
-// Each entry is the grid table's entry of its frequency, computed the same way.
+// Each entry is the grid table's entry of its frequency: taken from the grid
+// tables where a design built it already, else computed the same way.
 const CurveTables* build(CurveTables& t, double sample_rate) {
+    const RateTables& grid = *rate_tables(static_cast<int32_t>(sample_rate));
     for (int32_t i = 0; i < kCurvePoints; ++i) {
         const int32_t f = curve_frequency(sample_rate, i);
         Complex z1{};
         Complex z2{};
-        unit_circle_entry(f, sample_rate, &z1, &z2);
+        grid_entry(grid, f, &z1, &z2);
         t.freq_hz[i] = f;
         t.z1_re[i] = z1.re;
         t.z1_im[i] = z1.im;

@@ -23,8 +23,12 @@ double scaled_part(const PeqParam& record, double c) {
 
 }  // namespace
 
+bool has_curve_peak(const PeqParam& record) {
+    return record.resp_max > 0.0 && std::isfinite(record.resp_max);
+}
+
 bool generate_freq_resp(Workspace& ws, PeqParam& record) {
-    if (!(record.resp_max > 0.0) || !std::isfinite(record.resp_max)) return false;
+    if (!has_curve_peak(record)) return false;
 
     const CurveTables& t = *curve_tables(static_cast<int32_t>(record.sample_rate));
     CurveScratch& c = ws.curve;

@@ -12,6 +12,11 @@ namespace peq {
 // not a positive number); the caller ensures a supported rate and band count.
 bool generate_freq_resp(Workspace& ws, PeqParam& record);
 
+// Whether generate_freq_resp would draw the record's curve: its resp_max is a
+// positive finite number. Lets a caller that skips the curve fail exactly
+// where the curve would.
+bool has_curve_peak(const PeqParam& record);
+
 // "resp.txt": one line per curve point.
 void write_resp_file(const PeqParam& record);
 

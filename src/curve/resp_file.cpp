@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "curve/freq_resp.h"
+#include "design/diagnostic_files.h"
 
 namespace peq {
 
@@ -14,7 +15,7 @@ void write_resp_file(const PeqParam& record) {
         std::fprintf(file, "%04d %024.20lf\n", static_cast<int>(static_cast<int32_t>(record.resp_freq[i])),
                      record.resp_y[i]);
     }
-    std::fclose(file);
+    close_diagnostic_file(file, "resp.txt");
 }
 
 }  // namespace peq

@@ -29,7 +29,7 @@ void write_coef_file(const Workspace& ws, const PeqParam& record) {
                      static_cast<unsigned>(static_cast<uint32_t>(w[3])),
                      static_cast<unsigned>(static_cast<uint32_t>(w[4])));
     }
-    std::fclose(file);
+    close_diagnostic_file(file, "coef.txt");
 }
 
 }  // namespace peq

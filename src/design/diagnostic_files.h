@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 #include "record/peq_param.h"
 #include "record/workspace.h"
@@ -14,5 +15,10 @@ void write_coef_file(const Workspace& ws, const PeqParam& record);
 // "coef_for_DSP_<slot>.txt": the rate, every word of the block, the sixteen
 // band entries and two byte dumps of the block.
 void write_dsp_file(const PeqParam& record, int32_t slot);
+
+// Closes a diagnostic file; a write or the close that failed (a full disk)
+// prints "The file '<shown_name>' was not written", as a file that cannot be
+// opened prints its own line. The design goes on either way.
+void close_diagnostic_file(std::FILE* file, const char* shown_name);
 
 }  // namespace peq

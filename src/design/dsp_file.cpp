@@ -57,7 +57,7 @@ void write_dsp_file(const PeqParam& record, int32_t slot) {
         const unsigned bits = word_bits(record.cofe_param[i]);
         std::fprintf(file, "%02X%02X ", bits >> 8, bits & 0xFFu);
     }
-    std::fclose(file);
+    close_diagnostic_file(file, "coef_for_DSP.txt");
 }
 
 }  // namespace peq

@@ -1,5 +1,6 @@
 #include <cstdio>
 
+#include "design/diagnostic_files.h"
 #include "design/word_block.h"
 #include "gain/change_rescale.h"
 #include "gain/output_scale.h"
@@ -22,7 +23,7 @@ void write_setting_file(const PeqParam& record, double m_gain_db) {
     std::fprintf(file, "Rescaling gain dB:%013.10lf\n", record.Rescaling_dB);
     std::fprintf(file, "M_Gain_dB_max:%013.10lf\n", record.M_Gain_dB_max);
     std::fprintf(file, "M_Gain_dB:%013.10lf\n", m_gain_db);
-    std::fclose(file);
+    close_diagnostic_file(file, "setting.txt");
 }
 
 }  // namespace peq

@@ -135,18 +135,10 @@ void fill_result(const peq::PeqParam& r, const peq_settings& s, uint16_t count,
     std::memcpy(out.curve_db, r.resp_y, sizeof out.curve_db);
 }
 
-}  // namespace
-
-extern "C" {
-
-PEQ_PUBLIC peq_workspace* PEQ_CDECL peq_workspace_create(void) {
-    return new (std::nothrow) peq_workspace();
-}
-
-PEQ_PUBLIC void PEQ_CDECL peq_workspace_free(peq_workspace* ws) { delete ws; }
-
-PEQ_PUBLIC int32_t PEQ_CDECL peq_design(peq_workspace* ws, const peq_settings* settings,
-                                        peq_result* result) {
+// peq_design and peq_design_without_curve: the same checks and stages; the
+// curve is drawn only when asked for (its fields stay zero otherwise).
+int32_t design_into(peq_workspace* ws, const peq_settings* settings, peq_result* result,
+                    bool with_curve) {
     if (ws == nullptr || settings == nullptr || result == nullptr) return PEQ_ERROR_NULL_ARGUMENT;
     const peq_settings& s = *settings;
     peq_result& out = *result;
@@ -168,9 +160,33 @@ PEQ_PUBLIC int32_t PEQ_CDECL peq_design(peq_workspace* ws, const peq_settings* s
         return fail(out, PEQ_ERROR_NO_CURVE, -1);
     }
     const uint16_t count = peq::complete_word_block(record);
-    if (!peq::generate_freq_resp(ws->ws, record)) return fail(out, PEQ_ERROR_NO_CURVE, -1);
+    if (with_curve) {
+        if (!peq::generate_freq_resp(ws->ws, record)) return fail(out, PEQ_ERROR_NO_CURVE, -1);
+    } else if (!peq::has_curve_peak(record)) {
+        return fail(out, PEQ_ERROR_NO_CURVE, -1);
+    }
     fill_result(record, s, count, limited_gain_db, out);
+    if (!with_curve) {
+        // The record's curve is whatever an earlier design of this workspace left.
+        std::memset(out.curve_freq_hz, 0, sizeof out.curve_freq_hz);
+        std::memset(out.curve_db, 0, sizeof out.curve_db);
+    }
     return PEQ_OK;
+}
+
+}  // namespace
+
+extern "C" {
+
+PEQ_PUBLIC peq_workspace* PEQ_CDECL peq_workspace_create(void) {
+    return new (std::nothrow) peq_workspace();
+}
+
+PEQ_PUBLIC void PEQ_CDECL peq_workspace_free(peq_workspace* ws) { delete ws; }
+
+PEQ_PUBLIC int32_t PEQ_CDECL peq_design(peq_workspace* ws, const peq_settings* settings,
+                                        peq_result* result) {
+    return design_into(ws, settings, result, true);
 }
 
 PEQ_PUBLIC const char* PEQ_CDECL peq_result_string(int32_t code) {
@@ -192,6 +208,12 @@ PEQ_PUBLIC const char* PEQ_CDECL peq_result_string(int32_t code) {
 
 PEQ_PUBLIC int32_t PEQ_CDECL peq_version(void) { return PEQ_VERSION; }
 
+PEQ_PUBLIC int32_t PEQ_CDECL peq_design_without_curve(peq_workspace* ws,
+                                                      const peq_settings* settings,
+                                                      peq_result* result) {
+    return design_into(ws, settings, result, false);
+}
+
 }  // extern "C"
 
 // ---- Since 1.1.0: the unquantised design on a result's curve frequencies ----
@@ -204,12 +226,16 @@ int32_t band_count_of(const peq_result& r) {
     return (r.word_count == 10 * n + 3 && peq::is_valid_band_count(n)) ? n : 0;
 }
 
-// Whether the result's curve lies on the frequencies of these tables.
-bool same_curve_frequencies(const peq_result& r, const peq::CurveTables& t) {
+// Whether the result's curve lies on the frequencies of these tables, or
+// the result has no curve (peq_design_without_curve: every frequency 0).
+bool curve_fits_tables(const peq_result& r, const peq::CurveTables& t) {
+    bool same = true;
+    bool none = true;
     for (int32_t i = 0; i < PEQ_CURVE_LEN; ++i) {
-        if (r.curve_freq_hz[i] != static_cast<double>(t.freq_hz[i])) return false;
+        same = same && r.curve_freq_hz[i] == static_cast<double>(t.freq_hz[i]);
+        none = none && r.curve_freq_hz[i] == 0.0;
     }
-    return true;
+    return same || none;
 }
 
 }  // namespace
@@ -224,7 +250,7 @@ extern "C" PEQ_PUBLIC int32_t PEQ_CDECL peq_band_curves(peq_workspace* ws, doubl
     if (result->code != PEQ_OK) return PEQ_ERROR_NO_CURVE;
     const int32_t n = band_count_of(*result);
     if (n == 0) return PEQ_ERROR_BAND_COUNT;
-    if (!same_curve_frequencies(*result, *tables)) return PEQ_ERROR_UNSUPPORTED_RATE;
+    if (!curve_fits_tables(*result, *tables)) return PEQ_ERROR_UNSUPPORTED_RATE;
 
     peq::Biquad bands[peq::kMaxBands] = {};
     for (int32_t k = 0; k < n; ++k) {

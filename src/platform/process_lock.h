@@ -8,8 +8,10 @@ namespace peq {
 
 enum class ProcessLock {
     kHostExports,  // serialises the fifteen host exports
-    kTableBuild,   // guards the building of the shared unit-circle tables
 };
+
+// The number of locks that key-striped guards share (see BlockLockGuard).
+constexpr int kBlockLockStripes = 64;
 
 // Holds one of the locks for its lifetime. Locking cannot fail here, and
 // nothing in a guarded section throws.
@@ -22,6 +24,20 @@ public:
 
 private:
     ProcessLock which_;
+};
+
+// Holds lock number key % kBlockLockStripes of a set of plain locks for its
+// lifetime: the builds of different table blocks take different locks, so
+// that threads starting cold on different blocks do not wait for each other.
+class BlockLockGuard {
+public:
+    explicit BlockLockGuard(int key);
+    ~BlockLockGuard();
+    BlockLockGuard(const BlockLockGuard&) = delete;
+    BlockLockGuard& operator=(const BlockLockGuard&) = delete;
+
+private:
+    int stripe_;
 };
 
 }  // namespace peq

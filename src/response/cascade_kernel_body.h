@@ -189,6 +189,73 @@ struct Lanes {
         }
     }
 
+    static V sqrt_lanes(V x) {
+        V r;
+        for (int l = 0; l < W; ++l) r[l] = __builtin_sqrt(x[l]);
+        return r;
+    }
+    static V abs(V x) { return (x < 0.0) ? -x : x; }
+    static V check_margin(V n_size, V m, V d_size) {
+        return (splat(kRatioCheckSlack) * (n_size + (m * d_size))) * 4.0;
+    }
+
+    // The ratio bound of section_bound.cpp, a section per lane: every
+    // comparison selects, so that lanes where the argument does not apply
+    // keep their bound.
+    static void sharpen_squares(const SectionQuadratics& q, double lo_x, double hi_x,
+                                double* square_bound) {
+        const V lo = splat(lo_x);
+        const V hi = splat(hi_x);
+        const V zero = splat(0.0);
+        const V one = splat(1.0);
+        const V inf = splat(__builtin_inf());
+        for (int32_t k = 0; k < kMaxSections; k += W) {
+            const V na = load(q.n_a + k), nb = load(q.n_b + k), nc = load(q.r_nc + k);
+            const V da = load(q.d_a + k), db = load(q.d_b + k), dc = load(q.r_dc + k);
+            const V en = load(q.n_error + k), ed = load(q.d_error + k);
+            const V n_size = load(q.r_n_size + k), d_size = load(q.r_d_size + k);
+            // D' above zero on the block: its smallest value, less its rounding.
+            const V d_lo = quadratic(da, db, dc, lo);
+            const V d_hi = quadratic(da, db, dc, hi);
+            V d_min = min(d_lo, d_hi);
+            const V d_vertex = -db / (da * 2.0);
+            const V d_at_vertex = quadratic(da, db, dc, d_vertex);
+            d_min = (da > zero && d_vertex > lo && d_vertex < hi && d_at_vertex < d_min) ? d_at_vertex : d_min;
+            d_min = d_min - (splat(kRatioCheckSlack) * d_size) * 2.0;
+            // The candidate: the largest ratio at the ends and at the roots inside.
+            V largest = max(quadratic(na, nb, nc, hi) / d_hi, quadratic(na, nb, nc, lo) / d_lo);
+            const V ra = (na * db) - (nb * da);
+            const V rb = ((na * dc) - (nc * da)) * 2.0;
+            const V rc = (nb * dc) - (nc * db);
+            const V disc = (rb * rb) - ((ra * rc) * 4.0);
+            const V root = sqrt_lanes((disc >= zero) ? disc : zero);
+            const V t = (rb >= zero) ? (rb + root) * -0.5 : (rb - root) * -0.5;
+            const V x1 = (t != zero) ? rc / t : lo;
+            const V x2 = (ra != zero) ? t / ra : lo;
+            const V r1 = quadratic(na, nb, nc, x1) / quadratic(da, db, dc, x1);
+            const V r2 = quadratic(na, nb, nc, x2) / quadratic(da, db, dc, x2);
+            largest = (disc >= zero && x1 > lo && x1 < hi && r1 > largest) ? r1 : largest;
+            largest = (disc >= zero && x2 > lo && x2 < hi && r2 > largest) ? r2 : largest;
+            // M a little above the candidate, then proven on g = N' - M D'.
+            const V m = (largest * (1.0 + kRatioCheckSlack)) +
+                        (check_margin(n_size, largest + one, d_size) * 2.0) / d_min;
+            const V ga = na - (m * da);
+            const V gb = nb - (m * db);
+            const V gc = nc - (m * dc);
+            V g_max = max(quadratic(ga, gb, gc, hi), quadratic(ga, gb, gc, lo));
+            const V g_vertex = -gb / (ga * 2.0);
+            const V g_top = gc - (gb * gb) / (ga * 4.0);
+            g_max = (ga < zero && g_vertex > lo - kVertexWidening && g_vertex < hi + kVertexWidening &&
+                     g_top > g_max) ? g_top : g_max;
+            const V proven = ((m * (one + en)) / (one - ed)) * (1.0 + kBoundRelativeSlack);
+            const V old = load(square_bound + k);
+            const auto holds = (ed <= 0.5) & (d_min > zero) & (largest >= zero) & (largest < inf) &
+                               (g_max + check_margin(n_size, m, d_size) <= zero) & (old < inf) &
+                               (proven < old);
+            store(square_bound + k, holds ? proven : old);
+        }
+    }
+
     static void chain_at_points(const double* z1_re, const double* z1_im, const double* z2_re,
                                 const double* z2_im, int32_t count, const Biquad* c, int32_t n,
                                 double* out_re, double* out_im) {

@@ -58,6 +58,10 @@ struct CascadeKernels {
     // point whose cos w lies in [lo, hi]; +inf where none is found (see
     // section_bound.h). Fills entries 0 .. kMaxSections - 1.
     void (*bound_squares)(const SectionQuadratics& q, double lo, double hi, double* square_bound);
+    // Lowers each finite square_bound[k] to the section's ratio bound on
+    // [lo, hi] where that is proven and smaller (sharpen_square_bounds,
+    // section_bound.cpp). Reads and writes entries 0 .. kMaxSections - 1.
+    void (*sharpen_squares)(const SectionQuadratics& q, double lo, double hi, double* square_bound);
 };
 
 // The kernel set for this CPU, chosen once: AVX2 where the CPU has it and the

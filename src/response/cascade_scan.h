@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "response/cascade_kernels.h"
+#include "response/peak_candidates.h"
 #include "response/response_types.h"
 #include "response/unit_circle_tables.h"
 
@@ -14,11 +15,13 @@ constexpr int32_t kBlockPoints = kTableBlockPoints;
 constexpr int32_t kMaxBlocks = kMaxTableBlocks;
 
 // The scan's work areas: a bound per block and scan, the order of the blocks,
-// and the squared magnitudes of the block being searched for its peak.
+// the squared magnitudes of the block being searched for its peak, and each
+// scan's distinct candidates.
 struct CascadeScratch {
     double block_bound[kMaxSections + 1][kMaxBlocks];  // bound on each scan's squares
     int32_t block_order[kMaxBlocks];                   // blocks in the order scanned
     double block_squares[(kMaxSections + 1) * kBlockPoints];
+    CandidateWindow candidates[kMaxSections + 1];
 };
 
 struct CascadePeaks {

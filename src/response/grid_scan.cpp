@@ -9,7 +9,6 @@
 #endif
 
 namespace peq {
-
 namespace {
 
 struct Blocks {
@@ -29,39 +28,119 @@ int32_t first_nan(const double* v, int32_t n) {
     return -1;
 }
 
-// Blocks with the highest bounds relative to their scan's best bound first,
-// so that the peaks are found early and most other blocks can be skipped.
-void order_blocks(const Blocks& blocks, int32_t scans, CascadeScratch& scratch) {
-    double top[kMaxSections + 1];
-    for (int32_t j = 0; j < scans; ++j) {
-        top[j] = 0.0;
-        for (int32_t b = 0; b < blocks.count; ++b) {
-            if (scratch.block_bound[j][b] > top[j]) top[j] = scratch.block_bound[j][b];
+// The blocks still to be looked at, the most promising first, so that each
+// scan's peak is found early and most other blocks can be skipped. A block's
+// key is its largest bound relative to its scan's threshold (before a scan
+// has one, to the scan's largest finite quick bound, so that an infinite one
+// does not flatten every other ratio to 0); an unbounded block comes first.
+// Every key is computed afresh once the first block is scanned. Thresholds
+// only rise, so a key computed earlier may be stale: a block taken out is
+// looked at again with a fresh key, and goes back in when that is below the
+// next block's. A block comes out once on its quick bounds and
+// again on its sharpened ones. The order changes no result (the peaks are the
+// largest magnitudes of a superset of the final candidates).
+class BlockQueue {
+public:
+    BlockQueue(const Blocks& blocks, int32_t scans, CascadeScratch& scratch, const double* threshold)
+        : scans_(scans), scratch_(scratch), threshold_(threshold), heap_(scratch.block_order) {
+        for (int32_t j = 0; j < scans; ++j) {
+            top_[j] = 0.0;
+            for (int32_t b = 0; b < blocks.count; ++b) {
+                const double bound = scratch.block_bound[j][b];
+                if (bound > top_[j] && std::isfinite(bound)) top_[j] = bound;
+            }
+        }
+        update_norms();
+        for (int32_t b = 0; b < blocks.count; ++b) push(b);
+    }
+    // After the thresholds changed. The keys only order the blocks, so a
+    // reciprocal and a product serve as well as a quotient here.
+    void update_norms() {
+        for (int32_t j = 0; j < scans_; ++j) {
+            inverse_norm_[j] = 1.0 / ((threshold_[j] > 0.0) ? threshold_[j] : top_[j]);
         }
     }
-    double priority[kMaxBlocks];
-    for (int32_t b = 0; b < blocks.count; ++b) {
+    bool empty() const { return size_ == 0; }
+    int32_t pop() {
+        const int32_t first = heap_[0];
+        size_ -= 1;
+        if (size_ > 0) {
+            heap_[0] = heap_[size_];
+            sift_down(0);
+        }
+        return first;
+    }
+    // Block b's key on its current bounds and the current thresholds.
+    double key_of(int32_t b) const {
         double p = 0.0;
-        for (int32_t j = 0; j < scans; ++j) {
-            const double r = scratch.block_bound[j][b] / top[j];
-            // An unbounded block (or one of an unbounded scan) goes first.
-            if (!(r <= 1.0)) p = 2.0;
+        for (int32_t j = 0; j < scans_; ++j) {
+            const double r = scratch_.block_bound[j][b] * inverse_norm_[j];
+            if (!(r <= kLargestKey)) return kUnboundedKey;
             if (r > p) p = r;
         }
-        priority[b] = p;
-        scratch.block_order[b] = b;
+        return p;
     }
-    // Insertion sort: a handful of blocks, no allocation, a fixed order.
-    for (int32_t i = 1; i < blocks.count; ++i) {
-        const int32_t b = scratch.block_order[i];
-        int32_t k = i;
-        while (k > 0 && priority[scratch.block_order[k - 1]] < priority[b]) {
-            scratch.block_order[k] = scratch.block_order[k - 1];
-            --k;
+    // Whether block b, just taken out, should wait: its fresh key is below
+    // the next block's stored one. It then goes back in with that key.
+    bool defer(int32_t b) {
+        if (size_ == 0) return false;
+        const double fresh = key_of(b);
+        if (!(fresh < key_[heap_[0]])) return false;
+        push(b, fresh);
+        return true;
+    }
+    void push(int32_t b) { push(b, key_of(b)); }
+    // Every waiting block's key afresh: once the first block has given every
+    // scan a threshold, keys relative to the quick bounds' tops are stale.
+    void refresh() {
+        for (int32_t i = 0; i < size_; ++i) key_[heap_[i]] = key_of(heap_[i]);
+        for (int32_t i = size_ / 2 - 1; i >= 0; --i) sift_down(i);
+    }
+
+private:
+    static constexpr double kLargestKey = 0x1p1000;
+    static constexpr double kUnboundedKey = __builtin_inf();
+
+    void push(int32_t b, double key) {
+        key_[b] = key;
+        int32_t i = size_++;
+        heap_[i] = b;
+        while (i > 0 && before(heap_[i], heap_[(i - 1) / 2])) {
+            swap(i, (i - 1) / 2);
+            i = (i - 1) / 2;
         }
-        scratch.block_order[k] = b;
     }
-}
+    // Higher key first; among equals the lower block, for a fixed order.
+    bool before(int32_t a, int32_t b) const {
+        return key_[a] > key_[b] || (key_[a] == key_[b] && a < b);
+    }
+    void swap(int32_t i, int32_t k) {
+        const int32_t x = heap_[i];
+        heap_[i] = heap_[k];
+        heap_[k] = x;
+    }
+    void sift_down(int32_t i) {
+        for (;;) {
+            int32_t best = i;
+            const int32_t l = 2 * i + 1;
+            const int32_t r = l + 1;
+            if (l < size_ && before(heap_[l], heap_[best])) best = l;
+            if (r < size_ && before(heap_[r], heap_[best])) best = r;
+            if (best == i) return;
+            swap(i, best);
+            i = best;
+        }
+    }
+
+    int32_t scans_;
+    CascadeScratch& scratch_;
+    const double* threshold_;
+    int32_t* heap_;
+    int32_t size_ = 0;
+    double top_[kMaxSections + 1];
+    double inverse_norm_[kMaxSections + 1];
+    double key_[kMaxBlocks];
+};
 
 #if defined(PEQ_CHECK_SHORTCUTS)
 // A skipped block: every square lies below its bound and below the
@@ -126,21 +205,23 @@ void scan_grid(int32_t rate, const CascadeSections& sections, CascadeScratch& sc
         combine_block_bounds(sections, square_bound, bounds);
         for (int32_t j = 0; j < scans; ++j) scratch.block_bound[j][b] = bounds[j];
     }
-    order_blocks(blocks, scans, scratch);
-
     double largest[kMaxSections + 1];
     double threshold[kMaxSections + 1];
-    double peaks[kMaxSections + 1];
+    double peaks[kMaxSections + 1] = {};
     for (int32_t j = 0; j < scans; ++j) {
         largest[j] = 0.0;
         threshold[j] = 0.0;
         peaks[j] = 0.0;
     }
+    BlockQueue queue(blocks, scans, scratch, threshold);
+    bool sharpened[kMaxBlocks] = {};
+    int32_t scanned = 0;
     double index_nonfinite = 0.0;
     double cascade_nonfinite = 0.0;
     MagnitudeCache magnitudes;
-    for (int32_t o = 0; o < blocks.count; ++o) {
-        const int32_t b = scratch.block_order[o];
+    for (int32_t j = 0; j < scans; ++j) scratch.candidates[j].clear();
+    while (!queue.empty()) {
+        const int32_t b = queue.pop();
         // A block whose bound on every scan's squares lies below that scan's
         // threshold holds no candidate: it is not evaluated at all. Its
         // values are finite, since every bound is (see section_bound.h).
@@ -148,6 +229,21 @@ void scan_grid(int32_t rate, const CascadeSections& sections, CascadeScratch& sc
         for (int32_t j = 0; j < scans; ++j) {
             skip = skip && (scratch.block_bound[j][b] < threshold[j]);
         }
+        // Where the quick bounds do not skip the block, its sharper ratio
+        // bounds are taken (for a fraction of a scan's cost), and the block
+        // waits for its turn on them.
+        if (!skip && !sharpened[b]) {
+            double square_bound[kMaxSections];
+            double bounds[kMaxSections + 1];
+            kernels.bound_squares(quadratics, cosines.lo[b], cosines.hi[b], square_bound);
+            sharpen_square_bounds(quadratics, cosines.lo[b], cosines.hi[b], square_bound);
+            combine_block_bounds(sections, square_bound, bounds);
+            for (int32_t j = 0; j < scans; ++j) scratch.block_bound[j][b] = bounds[j];
+            sharpened[b] = true;
+            queue.push(b);
+            continue;
+        }
+        if (!skip && queue.defer(b)) continue;
         if (skip) {
 #if defined(PEQ_CHECK_SHORTCUTS)
             check_skipped_block(t, blocks, sections, scratch, b, threshold);
@@ -159,23 +255,36 @@ void scan_grid(int32_t rate, const CascadeSections& sections, CascadeScratch& sc
         BlockScan scan{};
         kernels.scan_block(t, sections, blocks.begin(b), blocks.end(b), false,
                            scratch.block_squares, kBlockPoints, scan);
+        scanned += 1;
         index_nonfinite = index_nonfinite + scan.index_nonfinite;
         cascade_nonfinite = cascade_nonfinite + scan.cascade_nonfinite;
         const int32_t points = blocks.end(b) - blocks.begin(b);
         for (int32_t j = 0; j < scans; ++j) {
+            CandidateWindow& window = scratch.candidates[j];
+            const auto take = [&magnitudes, &peaks, j](double square) {
+            const double m = magnitudes.of(square);
+                if (m > peaks[j]) peaks[j] = m;
+            };
             if (scan.max_square[j] > largest[j]) {
                 largest[j] = scan.max_square[j];
                 threshold[j] = candidate_threshold(largest[j]);
+                window.raise(largest[j], threshold[j], take);
             }
             // All squares so far 0 (or NaN): every magnitude so far is 0.
             if (!(largest[j] > 0.0) || !(scan.max_square[j] >= threshold[j])) continue;
             const double* sq = scratch.block_squares + j * kBlockPoints;
             for (int32_t i = 0; i < points; ++i) {
-                if (!(sq[i] >= threshold[j])) continue;
-                const double m = magnitudes.of(sq[i]);
-                if (m > peaks[j]) peaks[j] = m;
+                if (sq[i] >= threshold[j]) window.add(sq[i], take);
             }
         }
+        queue.update_norms();
+        if (scanned == 1) queue.refresh();
+    }
+    for (int32_t j = 0; j < scans; ++j) {
+        scratch.candidates[j].finish(threshold[j], [&magnitudes, &peaks, j](double square) {
+            const double m = magnitudes.of(square);
+            if (m > peaks[j]) peaks[j] = m;
+        });
     }
 #if defined(PEQ_CHECK_SHORTCUTS)
     check_peaks(t, blocks, sections, scratch, peaks);

@@ -33,7 +33,37 @@ const BlockCosines* build_cosines(int32_t index, const RateTables& t) {
     return &g_cosines[index];
 }
 
+// The ratio bound of a section on [lo, hi] (the kernels' sharpen_squares,
+// one section per lane), or +inf where it is not proven.
+//
+// The kernels' |H|^2 at a point of the block is at most
+//   (n + e_n (n + 1) + e_n^2) / (d - e_d (d + 1))
+// with n >= |N|^2 and d <= |D|^2 at the point's exact angle (section_bound.h).
+// The numerator is (1 + e_n) (n + e_n); for e_d <= 1/2 the denominator is at
+// least (1 - e_d) (d - 2 e_d). So
+//   |H|^2 <= (1 + e_n) / (1 - e_d) x N'(x) / D'(x),
+//   N' = N + (n_slack + e_n),  D' = D - (d_slack + 2 e_d),
+// where N and D are the prepared quadratics in x = cos w (n_slack and d_slack
+// cover their coefficients' rounding), x lies in [lo, hi] and D' > 0 there.
+// N'/D' takes its largest value on [lo, hi] at an end or where
+// N'_x D' = N' D'_x, a quadratic equation (the cubic terms cancel); the
+// ratio at the ends and at the computed roots gives a candidate M. M is then
+// proven rather than trusted: M bounds N'/D' on the block exactly when
+// g = N' - M D' <= 0 there. g is a quadratic; its largest value on [lo, hi]
+// is at an end or, when it opens downwards with its vertex in the block,
+// c - b^2 / (4 a), its largest value on the whole line, so that a vertex
+// computed a little inside or outside cannot hide a larger value (the vertex
+// test is widened by 2^-30, far beyond its rounding). Every computed value of
+// g lies within a few units of 2^-53 of the sizes of its terms (|x| <= 1, and
+// a vertex inside a block has |b| <= 2 |a|, so that b^2 / (4 |a|) <= |b|);
+// 4 kRatioCheckSlack times those sizes is the margin by which g must stay
+// below zero. A candidate that fails the check, a D' that may reach zero, or
+// any value that is not finite gives +inf: the section keeps its bound.
 }  // namespace
+
+void sharpen_square_bounds(const SectionQuadratics& q, double lo, double hi, double* square_bound) {
+    cascade_kernels().sharpen_squares(q, lo, hi, square_bound);
+}
 
 void prepare_section_quadratics(const CascadeSections& sections, SectionQuadratics& q) {
     q = SectionQuadratics{};
@@ -55,6 +85,11 @@ void prepare_section_quadratics(const CascadeSections& sections, SectionQuadrati
         // How far the kernels' N and D can lie from the exact ones.
         q.n_error[k] = kBoundAbsoluteSlack * size_of(c.b0, c.b1, c.b2);
         q.d_error[k] = kBoundAbsoluteSlack * size_of(1.0, c.a1, c.a2);
+        // N' = N + (n_slack + e_n) and D' = D - (d_slack + 2 e_d).
+        q.r_nc[k] = q.n_c[k] + (q.n_slack[k] + q.n_error[k]);
+        q.r_dc[k] = q.d_c[k] - (q.d_slack[k] + q.d_error[k] * 2.0);
+        q.r_n_size[k] = size_of(q.n_a[k], q.n_b[k], q.r_nc[k]);
+        q.r_d_size[k] = size_of(q.d_a[k], q.d_b[k], q.r_dc[k]);
     }
 }
 

@@ -22,11 +22,16 @@
 namespace peq {
 
 // Every rounding that a bound must cover is a few units of 2^-53: in the
-// tables (each entry within a few of its unit-circle point), in the kernels'
-// sums, products and quotients, and in the bound's own arithmetic. The slacks
-// are hundreds of times larger, and they only make the bounds weaker.
-constexpr double kBoundRelativeSlack = 0x1p-40;  // per product, quotient and square
-constexpr double kBoundAbsoluteSlack = 0x1p-44;  // times the sum of the terms' sizes
+// tables (each entry within about 12 units of the point at its computed
+// angle: cos, sin, log and exp of about an ulp each, z^-2's angle doubled),
+// in the kernels' sums, products and quotients (about 6 units per complex
+// product and square), and in the bound's own arithmetic. The slacks are 128
+// units, so at least ten times what they cover, and they only make the
+// bounds weaker. (They were 2^-40 and 2^-44 at first; smaller ones let the
+// sharper ratio bounds skip blocks whose squares lie within 1e-11 of the
+// peak, as on a nearly flat cascade.)
+constexpr double kBoundRelativeSlack = 0x1p-46;  // per product, quotient and square
+constexpr double kBoundAbsoluteSlack = 0x1p-46;  // times the sum of the terms' sizes
 
 // Each section's |N|^2 and |D|^2 as quadratics in cos w, their vertices,
 // slacks and error terms, as arrays over the sections (entries past n are
@@ -36,7 +41,16 @@ struct SectionQuadratics {
     double n_vertex[kMaxSections], n_slack[kMaxSections], n_error[kMaxSections];
     double d_a[kMaxSections], d_b[kMaxSections], d_c[kMaxSections];
     double d_vertex[kMaxSections], d_slack[kMaxSections], d_error[kMaxSections];
+    // The ratio bound's N' and D' constant terms and the sizes of N' and D'
+    // (see section_bound.cpp).
+    double r_nc[kMaxSections], r_dc[kMaxSections], r_n_size[kMaxSections], r_d_size[kMaxSections];
 };
+
+// The rounding of each value of the ratio bound's check quadratic, relative
+// to the sizes of its terms: a few units of 2^-53, here taken 32 times over.
+constexpr double kRatioCheckSlack = 0x1p-48;
+// How far outside a block a computed vertex may still be the true one inside.
+constexpr double kVertexWidening = 0x1p-30;
 
 void prepare_section_quadratics(const CascadeSections& sections, SectionQuadratics& q);
 
@@ -48,6 +62,15 @@ struct BlockCosines {
     double hi[kMaxTableBlocks];
 };
 const BlockCosines& block_cosines(const RateTables& tables);
+
+// The sharper bound of one block, where the one above is too weak to skip
+// it: square_bound[k] becomes the smaller of its value and a bound on the
+// largest ratio |N|^2 / |D|^2 of section k on [lo, hi] itself, rather than
+// the largest |N|^2 over the smallest |D|^2 (which lie at different x and
+// overestimate a unity-gain stretch by about its relative variation). Only
+// entries that are finite are sharpened; an entry stays as it is wherever the
+// argument does not apply (see section_bound.cpp).
+void sharpen_square_bounds(const SectionQuadratics& q, double lo, double hi, double* square_bound);
 
 // Fills bounds[0 .. n] for one block from the sections' squared bounds
 // (square_bound[k] bounds |H_k|^2 there): an upper bound on every squared

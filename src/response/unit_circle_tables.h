@@ -46,6 +46,11 @@ const RateTables* rate_tables(int32_t rate);
 // last one). Safe when several threads ask at once.
 void ensure_table_block(const RateTables& tables, int32_t block);
 
+// z^-1 and z^-2 at grid point f of `tables`, the bits unit_circle_entry
+// gives: copied from a built block of this rate or of the rate that shares
+// its entries (44100 and 88200 Hz, 48000 and 96000 Hz), else computed.
+void grid_entry(const RateTables& tables, int32_t f, Complex* z_inv1, Complex* z_inv2);
+
 // Builds every block of the rate that equals sample_rate exactly; any other
 // rate is ignored.
 void calc_z(double sample_rate);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "api/workspace_ptr.h"
+#include "api/random_designs.h"
 #include "peq/peq.h"
 #include "support/test_support.h"
 
@@ -209,6 +211,44 @@ TEST(PeqDesign, WorkspaceCarriesNothingBetweenDesigns) {
     ASSERT_EQ(peq_design(fresh.get(), &s, a.get()), PEQ_OK);
     ASSERT_EQ(peq_design(used.get(), &s, b.get()), PEQ_OK);
     EXPECT_EQ(std::memcmp(a.get(), b.get(), sizeof *a), 0);
+}
+
+// The design-only call against peq_design on seeded random designs (one in
+// five with a failing band), bit for bit: the code, and every byte of the
+// result but the curve's two arrays, which are all zero bytes. Workspaces
+// that designed other things before, so that no leftover curve shows.
+TEST(PeqDesignWithoutCurve, SameBitsAsPeqDesignButNoCurve) {
+    WorkspacePtr a(peq_workspace_create());
+    WorkspacePtr b(peq_workspace_create());
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    auto full = std::make_unique<peq_result>();
+    auto bare = std::make_unique<peq_result>();
+    peq_api_test::Random rng(1901);
+    const size_t curve_offset = offsetof(peq_result, curve_freq_hz);
+    static_assert(offsetof(peq_result, curve_db) + sizeof(peq_result::curve_db) == sizeof(peq_result),
+                  "the curve is the result's tail");
+    int32_t succeeded = 0;
+    for (int32_t i = 0; i < 300; ++i) {
+        const peq_settings s = peq_api_test::random_settings(rng);
+        SCOPED_TRACE(i);
+        std::memset(bare.get(), 0x5A, sizeof *bare);
+        const int32_t code = peq_design(a.get(), &s, full.get());
+        ASSERT_EQ(peq_design_without_curve(b.get(), &s, bare.get()), code);
+        EXPECT_EQ(bare->code, code);
+        ASSERT_EQ(std::memcmp(full.get(), bare.get(), curve_offset), 0);
+        const auto* tail = reinterpret_cast<const unsigned char*>(bare.get()) + curve_offset;
+        for (size_t k = 0; k < sizeof *bare - curve_offset; ++k) ASSERT_EQ(tail[k], 0u) << k;
+        succeeded += (code == PEQ_OK) ? 1 : 0;
+    }
+    EXPECT_GT(succeeded, 150);
+    EXPECT_LT(succeeded, 300);
+    peq_settings s = good_settings();
+    EXPECT_EQ(peq_design_without_curve(nullptr, &s, bare.get()), PEQ_ERROR_NULL_ARGUMENT);
+    EXPECT_EQ(peq_design_without_curve(b.get(), nullptr, bare.get()), PEQ_ERROR_NULL_ARGUMENT);
+    EXPECT_EQ(peq_design_without_curve(b.get(), &s, nullptr), PEQ_ERROR_NULL_ARGUMENT);
+    s.band_count = 0;
+    EXPECT_EQ(peq_design_without_curve(b.get(), &s, bare.get()), PEQ_ERROR_BAND_COUNT);
 }
 
 TEST(PeqResultString, EveryCodeHasItsOwnText) {

@@ -1,6 +1,6 @@
 // peq_band_curves: the unquantised design on a result's curve frequencies,
 // against an independent evaluation of each designed biquad (long double,
-// z = e^(j 2 pi f / fs) from the C library's expl, no table), the level of
+// z = e^(j 2 pi f / fs) from the C library's cosl and sinl, no table), the level of
 // the ideal against the library's own curve of the quantised chain, and the
 // refused arguments.
 #include <gtest/gtest.h>
@@ -230,6 +230,16 @@ TEST(PeqBandCurves, RefusedArgumentsGiveTheirCodeAndZeroCurves) {
     size_t touched = 0;
     for (size_t i = 0; i < sizeof *curves; ++i) touched += bytes[i] != 0xff;
     EXPECT_EQ(touched, 0u);
+
+    // A design without its curve (every curve frequency 0) is taken at the
+    // rate given, and gives the same curves bit for bit.
+    auto plain = std::make_unique<peq_result>();
+    auto from_plain = std::make_unique<peq_curves>();
+    auto from_good = std::make_unique<peq_curves>();
+    ASSERT_EQ(peq_design_without_curve(ws.get(), &s, plain.get()), PEQ_OK);
+    ASSERT_EQ(peq_band_curves(ws.get(), 48000.0, plain.get(), from_plain.get()), PEQ_OK);
+    ASSERT_EQ(peq_band_curves(ws.get(), 48000.0, good.get(), from_good.get()), PEQ_OK);
+    EXPECT_EQ(std::memcmp(from_plain.get(), from_good.get(), sizeof *from_plain), 0);
 
     // The workspace used for the curves designs on as before.
     auto again = std::make_unique<peq_result>();

@@ -8,6 +8,7 @@
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { readdirSync, readFileSync } from 'node:fs';
+import { existsSync } from 'node:fs';
 import { join, relative } from 'node:path';
 import { test } from 'node:test';
 
@@ -19,6 +20,20 @@ function objectsUnder(dir) {
     .map((e) => join(e.parentPath ?? e.path, e.name));
 }
 
+// A source's text with the project headers it includes, recursively (a
+// kernel's body lives in a header that each kernel file includes).
+function sourceWithHeaders(path, seen = new Set()) {
+  if (seen.has(path)) return '';
+  seen.add(path);
+  const text = readFileSync(path, 'utf8');
+  let all = text;
+  for (const m of text.matchAll(/^#\s*include\s+"([^"]+)"/gm)) {
+    const header = join(sourceDir, m[1]);
+    if (existsSync(header)) all += '\n' + sourceWithHeaders(header, seen);
+  }
+  return all;
+}
+
 test('no square root that the source does not write', (t) => {
   const objects = objectsUnder(objectDir);
   assert.ok(objects.length > 10, `too few objects under ${objectDir}`);
@@ -28,7 +43,7 @@ test('no square root that the source does not write', (t) => {
     const source = join(sourceDir, relative(objectDir, object).replace(/\.o$/, ''));
     const disassembly = execFileSync(objdump, ['-d', object], { encoding: 'utf8', maxBuffer: 1 << 28 });
     const roots = (disassembly.match(/\bf64\.sqrt\b/g) ?? []).length;
-    if (/\bsqrt\s*\(/.test(readFileSync(source, 'utf8'))) written += roots;
+    if (/(?:\b|__builtin_)sqrt\s*\(/.test(sourceWithHeaders(source))) written += roots;
     else if (roots > 0) unexpected.push(`${relative(objectDir, object)}: ${roots} f64.sqrt`);
   }
   t.diagnostic(`${objects.length} objects; ${written} square roots where the source writes sqrt`);

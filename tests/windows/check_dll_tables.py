@@ -32,7 +32,7 @@ HOST_EXPORTS = {
 # The re-entrant interface of include/peq/peq.h; the host never looks them up.
 PEQ_EXPORTS = {
     "peq_workspace_create", "peq_workspace_free", "peq_design",
-    "peq_result_string", "peq_version",
+    "peq_result_string", "peq_version", "peq_design_without_curve",
     "peq_band_curves",
 }
 EXPORTS = HOST_EXPORTS | PEQ_EXPORTS

@@ -6,6 +6,7 @@
 #   windows64_dll_tables     64-bit files; the same export and import tables
 #   windows64_host_sse2      the scenarios through LoadLibrary/GetProcAddress
 #   windows64_host_linked    the same through the import library
+#   windows64_table_pairs    the shared unit-circle entries, 64-bit runtime
 #   windows64_compare_sse2   the dump against the Linux one
 #   windows64_compare_linked loading and linking, byte for byte
 #
@@ -55,6 +56,11 @@ foreach(run sse2 linked)
     FIXTURES_REQUIRED "peq_windows64_build;peq_wine;peq_linux_dump"
     FIXTURES_SETUP peq_windows64_dump_${run} TIMEOUT 300)
 endforeach()
+
+peq_add_wine_run(windows64_table_pairs ${run_dir} ${run_dir}/win64_pairs.files
+  ${PEQ_WINE64} ${host64_dir}/peq_table_pairs.exe)
+set_tests_properties(windows64_table_pairs PROPERTIES
+  FIXTURES_REQUIRED "peq_windows64_build;peq_wine" TIMEOUT 300)
 
 add_test(NAME windows64_compare_sse2
   COMMAND Python3::Interpreter ${compare} ${run_dir}/linux.dump ${run_dir}/win64_sse2.dump)
