@@ -1,8 +1,8 @@
 // peq_band_curves: the unquantised design on a result's curve frequencies,
 // against an independent evaluation of each designed biquad (long double,
-// z = e^(j 2 pi f / fs) from the C library's cosl and sinl, no table), the level of
-// the ideal against the library's own curve of the quantised chain, and the
-// refused arguments.
+// z = e^(j 2 pi f / fs) from the C library's cosl and sinl, no table), the
+// level of the ideal against the library's own curve of the quantised chain,
+// and the refused arguments.
 #include <gtest/gtest.h>
 
 #include <cmath>
