@@ -15,6 +15,8 @@ const char* const kCodeNames[4] = {"generate_cofe", "change_rescale_cofe", "get_
                                    "generate_freq_resp"};
 const char* const kScalarNames[3] = {"get_freq_resp_max", "get_M_Gain_dB_max",
                                      "get_Rescaling_dB"};
+const char* const kFigureNames[3] = {"peq_result.first_divisor", "peq_result.stage_gain_product",
+                                     "peq_result.headroom"};
 
 CurveSummary summarise_curve(const std::vector<uint64_t>& bits) {
     CurveSummary s;
@@ -69,7 +71,7 @@ bool int_field(std::istringstream& in, const char* key, int32_t* value) {
 }
 
 bool category_of(const std::string& name, peq_draw::Category* category) {
-    for (int32_t c = 0; c <= static_cast<int32_t>(peq_draw::Category::kRootSensitive); ++c) {
+    for (int32_t c = 0; c <= static_cast<int32_t>(peq_draw::Category::kBoundary); ++c) {
         const auto candidate = static_cast<peq_draw::Category>(c);
         if (name == peq_draw::category_name(candidate)) {
             *category = candidate;
@@ -175,6 +177,11 @@ void write_header(std::ostream& out, int32_t design_count) {
            "#   curve get_resp_y <digest> <index>:<bits> ...\n"
            "#   file <name> absent | file <name> <size in bytes> <digest>\n"
            "#   end\n"
+           "# The designs of the boundary category sit on a threshold of the design or\n"
+           "# gain rules or next to it (tests/golden/boundary_search.h), and carry two\n"
+           "# more lines, after the bands and after the scalars:\n"
+           "#   boundary <comparison> <side -1|0|1> <value tested> <threshold>\n"
+           "#   figures <first_divisor> <stage_gain_product> <headroom>   (of peq_design)\n"
            "# A digest is the 64-bit FNV-1a of the bytes: for a curve, of its 4096 bit\n"
            "# patterns as little-endian bytes; for a file, of its content.\n";
 }
@@ -192,10 +199,18 @@ void write_record(std::ostream& out, const GoldenRecord& r) {
             << hex64(peq_draw::double_bits(b.gain_db)) << ' ' << hex64(peq_draw::double_bits(b.bw_hz))
             << ' ' << hex64(peq_draw::double_bits(b.q)) << '\n';
     }
+    if (!r.comparison.empty()) {
+        out << "boundary " << r.comparison << ' ' << r.side << ' ' << hex64(r.boundary_value) << ' '
+            << hex64(r.threshold) << '\n';
+    }
     out << "codes " << r.codes[0] << ' ' << r.codes[1] << ' ' << r.codes[2] << ' ' << r.codes[3]
         << '\n';
     out << "scalars " << hex64(r.scalars[0]) << ' ' << hex64(r.scalars[1]) << ' '
         << hex64(r.scalars[2]) << '\n';
+    if (r.has_figures) {
+        out << "figures " << hex64(r.figures[0]) << ' ' << hex64(r.figures[1]) << ' '
+            << hex64(r.figures[2]) << '\n';
+    }
     out << "words ";
     for (const uint16_t w : r.words) out << hex16(w);
     out << '\n';
@@ -274,6 +289,19 @@ bool read_fixture(std::istream& in, std::vector<GoldenRecord>* records, std::str
                 std::string text;
                 if (!(fields >> text) || !parse_hex64(text, &s)) return fail("bad scalars line");
             }
+        } else if (tag == "boundary") {
+            std::string value, threshold;
+            if (!(fields >> current.comparison >> current.side >> value >> threshold) ||
+                !parse_hex64(value, &current.boundary_value) ||
+                !parse_hex64(threshold, &current.threshold)) {
+                return fail("bad boundary line");
+            }
+        } else if (tag == "figures") {
+            for (uint64_t& v : current.figures) {
+                std::string text;
+                if (!(fields >> text) || !parse_hex64(text, &v)) return fail("bad figures line");
+            }
+            current.has_figures = true;
         } else if (tag == "words") {
             std::string text;
             if (!(fields >> text) || text.size() != 4u * PEQ_MAX_WORDS) return fail("bad words line");
@@ -338,6 +366,16 @@ std::vector<std::string> compare(const GoldenRecord& e, const GoldenRecord& a, P
             if (e.scalars[i] != a.scalars[i]) {
                 out.push_back(std::string(kScalarNames[i]) + ": " + show_double(e.scalars[i]) +
                               " expected, " + show_double(a.scalars[i]) + " got");
+            }
+        }
+        // Only where both sides have them: the Windows check runs the host's
+        // exports alone.
+        if (e.has_figures && a.has_figures) {
+            for (int32_t i = 0; i < 3; ++i) {
+                if (e.figures[i] != a.figures[i]) {
+                    out.push_back(std::string(kFigureNames[i]) + ": " + show_double(e.figures[i]) +
+                                  " expected, " + show_double(a.figures[i]) + " got");
+                }
             }
         }
         compare_curve("get_resp_freq", e.resp_freq, a.resp_freq, &out);

@@ -38,6 +38,16 @@ struct GoldenRecord {
     CurveSummary resp_freq;
     CurveSummary resp_y;
     std::vector<FileSummary> files;
+    // Boundary designs only: the comparison the design sits on, its side
+    // (-1, 0, 1), the value tested and the threshold (as bits).
+    std::string comparison;
+    int32_t side = 0;
+    uint64_t boundary_value = 0;
+    uint64_t threshold = 0;
+    // Boundary designs only: peq_design's first_divisor, stage_gain_product
+    // and headroom (as bits), figures the host's exports keep internal.
+    bool has_figures = false;
+    uint64_t figures[3] = {0, 0, 0};
 };
 
 // The curve indices whose values are kept in full.

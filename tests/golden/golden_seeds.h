@@ -19,6 +19,11 @@ constexpr int32_t kRootDesigns = 24;
 constexpr uint64_t kRootSeedBase = 0x6F1DE40100000000ull;
 constexpr int32_t kRootCandidates = 400000;  // the search gives up after this many
 
+// Then the designs on the thresholds of the design and gain rules
+// (boundary_search.h), numbered from kBoundarySeedBase in the seed field:
+// they are searched for, not drawn.
+constexpr uint64_t kBoundarySeedBase = 0x6F1DE40300000000ull;
+
 inline peq_draw::Category golden_category(int32_t index) {
     return static_cast<peq_draw::Category>(index % peq_draw::kCategoryCount);
 }

@@ -8,10 +8,12 @@
 #include <cmath>
 #include <cstdint>
 #include <fstream>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "golden/design_figures.h"
 #include "golden/golden_format.h"
 #include "golden/golden_seeds.h"
 #include "golden/library_exports.h"
@@ -60,8 +62,12 @@ TEST_P(GoldenTest, LibraryGivesTheRecordedBits) {
         if (expected.design.category != GetParam()) continue;
         ++run;
         const peq_draw::DesignOutputs outputs = peq_draw::run_design(exports, expected.design);
-        const GoldenRecord actual =
+        GoldenRecord actual =
             peq_golden::summarise(expected.index, expected.seed, expected.design, outputs);
+        if (expected.has_figures) {
+            actual.has_figures = true;
+            peq_golden::design_figures(expected.design, actual.figures);
+        }
         std::vector<std::string> lines;
         for (const Part part : {Part::kCodesAndWords, Part::kDoubles, Part::kFiles}) {
             for (const std::string& line : peq_golden::compare(expected, actual, part)) {
@@ -72,6 +78,10 @@ TEST_P(GoldenTest, LibraryGivesTheRecordedBits) {
         if (++failed > kReportedDesigns) continue;
         std::string message = "design " + std::to_string(expected.index) + " (seed " +
                               peq_draw::hex64(expected.seed) + ") differs from golden.txt:\n";
+        if (!expected.comparison.empty()) {
+            message += "  on the boundary of " + expected.comparison + ", side " +
+                       std::to_string(expected.side) + "\n";
+        }
         for (const std::string& line : lines) message += "  " + line + "\n";
         message += "  settings: " + peq_draw::describe(expected.design);
         ADD_FAILURE() << message;
@@ -86,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
                       peq_draw::Category::kFlat, peq_draw::Category::kSaturated,
                       peq_draw::Category::kFailing, peq_draw::Category::kLowCorner,
                       peq_draw::Category::kBadKind, peq_draw::Category::kBadSettings,
-                      peq_draw::Category::kRootSensitive),
+                      peq_draw::Category::kRootSensitive, peq_draw::Category::kBoundary),
     [](const ::testing::TestParamInfo<peq_draw::Category>& info) {
         return std::string(peq_draw::category_name(info.param));
     });
@@ -143,6 +153,38 @@ TEST(GoldenFixture, CoversEveryOutcomeItIsMeantToPin) {
     EXPECT_TRUE(high_saturation) << "no design saturates the output gain upwards";
     EXPECT_TRUE(silent_output) << "no design rounds the output gain to 0";
     EXPECT_TRUE(zero_and_negative_zero) << "no design ties 0.0 with -0.0 dB bands";
+}
+
+// The boundary section: every comparison the search covers is there, at
+// several rates, with a design exactly on its threshold where the rule
+// tests equality of values that can meet it, and every boundary design
+// carries its figures.
+TEST(GoldenFixture, BoundarySectionPinsEveryComparison) {
+    const Fixture& f = fixture();
+    ASSERT_TRUE(f.error.empty()) << f.error;
+    std::map<std::string, std::set<uint64_t>> rates;
+    std::set<std::string> on_threshold;
+    for (const GoldenRecord& r : f.records) {
+        if (r.design.category != peq_draw::Category::kBoundary) continue;
+        EXPECT_FALSE(r.comparison.empty()) << "design " << r.index;
+        EXPECT_TRUE(r.has_figures) << "design " << r.index;
+        rates[r.comparison].insert(peq_draw::double_bits(r.design.sample_rate));
+        if (r.side == 0) on_threshold.insert(r.comparison);
+    }
+    for (const char* name :
+         {"pole_radius", "stage_a2_limit", "stage_a1_limit", "silent_band", "silent_high_pass",
+          "stage0_raise",
+          "stage1_raise", "headroom_peak", "kept_peak_cap", "output_saturation",
+          "output_highest_count", "normalised_ceiling", "kept_ceiling", "unit_section",
+          "capped_zero_gain"}) {
+        EXPECT_GE(rates[name].size(), 2u) << name << " is pinned at fewer than two rates";
+    }
+    for (const char* name : {"pole_radius", "stage_a2_limit", "stage_a1_limit", "silent_band",
+                             "silent_high_pass", "stage0_raise",
+                             "stage1_raise", "headroom_peak", "kept_peak_cap",
+                             "output_saturation", "normalised_ceiling", "kept_ceiling"}) {
+        EXPECT_EQ(on_threshold.count(name), 1u) << "no design exactly on " << name;
+    }
 }
 
 }  // namespace

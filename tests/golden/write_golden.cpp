@@ -1,7 +1,9 @@
 // Writes the golden fixture: the designs of golden_seeds.h run through the
 // library's exports, every output kept as bits (format in golden_format.cpp).
 // Without a design count it also appends the root-sensitive designs, found
-// with the plain model (peak_root.h).
+// with the plain model (peak_root.h), and the designs on the thresholds of
+// the design and gain rules (boundary_search.h), with peq_design's staging
+// figures.
 //
 //   write_golden <output file> [design count]
 //
@@ -11,7 +13,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
+#include "golden/boundary_search.h"
+#include "golden/design_figures.h"
 #include "golden/golden_format.h"
 #include "golden/golden_seeds.h"
 #include "golden/library_exports.h"
@@ -39,7 +44,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     const PeqExportTable exports = peq_golden::library_exports();
-    peq_golden::write_header(out, (argc == 2) ? count + peq_golden::kRootDesigns : count);
+    const std::vector<peq_golden::BoundaryDesign> boundary =
+        (argc == 2) ? peq_golden::boundary_designs() : std::vector<peq_golden::BoundaryDesign>{};
+    const int32_t boundary_count = static_cast<int32_t>(boundary.size());
+    peq_golden::write_header(
+        out, (argc == 2) ? count + peq_golden::kRootDesigns + boundary_count : count);
     for (int32_t i = 0; i < count; ++i) {
         const uint64_t seed = peq_golden::kGoldenSeedBase + static_cast<uint64_t>(i);
         const peq_draw::Design design = peq_draw::draw_design(peq_golden::golden_category(i), seed);
@@ -61,6 +70,21 @@ int main(int argc, char** argv) {
         if (found < peq_golden::kRootDesigns) {
             std::fprintf(stderr, "write_golden: only %d root-sensitive designs found\n", found);
             return 1;
+        }
+        for (int32_t i = 0; i < boundary_count; ++i) {
+            const peq_golden::BoundaryDesign& b = boundary[static_cast<size_t>(i)];
+            const peq_draw::DesignOutputs outputs = peq_draw::run_design(exports, b.design);
+            peq_golden::GoldenRecord record =
+                peq_golden::summarise(count + found + i,
+                                      peq_golden::kBoundarySeedBase + static_cast<uint64_t>(i),
+                                      b.design, outputs);
+            record.comparison = b.comparison;
+            record.side = static_cast<int32_t>(b.side);
+            record.boundary_value = peq_draw::double_bits(b.value);
+            record.threshold = peq_draw::double_bits(b.threshold);
+            record.has_figures = true;
+            peq_golden::design_figures(b.design, record.figures);
+            peq_golden::write_record(out, record);
         }
     }
     out.close();

@@ -33,6 +33,7 @@ const char* category_name(Category category) {
         case Category::kBadKind: return "bad_kind";
         case Category::kBadSettings: return "bad_settings";
         case Category::kRootSensitive: return "root_sensitive";
+        case Category::kBoundary: return "boundary";
     }
     return "unknown";
 }
@@ -237,6 +238,7 @@ Design draw_design(Category category, uint64_t seed) {
         case Category::kBadKind: draw_bad_kind(rng, d); break;
         case Category::kBadSettings: draw_bad_settings(rng, d); break;
         case Category::kRootSensitive: d.band_count = 1 + rng.below(4); break;
+        case Category::kBoundary: d.band_count = 1; break;
     }
     return d;
 }

@@ -47,6 +47,10 @@ enum class Category : int32_t {
     // golden fixture keeps those whose peak comes out in other bits when the
     // magnitude is taken as sqrt(x) instead of pow(x, 0.5).
     kRootSensitive,
+    // Designs that sit on a threshold of the design and gain rules, or one
+    // ulp either side (tests/golden/boundary_search.h); drawn only by name,
+    // as a plain design of one band.
+    kBoundary,
 };
 // The categories that draw_design(seed) picks from; kRootSensitive is drawn
 // only by name.

@@ -49,6 +49,12 @@ function readFixture(text) {
     } else if (tag === 'file') {
       current.files.push(rest[1] === 'absent' ? { name: rest[0], written: false }
         : { name: rest[0], written: true, size: Number(rest[1]), digest: rest[2] });
+    } else if (tag === 'boundary') {
+      // A design on a threshold of the design and gain rules (or next to it).
+      current.boundary = rest.join(' ');
+    } else if (tag === 'figures') {
+      // peq_design's staging figures, which the native golden test checks.
+      current.figures = rest;
     } else if (tag === 'end') {
       records.push(current);
       current = null;
@@ -111,11 +117,22 @@ test('golden fixture through the WebAssembly module', async (t) => {
   let filesCompared = 0;
   let filesIdentical = 0;
   // Every double compared here is a level in dB.
+  let noted = diff;
   const check = (where, native, wasm) => {
-    diff.note(where, native, wasm, true);
+    noted.note(where, native, wasm, true);
     if (!withinTolerance(native, wasm, true)) mismatches.push(`${where}: native ${native}, wasm ${wasm}, beyond tolerance`);
   };
+  // A boundary design sits exactly on a threshold of the design and gain
+  // rules, or one double beside it, as the native maths library computes
+  // it; where emscripten's maths functions differ in the last bit the
+  // design can fall on the threshold's other side (as on the 32-bit DLL).
+  // Those designs are reported apart; every other design must match.
+  const boundaryMismatches = [];
   for (const d of records) {
+    const mismatchesBefore = mismatches.length;
+    // The figures of a design that crossed its threshold are not a rounding
+    // difference: they are left out of the differences reported.
+    noted = d.boundary ? new Differences() : diff;
     const got = runDesign(m, d);
     const where = `design ${d.index} (${d.category}, seed ${d.seed})`;
     if (got.codes.join(' ') !== d.codes.join(' ')) mismatches.push(`${where}: codes ${got.codes} instead of ${d.codes}`);
@@ -127,7 +144,7 @@ test('golden fixture through the WebAssembly module', async (t) => {
     const y = d.curves.get_resp_y;
     if (digestOfDoubles(got.respY) === y.digest) {
       ++curvesIdentical;
-      diff.doublesCompared += CURVE_POINTS;
+      noted.doublesCompared += CURVE_POINTS;
     } else {
       // Only the sampled points are recorded: their differences stand for the curve's.
       for (const [i, native] of y.samples) check(`${where} get_resp_y[${i}]`, native, got.respY[i]);
@@ -142,8 +159,17 @@ test('golden fixture through the WebAssembly module', async (t) => {
         if (g.size !== f.size) mismatches.push(`${where}: ${f.name} has ${g.size} bytes instead of ${f.size}`);
       }
     });
+    if (d.boundary && mismatches.length > mismatchesBefore) {
+      boundaryMismatches.push(`${where} ${d.boundary}`);
+      mismatches.length = mismatchesBefore;
+    }
   }
-  t.diagnostic(`${records.length} designs: codes and words identical in ${records.length - new Set(mismatches.map((s) => s.split(':')[0])).size}`);
+  const boundaryCount = records.filter((d) => d.boundary).length;
+  t.diagnostic(`boundary designs on the other side of their threshold here: ${boundaryMismatches.length} of ${boundaryCount}`);
+  for (const line of boundaryMismatches) t.diagnostic(`  ${line}`);
+  assert.ok(boundaryCount === 0 || boundaryMismatches.length < boundaryCount,
+    'every boundary design differs: the fixture is not read right');
+  t.diagnostic(`${records.length - boundaryCount} designs off the thresholds: codes and words identical in ${records.length - boundaryCount - new Set(mismatches.map((s) => s.split(':')[0])).size}`);
   t.diagnostic(`curves get_resp_y identical in ${curvesIdentical} of ${records.length}`);
   t.diagnostic(`diagnostic files identical: ${filesIdentical} of ${filesCompared}`);
   for (const line of diff.summary()) t.diagnostic(line);
