@@ -43,10 +43,12 @@ function takeBack() {
   redraw();
 }
 let drags = 0;
+// Pixels of a Shift-drag per step of sharpenBand (10 % of Q).
+const WIDTH_STEP_PX = 12;
 
 // ---- the plot: drag a handle (frequency, and gain where the kind has one),
-// wheel (Q or bandwidth), double-click (a new peaking band); the readout
-// follows the pointer ----
+// Shift-drag or wheel (Q or bandwidth), double-click (a new peaking band);
+// the readout follows the pointer ----
 function pointer(event) {
   const box = els.plot.getBoundingClientRect();
   return { x: event.clientX - box.left, y: event.clientY - box.top };
@@ -58,7 +60,10 @@ els.plot.addEventListener('pointerdown', (event) => {
   state.selected = index;
   if (index >= 0) {
     els.plot.setPointerCapture(event.pointerId);
-    state.drag = { band: index, axes, id: ++drags };
+    const { bw_hz, q } = state.settings.bands[index];
+    // With Shift held, the drag changes the width only: up sharpens.
+    const width = event.shiftKey && hasWidth(state, index) ? { y: p.y, bw_hz, q } : null;
+    state.drag = { band: index, axes, id: ++drags, width };
   }
   redraw();
 });
@@ -70,8 +75,12 @@ els.plot.addEventListener('pointermove', (event) => {
     redraw();
     return;
   }
-  const { band, id } = state.drag;
-  change(() => moveBand(state, band, freqOfX(axes, p.x), dbOfY(axes, p.y)), `drag ${id}`);
+  const { band, id, width } = state.drag;
+  if (width) {
+    change(() => sharpenBand(state, band, (width.y - p.y) / WIDTH_STEP_PX, width), `drag ${id}`);
+  } else {
+    change(() => moveBand(state, band, freqOfX(axes, p.x), dbOfY(axes, p.y)), `drag ${id}`);
+  }
 });
 
 els.plot.addEventListener('pointerleave', () => {

@@ -136,10 +136,12 @@ export function hasWidth(state, index) {
 }
 
 // Sharpens (steps > 0) or widens a band: Q by 10 % a step, for a peaking
-// band through its bandwidth.
-export function sharpenBand(state, index, steps) {
+// band through its bandwidth; from the band's width now, or from `from`
+// ({ bw_hz, q }: where a Shift-drag started, so that steps need not be whole).
+export function sharpenBand(state, index, steps, from = null) {
   const band = state.settings.bands[index];
+  const start = from ?? band;
   const factor = 1.1 ** steps;
-  if (band.kind === KIND.PEAKING) band.bw_hz = Math.max(0.01, roundTo(band.bw_hz / factor, 2));
-  else band.q = Math.max(0.001, roundTo(band.q * factor, 3));
+  if (band.kind === KIND.PEAKING) band.bw_hz = Math.max(0.01, roundTo(start.bw_hz / factor, 2));
+  else band.q = Math.max(0.001, roundTo(start.q * factor, 3));
 }

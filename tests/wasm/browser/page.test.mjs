@@ -277,7 +277,7 @@ test('the copy button puts the word block on the clipboard', async () => {
   assert.equal(copied, `${await page.$eval('#words', (e) => e.textContent)}\n`);
 });
 
-test('the wheel over a handle narrows its band, a double-click adds a band, Delete removes it', async () => {
+test('the wheel over a handle narrows its band, a double-click adds a band, Delete removes it, a Shift-drag sharpens', async () => {
   await setDesignThroughTable(DESIGNS[1]);
   const before = await tableSettings();
   const handle = await page.evaluate(() => window.peqPage.handlePosition(1));
@@ -303,6 +303,21 @@ test('the wheel over a handle narrows its band, a double-click adds a band, Dele
   await page.keyboard.press('Delete');
   await idle();
   assert.deepEqual(await tableSettings(), sharper);
+
+  // Shift-drag: up sharpens the low-pass (its Q rises), nothing else moves.
+  const corner = await page.evaluate(() => window.peqPage.handlePosition(0));
+  await page.keyboard.down('Shift');
+  await page.mouse.move(corner.x, corner.y);
+  await page.mouse.down();
+  await page.mouse.move(corner.x + 15, corner.y - 36, { steps: 6 });
+  await page.mouse.up();
+  await page.keyboard.up('Shift');
+  await idle();
+  const narrower = await tableSettings();
+  assert.ok(narrower.bands[0].q > sharper.bands[0].q * 1.2, `Q ${sharper.bands[0].q} to ${narrower.bands[0].q}`);
+  assert.deepEqual({ ...narrower.bands[0], q: 0 }, { ...sharper.bands[0], q: 0 }, 'only the Q changed');
+  assert.deepEqual(narrower.bands.slice(1), sharper.bands.slice(1));
+  assert.deepEqual(await shownWords(), nativeWords(await nativeResult(narrower)));
 });
 
 test('designs with every new kind typed into the table give the native words; the table edits only the fields a kind reads', async (t) => {
