@@ -1,10 +1,10 @@
 // The page: loads the library's module, keeps one state object, and turns
 // the user's input into changes of that state followed by a redraw.
 import { BANDS_MAX, KIND, loadPeq } from './peq.js';
-import { dbOfY, freqOfX, handleAt, handlePosition } from './plot.js';
+import { dbOfY, freqOfX, handleAt, handlePosition, xOfFreq, yOfDb } from './plot.js';
 import { plotAxes, render } from './render.js';
 import {
-  addBand, initialState, makeBand, moveBand, redesign, remember, removeBand, roundTo, sharpenBand, undo,
+  addBand, hasWidth, initialState, makeBand, moveBand, redesign, remember, removeBand, roundTo, sharpenBand, undo,
 } from './state.js';
 import { wordLines } from './words.js';
 
@@ -12,11 +12,11 @@ const $ = (id) => document.getElementById(id);
 const els = {
   plot: $('plot'), bands: $('bands'), add: $('add-band'), rate: $('rate'), levelRule: $('level-rule'),
   gain: $('gain'), figures: $('figures'), message: $('message'), words: $('words'), copy: $('copy'),
-  timing: $('timing'), undo: $('undo'),
+  timing: $('timing'), undo: $('undo'), readout: $('readout'),
 };
 
 const peq = await loadPeq();
-const state = initialState();
+const state = initialState(peq.kinds);
 let axes = null;
 let frame = 0;
 
@@ -43,9 +43,12 @@ function takeBack() {
   redraw();
 }
 let drags = 0;
+// Pixels of a Shift-drag per step of sharpenBand (10 % of Q).
+const WIDTH_STEP_PX = 12;
 
-// ---- the plot: drag a handle (frequency and gain), wheel (Q or bandwidth),
-// double-click (a new peaking band) ----
+// ---- the plot: drag a handle (frequency, and gain where the kind has one),
+// Shift-drag or wheel (Q or bandwidth), double-click (a new peaking band);
+// the readout follows the pointer ----
 function pointer(event) {
   const box = els.plot.getBoundingClientRect();
   return { x: event.clientX - box.left, y: event.clientY - box.top };
@@ -53,20 +56,37 @@ function pointer(event) {
 
 els.plot.addEventListener('pointerdown', (event) => {
   const p = pointer(event);
-  const index = handleAt(axes, state.settings.bands, state.result, p.x, p.y);
+  const index = handleAt(axes, state, p.x, p.y);
   state.selected = index;
   if (index >= 0) {
     els.plot.setPointerCapture(event.pointerId);
-    state.drag = { band: index, axes, id: ++drags };
+    const { bw_hz, q } = state.settings.bands[index];
+    // With Shift held, the drag changes the width only: up sharpens.
+    const width = event.shiftKey && hasWidth(state, index) ? { y: p.y, bw_hz, q } : null;
+    state.drag = { band: index, axes, id: ++drags, width };
   }
   redraw();
 });
 
 els.plot.addEventListener('pointermove', (event) => {
-  if (!state.drag) return;
   const p = pointer(event);
-  const { band, id } = state.drag;
-  change(() => moveBand(state, band, freqOfX(axes, p.x), dbOfY(axes, p.y)), `drag ${id}`);
+  state.cursorHz = freqOfX(axes, p.x);
+  if (!state.drag) {
+    redraw();
+    return;
+  }
+  const { band, id, width } = state.drag;
+  if (width) {
+    change(() => sharpenBand(state, band, (width.y - p.y) / WIDTH_STEP_PX, width), `drag ${id}`);
+  } else {
+    change(() => moveBand(state, band, freqOfX(axes, p.x), dbOfY(axes, p.y)), `drag ${id}`);
+  }
+});
+
+els.plot.addEventListener('pointerleave', () => {
+  if (state.drag) return;
+  state.cursorHz = null;
+  redraw();
 });
 
 function endDrag() {
@@ -79,17 +99,18 @@ els.plot.addEventListener('pointercancel', endDrag);
 
 els.plot.addEventListener('wheel', (event) => {
   const p = pointer(event);
-  const index = handleAt(axes, state.settings.bands, state.result, p.x, p.y);
+  const index = handleAt(axes, state, p.x, p.y);
   const target = index >= 0 ? index : state.selected;
   if (target < 0) return;
   event.preventDefault();
+  if (!hasWidth(state, target)) return;
   state.selected = target;
   change(() => sharpenBand(state, target, event.deltaY < 0 ? 1 : -1), `wheel ${target}`);
 }, { passive: false });
 
 els.plot.addEventListener('dblclick', (event) => {
   const p = pointer(event);
-  if (state.settings.bands.length >= BANDS_MAX || handleAt(axes, state.settings.bands, state.result, p.x, p.y) >= 0) return;
+  if (state.settings.bands.length >= BANDS_MAX || handleAt(axes, state, p.x, p.y) >= 0) return;
   const freq = roundTo(freqOfX(axes, p.x), 1);
   change(() => addBand(state, makeBand(KIND.PEAKING, freq, { gain_db: roundTo(dbOfY(axes, p.y), 1) })));
 });
@@ -170,25 +191,39 @@ window.addEventListener('resize', redraw);
 window.peqPage = {
   handlePosition(index) {
     const box = els.plot.getBoundingClientRect();
-    const p = handlePosition(axes, state.settings.bands[index], state.result);
+    const p = handlePosition(axes, state, index);
     return { x: box.left + p.x, y: box.top + p.y };
   },
-  // The curve the plot shows: whether it is the current design's or the
-  // last good one's, and its first and last levels.
+  // Where a frequency and level are on the screen (half way up the plot
+  // without a level).
+  pointAt(freq_hz, db = null) {
+    const box = els.plot.getBoundingClientRect();
+    const y = db === null ? box.height / 2 : yOfDb(axes, db);
+    return { x: box.left + xOfFreq(axes, freq_hz), y: box.top + y };
+  },
+  // The curves the plot draws: whether they are the current design's or the
+  // last good one's, the quantised chain, the ideal, each band alone and the
+  // table row of each band.
   shownCurve() {
     const r = state.result;
-    return r && { stale: state.refusal !== null, db: Array.from(r.curve_db) };
+    return r && {
+      stale: state.refusal !== null, freq_hz: Array.from(r.curve_freq_hz), db: Array.from(r.curve_db),
+      ideal_db: r.curves && Array.from(r.curves.ideal_db), band_db: r.curves && r.curves.band_db.map((db) => Array.from(db)),
+      bandOf: Array.from(r.bandOf),
+    };
   },
   measure(runs) {
     let design = 0;
+    let curves = 0;
     let redrawTotal = 0;
     for (let i = 0; i < runs; ++i) {
       redesign(state, peq);
       design += state.timing.designMs;
+      curves += state.timing.curvesMs;
       axes = render(els, state);
       redrawTotal += state.timing.renderMs;
     }
-    return { designMs: design / runs, redrawMs: redrawTotal / runs };
+    return { designMs: design / runs, curvesMs: curves / runs, redrawMs: redrawTotal / runs };
   },
   idle: () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))),
 };

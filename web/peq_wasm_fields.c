@@ -67,6 +67,11 @@ static const peq_wasm_field kFields[] = {
     ARRAY("result.bands_designed", peq_result, bands_designed, PEQ_FIELD_STRUCT, peq_biquad, PEQ_BANDS_MAX),
     ARRAY("result.curve_freq_hz", peq_result, curve_freq_hz, PEQ_FIELD_F64, double, PEQ_CURVE_LEN),
     ARRAY("result.curve_db", peq_result, curve_db, PEQ_FIELD_F64, double, PEQ_CURVE_LEN),
+
+    SIZE("curves", peq_curves),
+    ARRAY("curves.ideal_db", peq_curves, ideal_db, PEQ_FIELD_F64, double, PEQ_CURVE_LEN),
+    /* PEQ_BANDS_MAX rows of PEQ_CURVE_LEN, one after the other */
+    ARRAY("curves.band_db", peq_curves, band_db, PEQ_FIELD_F64, double, PEQ_BANDS_MAX * PEQ_CURVE_LEN),
 };
 
 /* The table and its length. */

@@ -1,8 +1,10 @@
 // The plot: a log-frequency axis from 20 Hz to fs/2, a dB axis, the
 // library's 4096-point curve of the quantised chain with the output gain,
-// and a handle per band. The axes are a plain record so that drawing, hit
-// tests and dragging share one mapping.
-import { KIND } from './peq.js';
+// the unquantised design beside it (peq_band_curves: the ideal cascade at
+// the chain's level, each band alone, faint), and a handle per band. The
+// axes are a plain record so that drawing, hit tests and dragging share one
+// mapping.
+import { gainShareAtFrequency } from './state.js';
 
 const LOW_HZ = 20;
 const MARGIN = { left: 44, right: 12, top: 10, bottom: 24 };
@@ -43,31 +45,60 @@ export function dbOfY(axes, y) {
   return axes.topDb - Math.min(1, Math.max(0, t)) * (axes.topDb - axes.bottomDb);
 }
 
-// The curve's level at `freq_hz`, interpolated between its points.
-function curveAt(result, freq_hz) {
+// The index of the curve point nearest to `freq_hz`.
+export function nearestPoint(result, freq_hz) {
   const f = result.curve_freq_hz;
-  let hi = f.findIndex((v) => v >= freq_hz);
-  if (hi <= 0) return result.curve_db[Math.max(hi, 0)];
-  const lo = hi - 1;
-  const t = (freq_hz - f[lo]) / (f[hi] - f[lo]);
-  return result.curve_db[lo] + t * (result.curve_db[hi] - result.curve_db[lo]);
+  const hi = f.findIndex((v) => v >= freq_hz);
+  if (hi < 0) return f.length - 1;
+  if (hi === 0) return 0;
+  return freq_hz - f[hi - 1] <= f[hi] - freq_hz ? hi - 1 : hi;
 }
 
-// Where band `index` has its handle: at its frequency and gain for a
-// peaking band, on the curve at its corner for a low- or high-pass.
-export function handlePosition(axes, band, result) {
+// A curve's level (`db` on the result's frequencies) at `freq_hz`,
+// interpolated between its points.
+function levelAt(result, db, freq_hz) {
+  const f = result.curve_freq_hz;
+  const hi = f.findIndex((v) => v >= freq_hz);
+  if (hi < 0) return db[f.length - 1];
+  if (hi === 0) return db[0];
+  const lo = hi - 1;
+  const t = (freq_hz - f[lo]) / (f[hi] - f[lo]);
+  return db[lo] + t * (db[hi] - db[lo]);
+}
+
+// The curve of table band `index` alone in the result, or null when the
+// result did not design it (the band is off).
+export function bandCurve(result, index) {
+  const k = result && result.curves ? result.bandOf.indexOf(index) : -1;
+  return k >= 0 ? result.curves.band_db[k] : null;
+}
+
+// Where band `index` has its handle: at its frequency, on its own curve. A
+// band with a gain has it at the level its gain gives there (the peak of a
+// peaking band, half the step of a shelf), so that dragging moves the gain
+// with the pointer; any other kind sits on its own curve from the library
+// (0 dB where the band is off) and moves in frequency only.
+export function handlePosition(axes, state, index) {
+  const { result, kinds } = state;
+  const band = state.settings.bands[index];
   const freq = Math.min(axes.highHz, Math.max(axes.lowHz, band.freq_hz));
-  const db = band.kind === KIND.PEAKING || !result ? band.gain_db : curveAt(result, freq);
-  const y = Math.min(axes.height - MARGIN.bottom, Math.max(MARGIN.top, yOfDb(axes, db)));
+  let db = 0;
+  if (kinds.get(band.kind)?.gain_db) {
+    db = band.gain_db * gainShareAtFrequency(band.kind);
+  } else {
+    const own = bandCurve(result, index);
+    if (own) db = levelAt(result, own, freq);
+  }
+  const y = Math.min(axes.height - MARGIN.bottom, Math.max(MARGIN.top, yOfDb(axes, Number.isNaN(db) ? 0 : db)));
   return { x: xOfFreq(axes, freq), y };
 }
 
 // The band whose handle is under (x, y), the nearest of them, or -1.
-export function handleAt(axes, bands, result, x, y) {
+export function handleAt(axes, state, x, y) {
   let best = -1;
   let bestDistance = HANDLE_RADIUS + 4;
-  bands.forEach((band, index) => {
-    const p = handlePosition(axes, band, result);
+  state.settings.bands.forEach((band, index) => {
+    const p = handlePosition(axes, state, index);
     const distance = Math.hypot(p.x - x, p.y - y);
     if (distance <= bestDistance) {
       best = index;
@@ -107,36 +138,53 @@ function gridLines(ctx, axes) {
   }
 }
 
-function curve(ctx, axes, result, colour) {
+// Colours of the curves: the quantised chain, the ideal, the bands alone;
+// everything grey while a refused design shows the last good one.
+export const COLOURS = {
+  chain: '#1f5fbf', ideal: '#e07b00', band: 'rgba(90, 110, 140, 0.35)', selectedBand: 'rgba(31, 95, 191, 0.4)',
+  stale: '#9aa4b2', staleBand: 'rgba(154, 164, 178, 0.3)',
+};
+
+// One curve `db` on the result's frequencies. `minStep` (pixels) leaves out
+// points closer than that to the last one drawn: the faint band curves need
+// no more than the screen shows.
+function curve(ctx, axes, result, db, { colour, width = 2, dash = [], minStep = 0 }) {
   const f = result.curve_freq_hz;
-  const db = result.curve_db;
   ctx.save();
   ctx.beginPath();
   ctx.rect(MARGIN.left, MARGIN.top, axes.width - MARGIN.left - MARGIN.right, axes.height - MARGIN.top - MARGIN.bottom);
   ctx.clip();
   ctx.strokeStyle = colour;
-  ctx.lineWidth = 2;
+  ctx.lineWidth = width;
+  ctx.setLineDash(dash);
   ctx.beginPath();
-  let started = false;
+  let lastX = -Infinity;
   for (let i = 0; i < f.length; ++i) {
     if (f[i] < axes.lowHz) continue;
     const x = xOfFreq(axes, f[i]);
+    if (x - lastX < minStep && i !== f.length - 1) continue;
+    // NaN never; -inf (a zero of the response) is drawn below the plot.
     const y = yOfDb(axes, Math.max(db[i], axes.bottomDb - 10));
-    if (started) ctx.lineTo(x, y);
-    else ctx.moveTo(x, y);
-    started = true;
+    if (lastX === -Infinity) ctx.moveTo(x, y);
+    else ctx.lineTo(x, y);
+    lastX = x;
   }
   ctx.stroke();
   ctx.restore();
 }
 
-function handles(ctx, axes, bands, result, selected, refusedBand) {
+// A round handle for a band with a gain (it moves in frequency and gain), a
+// square one for any other (frequency only).
+function handles(ctx, axes, state) {
+  const { settings: { bands }, kinds, selected } = state;
+  const refusedBand = state.refusal ? state.refusal.band : -1;
   ctx.font = 'bold 10px sans-serif';
   ctx.textAlign = 'center';
   bands.forEach((band, index) => {
-    const p = handlePosition(axes, band, result);
+    const p = handlePosition(axes, state, index);
     ctx.beginPath();
-    ctx.arc(p.x, p.y, HANDLE_RADIUS, 0, 2 * Math.PI);
+    if (kinds.get(band.kind)?.gain_db) ctx.arc(p.x, p.y, HANDLE_RADIUS, 0, 2 * Math.PI);
+    else ctx.rect(p.x - HANDLE_RADIUS + 1, p.y - HANDLE_RADIUS + 1, 2 * HANDLE_RADIUS - 2, 2 * HANDLE_RADIUS - 2);
     ctx.fillStyle = index === refusedBand ? '#d33' : band.on ? (index === selected ? '#1f5fbf' : '#fff') : '#ddd';
     ctx.strokeStyle = band.on ? '#1f5fbf' : '#999';
     ctx.lineWidth = 2;
@@ -158,7 +206,20 @@ export function drawPlot(canvas, axes, state) {
   ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
   ctx.clearRect(0, 0, axes.width, axes.height);
   gridLines(ctx, axes);
-  // The last good curve stays while a design is refused, greyed.
-  if (state.result) curve(ctx, axes, state.result, state.refusal ? '#9aa4b2' : '#1f5fbf');
-  handles(ctx, axes, state.settings.bands, state.result, state.selected, state.refusal ? state.refusal.band : -1);
+  // The last good design stays while a design is refused, greyed.
+  const r = state.result;
+  if (r) {
+    const stale = state.refusal !== null;
+    if (r.curves) {
+      r.curves.band_db.forEach((db, k) => {
+        const selected = r.bandOf[k] === state.selected;
+        curve(ctx, axes, r, db, { colour: stale ? COLOURS.staleBand : selected ? COLOURS.selectedBand : COLOURS.band,
+          width: selected ? 1.5 : 1, minStep: 0.5 });
+      });
+    }
+    curve(ctx, axes, r, r.curve_db, { colour: stale ? COLOURS.stale : COLOURS.chain });
+    // Dashed over the chain, so that where the two agree both show.
+    if (r.curves) curve(ctx, axes, r, r.curves.ideal_db, { colour: stale ? COLOURS.stale : COLOURS.ideal, width: 1.5, dash: [5, 4] });
+  }
+  handles(ctx, axes, state);
 }

@@ -1,11 +1,20 @@
 // Draws everything from the state: the plot, the band table, the settings,
 // the figures, the refusal message and the word block. Nothing here changes
 // the state.
-import { KIND } from './peq.js';
-import { drawPlot, makeAxes } from './plot.js';
+import { bandCurve, drawPlot, makeAxes, nearestPoint } from './plot.js';
 import { wordLines } from './words.js';
 
-const KIND_NAMES = [[KIND.PEAKING, 'peaking'], [KIND.LOWPASS, 'low-pass'], [KIND.HIGHPASS, 'high-pass']];
+// What the table calls each kind of the module's table (by its peq.h name).
+const KIND_LABELS = {
+  PEAKING: 'peaking', LOWPASS: 'low-pass', HIGHPASS: 'high-pass', LOW_SHELF: 'low shelf', HIGH_SHELF: 'high shelf',
+  NOTCH: 'notch', BANDPASS: 'band-pass', ALLPASS: 'all-pass', LOWPASS1: 'low-pass, 1st order',
+  HIGHPASS1: 'high-pass, 1st order', LOW_SHELF1: 'low shelf, 1st order', HIGH_SHELF1: 'high shelf, 1st order',
+};
+
+export function kindLabel(state, kind) {
+  const info = state.kinds.get(kind);
+  return info ? KIND_LABELS[info.name] ?? info.name.toLowerCase() : `kind ${kind}`;
+}
 
 export function plotAxes(els, state) {
   const width = els.plot.clientWidth;
@@ -20,10 +29,10 @@ function show(input, value) {
   if (document.activeElement !== input && input.value !== value) input.value = value;
 }
 
-function bandRow(index) {
+function bandRow(state, index) {
   const row = document.createElement('tr');
   row.dataset.band = String(index);
-  const kinds = KIND_NAMES.map(([k, name]) => `<option value="${k}">${name}</option>`).join('');
+  const kinds = [...state.kinds.keys()].map((k) => `<option value="${k}">${kindLabel(state, k)}</option>`).join('');
   row.innerHTML = `<td class="index">${index + 1}</td>
     <td><input type="checkbox" data-field="on" aria-label="band ${index + 1} on"></td>
     <td><select data-field="kind" aria-label="band ${index + 1} kind">${kinds}</select></td>
@@ -39,7 +48,7 @@ function renderTable(els, state) {
   const bands = state.settings.bands;
   const body = els.bands;
   while (body.rows.length > bands.length) body.deleteRow(-1);
-  while (body.rows.length < bands.length) body.appendChild(bandRow(body.rows.length));
+  while (body.rows.length < bands.length) body.appendChild(bandRow(state, body.rows.length));
   bands.forEach((band, index) => {
     const row = body.rows[index];
     row.classList.toggle('selected', index === state.selected);
@@ -51,10 +60,11 @@ function renderTable(els, state) {
     show(field('gain_db'), number(band.gain_db));
     show(field('bw_hz'), number(band.bw_hz));
     show(field('q'), number(band.q));
-    const peaking = band.kind === KIND.PEAKING;
-    field('gain_db').disabled = !peaking;
-    field('bw_hz').disabled = !peaking;
-    field('q').disabled = peaking;
+    // Only the fields that the library reads for this kind can be edited.
+    const reads = state.kinds.get(band.kind) ?? {};
+    field('gain_db').disabled = !reads.gain_db;
+    field('bw_hz').disabled = !reads.bw_hz;
+    field('q').disabled = !reads.q;
   });
   els.add.disabled = bands.length >= 16;
   els.undo.disabled = state.history.length === 0;
@@ -76,9 +86,40 @@ function renderMessage(els, state) {
   const r = state.refusal;
   els.message.hidden = r === null;
   if (r === null) return;
-  const band = r.band >= 0 ? `band ${r.band + 1}: ` : '';
+  const shown = r.band >= 0 ? state.settings.bands[r.band] : null;
+  const where = shown && Number.isFinite(shown.freq_hz) ? ` at ${shown.freq_hz} Hz` : '';
+  const band = shown ? `band ${r.band + 1}, ${kindLabel(state, shown.kind)}${where}: ` : '';
   els.message.textContent = `Design refused (${band}${r.text}, code ${r.code}). ` +
     (state.result ? 'The plot and the words show the last design that worked.' : '');
+}
+
+const dbText = (db) => (db === -Infinity ? '-inf dB' : `${db.toFixed(2)} dB`);
+
+// The levels at the curve point nearest the pointer: the chain, the ideal
+// and the selected band alone (or, with none selected, the band nearest in
+// frequency).
+function renderReadout(els, state) {
+  const r = state.result;
+  if (state.cursorHz === null || !r) {
+    els.readout.textContent = '\u00a0';
+    return;
+  }
+  const i = nearestPoint(r, state.cursorHz);
+  const parts = [`${r.curve_freq_hz[i]} Hz`, `DSP chain ${dbText(r.curve_db[i])}`];
+  if (r.curves) {
+    parts.push(`ideal ${dbText(r.curves.ideal_db[i])}`);
+    let index = state.selected;
+    if (!bandCurve(r, index)) {
+      let best = Infinity;
+      for (const k of r.bandOf) {
+        const distance = Math.abs(Math.log(state.settings.bands[k]?.freq_hz / r.curve_freq_hz[i]));
+        if (distance < best) [best, index] = [distance, k];
+      }
+    }
+    const own = bandCurve(r, index);
+    if (own) parts.push(`band ${index + 1} alone ${dbText(own[i])}`);
+  }
+  els.readout.textContent = parts.join(' \u00b7 ');
 }
 
 export function render(els, state) {
@@ -91,9 +132,11 @@ export function render(els, state) {
   show(els.gain, number(state.settings.gain_db));
   renderFigures(els, state.result);
   renderMessage(els, state);
+  renderReadout(els, state);
   els.words.textContent = state.result ? wordLines(state.result).join('\n') : '';
   els.copy.disabled = !state.result;
   state.timing.renderMs = performance.now() - start;
-  els.timing.textContent = `design ${state.timing.designMs.toFixed(2)} ms, redraw ${state.timing.renderMs.toFixed(2)} ms`;
+  els.timing.textContent = `design ${state.timing.designMs.toFixed(2)} ms, ideal and band curves ` +
+    `${state.timing.curvesMs.toFixed(2)} ms, redraw ${state.timing.renderMs.toFixed(2)} ms`;
   return axes;
 }

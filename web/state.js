@@ -12,27 +12,34 @@ export function makeBand(kind, freq_hz, { gain_db = 0, bw_hz = freq_hz / 1.41, q
   return { kind, freq_hz, gain_db, bw_hz: roundTo(bw_hz, 2), q, on };
 }
 
-export function initialState() {
+// `kinds`: the module's kind table (Peq.kinds), which says the fields each
+// kind reads.
+export function initialState(kinds) {
   return {
+    kinds: new Map(kinds.map((info) => [info.kind, info])),
     settings: {
       sample_rate: 48000,
       level_rule: LEVEL.NORMALISE,
       gain_db: 0,
       bands: [
         makeBand(KIND.HIGHPASS, 30),
-        makeBand(KIND.PEAKING, 120, { gain_db: 4, bw_hz: 80 }),
+        makeBand(KIND.LOW_SHELF, 120, { gain_db: 4 }),
         makeBand(KIND.PEAKING, 1000, { gain_db: -3, bw_hz: 700 }),
-        makeBand(KIND.PEAKING, 5000, { gain_db: 2.5, bw_hz: 2500 }),
+        makeBand(KIND.HIGH_SHELF, 6000, { gain_db: 2.5 }),
         makeBand(KIND.LOWPASS, 18000),
       ],
     },
-    result: null,   // the last design the library accepted (peq_result as an object)
+    // The last design the library accepted: peq_result as an object, with
+    // `curves` (peq_band_curves: ideal_db, band_db[k]) and `bandOf` (the
+    // table index of each designed band k; bands that are off are left out).
+    result: null,
     refusal: null,  // { code, text, band } while the settings are refused
     selected: -1,   // band index in the table, or -1
+    cursorHz: null, // the frequency under the pointer, for the readout
     drag: null,     // { band, axes } while a handle is dragged
     history: [],    // earlier settings, the latest last (undo)
     lastChange: null, // what the latest remembered change was, to merge a drag's moves
-    timing: { designMs: 0, renderMs: 0 },
+    timing: { designMs: 0, curvesMs: 0, renderMs: 0 },
   };
 }
 
@@ -55,6 +62,11 @@ export function redesign(state, peq) {
     bands: enabled.map((index) => state.settings.bands[index]) });
   state.timing.designMs = performance.now() - start;
   if (result.code === 0) {
+    const curvesStart = performance.now();
+    const curves = peq.bandCurves(sample_rate, enabled.length);
+    result.curves = curves.code === 0 ? curves : null;
+    state.timing.curvesMs = performance.now() - curvesStart;
+    result.bandOf = enabled;
     state.result = result;
     state.refusal = null;
   } else {
@@ -99,23 +111,37 @@ export function undo(state) {
   return true;
 }
 
-// Moves band `index` to a frequency and (peaking) gain, keeping its Q: the
-// bandwidth follows the frequency.
-export function moveBand(state, index, freq_hz, gain_db) {
+// The share of its gain that a band has at its own frequency, where its
+// handle sits: all of it for a peaking band; half for a shelf, whose
+// freq_hz is the midpoint of its step (peq.h).
+export function gainShareAtFrequency(kind) {
+  return kind === KIND.PEAKING ? 1 : 0.5;
+}
+
+// Moves band `index` to a frequency and, for a kind with a gain, to the
+// gain whose level at that frequency is `level_db`, keeping its Q (a
+// peaking band's bandwidth follows the frequency).
+export function moveBand(state, index, freq_hz, level_db) {
   const band = state.settings.bands[index];
   const q = band.freq_hz / band.bw_hz;
   band.freq_hz = roundTo(freq_hz, 1);
-  if (band.kind === KIND.PEAKING) {
-    band.gain_db = roundTo(gain_db, 1);
-    if (Number.isFinite(q) && q > 0) band.bw_hz = roundTo(band.freq_hz / q, 2);
-  }
+  if (state.kinds.get(band.kind)?.gain_db) band.gain_db = roundTo(level_db / gainShareAtFrequency(band.kind), 1);
+  if (band.kind === KIND.PEAKING && Number.isFinite(q) && q > 0) band.bw_hz = roundTo(band.freq_hz / q, 2);
+}
+
+// Whether band `index` has a width for sharpenBand to change.
+export function hasWidth(state, index) {
+  const info = state.kinds.get(state.settings.bands[index].kind);
+  return Boolean(info && (info.q || info.bw_hz));
 }
 
 // Sharpens (steps > 0) or widens a band: Q by 10 % a step, for a peaking
-// band through its bandwidth.
-export function sharpenBand(state, index, steps) {
+// band through its bandwidth; from the band's width now, or from `from`
+// ({ bw_hz, q }: where a Shift-drag started, so that steps need not be whole).
+export function sharpenBand(state, index, steps, from = null) {
   const band = state.settings.bands[index];
+  const start = from ?? band;
   const factor = 1.1 ** steps;
-  if (band.kind === KIND.PEAKING) band.bw_hz = Math.max(0.01, roundTo(band.bw_hz / factor, 2));
-  else band.q = Math.max(0.001, roundTo(band.q * factor, 3));
+  if (band.kind === KIND.PEAKING) band.bw_hz = Math.max(0.01, roundTo(start.bw_hz / factor, 2));
+  else band.q = Math.max(0.001, roundTo(start.q * factor, 3));
 }

@@ -226,6 +226,42 @@ PEQ_PUBLIC int32_t PEQ_CDECL peq_design_without_curve(peq_workspace* ws,
                                                       const peq_settings* settings,
                                                       peq_result* result);
 
+/* ---- Since 1.1.0: the unquantised design beside the curve ---- */
+
+/*
+ * The design's own (unquantised) response on a result's curve frequencies,
+ * H(e^jw) of result->bands_designed evaluated in double as the curve of the
+ * quantised chain is, for drawing the two side by side. -inf where |H| is 0.
+ */
+typedef struct peq_curves {
+    /* The bands' cascade (product in band index order) at the level the DSP
+     * chain runs, 20 log10 |H| + result->rescaling_db: where quantisation
+     * changes nothing it equals result->curve_db. */
+    double ideal_db[PEQ_CURVE_LEN];
+    /* Band k alone, 20 log10 |H_k| (its own level, 0 dB where it passes),
+     * for k < the result's band count; rows beyond it are 0. */
+    double band_db[PEQ_BANDS_MAX][PEQ_CURVE_LEN];
+} peq_curves;
+
+/*
+ * Since version 1.1.0 (check peq_version() >= 10100 before calling it through
+ * a run-time lookup). Fills `*curves` (557 KB) from `*result`, a successful
+ * peq_design or peq_design_without_curve at
+ * `sample_rate`, using `ws` for scratch; returns PEQ_OK or:
+ *   PEQ_ERROR_NULL_ARGUMENT     an argument is NULL (nothing is touched)
+ *   PEQ_ERROR_UNSUPPORTED_RATE  sample_rate is not 44100, 48000, 88200 or
+ *                               96000, or not the rate of the result (its
+ *                               curve frequencies are another rate's; a
+ *                               result of peq_design_without_curve, whose
+ *                               are all 0, is taken at sample_rate)
+ *   PEQ_ERROR_NO_CURVE          result->code is not PEQ_OK
+ *   PEQ_ERROR_BAND_COUNT        result->word_count is not 10 x N + 3, N 1 .. 16
+ * On any error but the first, every value of *curves is 0. `result` is only
+ * read; it may not overlap `curves`.
+ */
+PEQ_PUBLIC int32_t PEQ_CDECL peq_band_curves(peq_workspace* ws, double sample_rate,
+                                             const peq_result* result, peq_curves* curves);
+
 #ifdef __cplusplus
 }
 #endif

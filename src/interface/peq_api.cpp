@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "curve/band_curves.h"
+#include "curve/curve_tables.h"
 #include "curve/freq_resp.h"
 #include "design/band_kinds.h"
 #include "design/cascade_order.h"
@@ -213,3 +215,49 @@ PEQ_PUBLIC int32_t PEQ_CDECL peq_design_without_curve(peq_workspace* ws,
 }
 
 }  // extern "C"
+
+// ---- Since 1.1.0: the unquantised design on a result's curve frequencies ----
+
+namespace {
+
+// The band count that a successful result's word block encodes, or 0.
+int32_t band_count_of(const peq_result& r) {
+    const int32_t n = (r.word_count - 3) / 10;
+    return (r.word_count == 10 * n + 3 && peq::is_valid_band_count(n)) ? n : 0;
+}
+
+// Whether the result's curve lies on the frequencies of these tables, or
+// the result has no curve (peq_design_without_curve: every frequency 0).
+bool curve_fits_tables(const peq_result& r, const peq::CurveTables& t) {
+    bool same = true;
+    bool none = true;
+    for (int32_t i = 0; i < PEQ_CURVE_LEN; ++i) {
+        same = same && r.curve_freq_hz[i] == static_cast<double>(t.freq_hz[i]);
+        none = none && r.curve_freq_hz[i] == 0.0;
+    }
+    return same || none;
+}
+
+}  // namespace
+
+extern "C" PEQ_PUBLIC int32_t PEQ_CDECL peq_band_curves(peq_workspace* ws, double sample_rate,
+                                                        const peq_result* result, peq_curves* curves) {
+    if (ws == nullptr || result == nullptr || curves == nullptr) return PEQ_ERROR_NULL_ARGUMENT;
+    std::memset(curves, 0, sizeof *curves);
+    const peq::CurveTables* tables =
+        peq::is_supported_rate(sample_rate) ? peq::curve_tables(static_cast<int32_t>(sample_rate)) : nullptr;
+    if (tables == nullptr) return PEQ_ERROR_UNSUPPORTED_RATE;
+    if (result->code != PEQ_OK) return PEQ_ERROR_NO_CURVE;
+    const int32_t n = band_count_of(*result);
+    if (n == 0) return PEQ_ERROR_BAND_COUNT;
+    if (!curve_fits_tables(*result, *tables)) return PEQ_ERROR_UNSUPPORTED_RATE;
+
+    peq::Biquad bands[peq::kMaxBands] = {};
+    for (int32_t k = 0; k < n; ++k) {
+        const peq_biquad& c = result->bands_designed[k];
+        bands[k] = peq::Biquad{c.b0, c.b1, c.b2, c.a1, c.a2};
+    }
+    peq::band_curves(ws->ws.curve, *tables, bands, n, result->rescaling_db, curves->ideal_db,
+                     curves->band_db);
+    return PEQ_OK;
+}

@@ -16,7 +16,7 @@ set(host_names
   get_cofe_param generate_freq_resp get_resp_freq get_resp_y destroy)
 set(peq_names
   peq_workspace_create peq_workspace_free peq_design peq_result_string peq_version
-  peq_design_without_curve)
+  peq_design_without_curve peq_band_curves)
 set(expected ${host_names} ${peq_names})
 
 if(HEADER)

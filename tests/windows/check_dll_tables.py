@@ -33,6 +33,7 @@ HOST_EXPORTS = {
 PEQ_EXPORTS = {
     "peq_workspace_create", "peq_workspace_free", "peq_design",
     "peq_result_string", "peq_version", "peq_design_without_curve",
+    "peq_band_curves",
 }
 EXPORTS = HOST_EXPORTS | PEQ_EXPORTS
 WINDOWS_DLLS = {"kernel32.dll", "msvcrt.dll"}

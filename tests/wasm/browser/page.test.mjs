@@ -1,7 +1,8 @@
 // The page in a real browser (Debian's chromium, headless, driven by
 // puppeteer-core), used as a person uses it: designs typed into the band
 // table, a handle dragged with the mouse, the words read from the page's
-// word block and compared with the native library's for the same settings.
+// word block and compared with the native library's for the same settings;
+// the ideal and band curves the plot draws against an evaluation written here.
 //
 //   node page.test.mjs <web directory of the wasm build> <native_results>
 //        <chromium> <directory with node_modules/puppeteer-core> <screenshot.png>
@@ -11,6 +12,7 @@ import { resolve } from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { nativeRecords, settingsLine } from '../native_records.mjs';
+import { loadFrom } from '../support.mjs';
 import { serve } from './static_server.mjs';
 
 const [webDir, nativeResults, chromium, driverDir, screenshotPath] = process.argv.slice(2);
@@ -19,8 +21,27 @@ const puppeteer = createRequire(resolve(driverDir, 'package.json'))('puppeteer-c
 const PEAKING = 0;
 const LOWPASS = 1;
 const HIGHPASS = 2;
+const LOW_SHELF = 3;
+const HIGH_SHELF = 4;
+const NOTCH = 5;
+const BANDPASS = 6;
+const ALLPASS = 7;
+const LOWPASS1 = 8;
+const HIGHPASS1 = 9;
+const LOW_SHELF1 = 10;
+const HIGH_SHELF1 = 11;
 const peak = (freq_hz, gain_db, bw_hz) => ({ kind: PEAKING, freq_hz, gain_db, bw_hz });
 const pass = (kind, freq_hz, q) => ({ kind, freq_hz, q });
+const shelf = (kind, freq_hz, gain_db, q) => ({ kind, freq_hz, gain_db, q });
+const first = (kind, freq_hz, gain_db = 0) => ({ kind, freq_hz, gain_db });
+
+// The fields that each kind reads (include/peq/peq.h, PEQ_KIND_*): the ones
+// typed in, and the only ones the table lets a user edit.
+const READS = {
+  [PEAKING]: ['gain_db', 'bw_hz'], [LOWPASS]: ['q'], [HIGHPASS]: ['q'], [LOW_SHELF]: ['gain_db', 'q'],
+  [HIGH_SHELF]: ['gain_db', 'q'], [NOTCH]: ['q'], [BANDPASS]: ['q'], [ALLPASS]: ['q'], [LOWPASS1]: [],
+  [HIGHPASS1]: [], [LOW_SHELF1]: ['gain_db'], [HIGH_SHELF1]: ['gain_db'],
+};
 
 // The designs typed into the page: the benchmark's dense 16-band design at
 // 96 kHz, a small one at 44.1 kHz with both pass kinds and a cut, and one
@@ -35,6 +56,21 @@ const DESIGNS = [
     pass(LOWPASS, 8000, 1.2), peak(440, -6, 50), pass(HIGHPASS, 60, 0.5)] },
   { sample_rate: 88200, level_rule: 1, gain_db: 24, bands: [peak(12000, 9, 3000)] },
 ];
+
+// Designs with every kind the peq_ interface adds: shelves of both orders,
+// a notch, a band-pass, an all-pass and first-order passes beside today's.
+const KIND_DESIGNS = [
+  { sample_rate: 48000, level_rule: 0, gain_db: 0, bands: [
+    shelf(LOW_SHELF, 90, 6, 0.7071), peak(1000, -3, 500), shelf(HIGH_SHELF, 7000, -4.5, 0.9),
+    pass(NOTCH, 60, 8), pass(ALLPASS, 800, 0.7), pass(HIGHPASS, 25, 0.707)] },
+  { sample_rate: 96000, level_rule: 1, gain_db: 2, bands: [
+    first(HIGHPASS1, 30), first(LOW_SHELF1, 200, 8), first(HIGH_SHELF1, 5000, -3), pass(BANDPASS, 2000, 0.4),
+    first(LOWPASS1, 18000)] },
+];
+
+const PICTURE_DESIGN = { sample_rate: 48000, level_rule: 1, gain_db: 0, bands: [
+  pass(HIGHPASS, 28, 0.707), shelf(LOW_SHELF, 110, 5, 0.7071), peak(240, -4, 110), peak(1800, 2.5, 1000),
+  peak(3400, -3.5, 1400), shelf(HIGH_SHELF, 9000, -3, 0.8), pass(NOTCH, 14500, 6), first(LOWPASS1, 19000)] };
 
 async function nativeResult(settings) {
   const results = [];
@@ -105,7 +141,8 @@ const idle = () => page.evaluate(() => window.peqPage.idle());
 // ---- what a user does: clicks, selects and types ----
 async function typeInto(selector, value) {
   await page.click(selector, { clickCount: 3 });
-  await page.keyboard.type(String(value));
+  if (String(value) === '') await page.keyboard.press('Backspace');
+  else await page.keyboard.type(String(value));
   await page.keyboard.press('Tab');
 }
 
@@ -124,14 +161,28 @@ async function setDesignThroughTable(design) {
     await page.select(`${row} [data-field="kind"]`, String(band.kind));
     await idle();
     await typeInto(`${row} [data-field="freq_hz"]`, band.freq_hz);
-    if (band.kind === PEAKING) {
-      await typeInto(`${row} [data-field="gain_db"]`, band.gain_db);
-      await typeInto(`${row} [data-field="bw_hz"]`, band.bw_hz);
-    } else {
-      await typeInto(`${row} [data-field="q"]`, band.q);
-    }
+    for (const field of READS[band.kind]) await typeInto(`${row} [data-field="${field}"]`, band[field]);
   }
   await idle();
+}
+
+// Which of a row's fields the table lets a user edit.
+async function editableFields(k) {
+  return page.$$eval(`#bands tr:nth-child(${k + 1}) input[data-field]:not([type="checkbox"])`,
+    (inputs) => inputs.filter((i) => !i.disabled).map((i) => i.dataset.field));
+}
+
+// 20 log10 |H(e^jw)| of one biquad at freq_hz, written here from the
+// transfer function (not from the page or the library): H = N(z^-1) / D(z^-1).
+function biquadDb(c, freq_hz, rate) {
+  const w = (2 * Math.PI * freq_hz) / rate;
+  const [re1, im1] = [Math.cos(w), -Math.sin(w)];
+  const [re2, im2] = [Math.cos(2 * w), -Math.sin(2 * w)];
+  const nr = c.b0 + c.b1 * re1 + c.b2 * re2;
+  const ni = c.b1 * im1 + c.b2 * im2;
+  const dr = 1 + c.a1 * re1 + c.a2 * re2;
+  const di = c.a1 * im1 + c.a2 * im2;
+  return 10 * Math.log10((nr * nr + ni * ni) / (dr * dr + di * di));
 }
 
 test('the words shown equal the native library\'s for designs typed into the band table', async (t) => {
@@ -151,8 +202,8 @@ test('the words shown equal the native library\'s for designs typed into the ban
   // The 16-band design at 96 kHz once more for the timing and the picture.
   await setDesignThroughTable(DESIGNS[0]);
   const timing = await page.evaluate(() => window.peqPage.measure(50));
-  t.diagnostic(`16 bands at 96 kHz in chromium: design ${timing.designMs.toFixed(3)} ms, redraw ${timing.redrawMs.toFixed(3)} ms`);
-  if (screenshotPath) await page.screenshot({ path: screenshotPath, fullPage: true });
+  t.diagnostic(`16 bands at 96 kHz in chromium: design ${timing.designMs.toFixed(3)} ms, ideal and band curves ` +
+    `${timing.curvesMs.toFixed(3)} ms, redraw ${timing.redrawMs.toFixed(3)} ms`);
   assert.deepEqual(page.errors, []);
 });
 
@@ -226,7 +277,7 @@ test('the copy button puts the word block on the clipboard', async () => {
   assert.equal(copied, `${await page.$eval('#words', (e) => e.textContent)}\n`);
 });
 
-test('the wheel over a handle narrows its band, a double-click adds a band, Delete removes it', async () => {
+test('the wheel over a handle narrows its band, a double-click adds a band, Delete removes it, a Shift-drag sharpens', async () => {
   await setDesignThroughTable(DESIGNS[1]);
   const before = await tableSettings();
   const handle = await page.evaluate(() => window.peqPage.handlePosition(1));
@@ -252,4 +303,163 @@ test('the wheel over a handle narrows its band, a double-click adds a band, Dele
   await page.keyboard.press('Delete');
   await idle();
   assert.deepEqual(await tableSettings(), sharper);
+
+  // Shift-drag: up sharpens the low-pass (its Q rises), nothing else moves.
+  const corner = await page.evaluate(() => window.peqPage.handlePosition(0));
+  await page.keyboard.down('Shift');
+  await page.mouse.move(corner.x, corner.y);
+  await page.mouse.down();
+  await page.mouse.move(corner.x + 15, corner.y - 36, { steps: 6 });
+  await page.mouse.up();
+  await page.keyboard.up('Shift');
+  await idle();
+  const narrower = await tableSettings();
+  assert.ok(narrower.bands[0].q > sharper.bands[0].q * 1.2, `Q ${sharper.bands[0].q} to ${narrower.bands[0].q}`);
+  assert.deepEqual({ ...narrower.bands[0], q: 0 }, { ...sharper.bands[0], q: 0 }, 'only the Q changed');
+  assert.deepEqual(narrower.bands.slice(1), sharper.bands.slice(1));
+  assert.deepEqual(await shownWords(), nativeWords(await nativeResult(narrower)));
+});
+
+test('designs with every new kind typed into the table give the native words; the table edits only the fields a kind reads', async (t) => {
+  for (const design of KIND_DESIGNS) {
+    await setDesignThroughTable(design);
+    const native = await nativeResult(design);
+    assert.equal(native.code, 0, 'the library accepts the design');
+    assert.deepEqual(await shownWords(), nativeWords(native));
+    assert.equal(await shownFigure('Designed peak'), `${native.freq_resp_max_db.toFixed(2)} dB`);
+    assert.equal(await page.$eval('#message', (e) => e.hidden), true);
+    for (const [k, band] of design.bands.entries()) {
+      assert.deepEqual((await editableFields(k)).sort(), ['freq_hz', ...READS[band.kind]].sort(), `band ${k + 1}`);
+    }
+    t.diagnostic(`${design.bands.map((b) => b.kind).join(',')} at ${design.sample_rate} Hz: ${native.word_count} words as native`);
+  }
+  // The picture of the page (docs/web.png): a loudspeaker's correction with
+  // shelves, the low shelf selected and the pointer at 60 Hz.
+  await setDesignThroughTable(PICTURE_DESIGN);
+  const native = await nativeResult(PICTURE_DESIGN);
+  assert.deepEqual(await shownWords(), nativeWords(native));
+  const handle = await page.evaluate(() => window.peqPage.handlePosition(1));
+  await page.mouse.click(handle.x, handle.y);
+  const at = await page.evaluate(() => window.peqPage.pointAt(60));
+  await page.mouse.move(at.x, at.y);
+  await idle();
+  if (screenshotPath) await page.screenshot({ path: screenshotPath, fullPage: true });
+  assert.deepEqual(page.errors, []);
+});
+
+// Tolerance of the curves against the evaluation above: both are double
+// evaluations of the same biquads with other operand orders and cos/sin,
+// far apart only where terms cancel (near poles next to z = 1, a few
+// 1e-9 dB for these designs); 1e-6 dB is far below any wrong coefficient,
+// band or level. Below -100 dB (the notch's zero) the relative error grows
+// without bound and nothing is compared.
+const CURVE_DB = 1e-6;
+const FLOOR_DB = -100;
+
+test('the ideal response and each band alone are drawn from the designed biquads, and the readout shows their levels', async () => {
+  const design = KIND_DESIGNS[0];
+  await setDesignThroughTable(design);
+  const native = await nativeResult(design);
+  const shown = await page.evaluate(() => window.peqPage.shownCurve());
+  assert.equal(shown.stale, false);
+  assert.deepEqual(shown.bandOf, design.bands.map((_, k) => k));
+  assert.equal(shown.band_db.length, design.bands.length, 'one faint curve per band');
+  const rate = design.sample_rate;
+  let nearChain = 0;
+  for (const [i, f] of shown.freq_hz.entries()) {
+    let ideal = native.rescaling_db;
+    let compared = true;
+    for (let k = 0; k < design.bands.length; ++k) {
+      const ref = biquadDb(native.bands_designed[k], f, rate);
+      ideal += ref;
+      if (ref > FLOOR_DB) assert.ok(Math.abs(shown.band_db[k][i] - ref) <= CURVE_DB, `band ${k + 1} at ${f} Hz`);
+      else compared = false;
+    }
+    if (compared) assert.ok(Math.abs(shown.ideal_db[i] - ideal) <= CURVE_DB * design.bands.length, `ideal at ${f} Hz`);
+    // The ideal is at the level of the chain: apart only by the rounding.
+    if (f >= 20 && f <= 20000 && ideal > -60 && Math.abs(shown.db[i] - ideal) < 0.1) nearChain += 1;
+  }
+  assert.ok(nearChain > 3000, `the ideal lies on the chain's level (${nearChain} points within 0.1 dB)`);
+
+  // The readout under the pointer: select the high shelf (band 3) by its
+  // handle, then point at 10 kHz on the plot.
+  const handle = await page.evaluate(() => window.peqPage.handlePosition(2));
+  await page.mouse.click(handle.x, handle.y);
+  const at = await page.evaluate(() => window.peqPage.pointAt(10000));
+  await page.mouse.move(at.x, at.y);
+  await idle();
+  const text = await page.$eval('#readout', (e) => e.textContent);
+  const match = /^(\d+) Hz · DSP chain (-?[\d.]+) dB · ideal (-?[\d.]+) dB · band 3 alone (-?[\d.]+) dB$/.exec(text);
+  assert.ok(match, text);
+  const f = Number(match[1]);
+  const i = shown.freq_hz.indexOf(f);
+  assert.ok(i >= 0 && Math.abs(f - 10000) < 30, `a curve frequency near 10 kHz: ${f}`);
+  const ideal = native.rescaling_db + design.bands.reduce((sum, _, k) => sum + biquadDb(native.bands_designed[k], f, rate), 0);
+  assert.equal(match[2], native.curve_db[i].toFixed(2));
+  assert.ok(Math.abs(Number(match[3]) - ideal) <= 0.005 + 1e-9, `ideal ${match[3]} against ${ideal}`);
+  assert.ok(Math.abs(Number(match[4]) - biquadDb(native.bands_designed[2], f, rate)) <= 0.005 + 1e-9, text);
+  assert.deepEqual(page.errors, []);
+});
+
+test('a shelf\'s handle follows the pointer in frequency and gain; a notch\'s moves in frequency only', async () => {
+  const design = KIND_DESIGNS[0];
+  await setDesignThroughTable(design);
+  const before = await tableSettings();
+  const drag = async (band, dx, dy) => {
+    const start = await page.evaluate((k) => window.peqPage.handlePosition(k), band);
+    await page.mouse.move(start.x, start.y);
+    await page.mouse.down();
+    await page.mouse.move(start.x + dx, start.y + dy, { steps: 8 });
+    await page.mouse.up();
+    await idle();
+    return { x: start.x + dx, y: start.y + dy };
+  };
+  // The low shelf (band 1), up and to the right.
+  const shelfEnd = await drag(0, 60, -30);
+  const moved = await tableSettings();
+  assert.ok(moved.bands[0].freq_hz > before.bands[0].freq_hz * 1.2, 'the shelf\'s frequency rose');
+  assert.ok(moved.bands[0].gain_db > before.bands[0].gain_db + 2, 'the shelf\'s gain rose');
+  assert.equal(moved.bands[0].q, before.bands[0].q);
+  const shelfNow = await page.evaluate(() => window.peqPage.handlePosition(0));
+  assert.ok(Math.hypot(shelfNow.x - shelfEnd.x, shelfNow.y - shelfEnd.y) < 2, 'the handle stayed under the pointer');
+  const movedNative = await nativeResult(moved);
+  assert.deepEqual(await shownWords(), nativeWords(movedNative));
+  // ... on the shelf's own curve: at its midpoint, half its gain.
+  const ownDb = biquadDb(movedNative.bands_designed[0], moved.bands[0].freq_hz, design.sample_rate);
+  assert.ok(Math.abs(ownDb - moved.bands[0].gain_db / 2) < 1e-6, `the midpoint's level ${ownDb}`);
+  const onCurve = await page.evaluate((f, db) => window.peqPage.pointAt(f, db), moved.bands[0].freq_hz, ownDb);
+  assert.ok(Math.hypot(shelfNow.x - onCurve.x, shelfNow.y - onCurve.y) < 1, 'the handle is on the shelf\'s own curve');
+
+  // The notch (band 4), diagonally: only its frequency changes.
+  await drag(3, 50, -60);
+  const notched = await tableSettings();
+  assert.ok(notched.bands[3].freq_hz > moved.bands[3].freq_hz * 1.2, 'the notch\'s frequency rose');
+  assert.deepEqual({ ...notched.bands[3], freq_hz: 0 }, { ...moved.bands[3], freq_hz: 0 }, 'nothing else of the notch changed');
+  assert.deepEqual(notched.bands.filter((_, k) => k !== 3), moved.bands.filter((_, k) => k !== 3));
+  const notchedNative = await nativeResult(notched);
+  assert.deepEqual(await shownWords(), nativeWords(notchedNative));
+  // A kind without gain sits on its own curve too: the all-pass (band 5) at 0 dB.
+  const allpass = await page.evaluate(() => window.peqPage.handlePosition(4));
+  const allpassDb = biquadDb(notchedNative.bands_designed[4], notched.bands[4].freq_hz, design.sample_rate);
+  assert.ok(Math.abs(allpassDb) < 1e-9);
+  const allpassOnCurve = await page.evaluate((f) => window.peqPage.pointAt(f, 0), notched.bands[4].freq_hz);
+  assert.ok(Math.hypot(allpass.x - allpassOnCurve.x, allpass.y - allpassOnCurve.y) < 1, 'the all-pass handle is at 0 dB');
+  assert.deepEqual(page.errors, []);
+});
+
+test('a band setting out of range (-9) names the band, its kind and the library\'s reason', async () => {
+  const peq = await loadFrom(webDir);
+  await setDesignThroughTable(KIND_DESIGNS[0]);
+  const wordsBefore = await shownWords();
+  // The high shelf's Q left empty.
+  await typeInto('#bands tr:nth-child(3) [data-field="q"]', '');
+  await idle();
+  const native = await nativeResult(await tableSettings());
+  assert.equal(native.code, -9);
+  assert.equal(native.failing_band, 2);
+  const message = await page.$eval('#message', (e) => (e.hidden ? null : e.textContent));
+  assert.ok(message && message.includes(`band 3, high shelf at 7000 Hz: ${peq.resultString(-9)}, code -9`), message);
+  assert.deepEqual(await shownWords(), wordsBefore);
+  assert.equal(await page.$eval('#bands tr:nth-child(3)', (e) => e.classList.contains('refused')), true);
+  assert.equal((await page.evaluate(() => window.peqPage.shownCurve())).stale, true);
 });
