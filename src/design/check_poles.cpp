@@ -4,7 +4,7 @@
 
 namespace peq {
 
-bool check_poles(const Biquad& coef) {
+double pole_radius(const Biquad& coef) {
     const double a1 = coef.a1;
     const double a2 = coef.a2;
     const double d = (a1 * a1) - (a2 * 4.0);
@@ -25,9 +25,12 @@ bool check_poles(const Biquad& coef) {
     }
     const double m2 = std::pow(im2 * im2 + re2 * re2, 0.5);
     const double m1 = std::pow(im1 * im1 + re1 * re1, 0.5);
-    const double m = (m2 > m1) ? m2 : m1;
+    return (m2 > m1) ? m2 : m1;
+}
+
+bool check_poles(const Biquad& coef) {
     // A radius of exactly 1.0 passes.
-    return !(m > 1.0);
+    return !(pole_radius(coef) > 1.0);
 }
 
 bool band_is_usable(const Biquad& coef) {

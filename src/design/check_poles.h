@@ -10,6 +10,10 @@ namespace peq {
 // True when both roots of z^2 + a1 z + a2 lie within or on the unit circle.
 // A section whose coefficients are not numbers passes this test (every
 // comparison with a NaN is false); band_is_usable catches those.
+// The larger of the two pole radii of 1 + a1 z^-1 + a2 z^-2, from the roots
+// of the quadratic, each magnitude as pow(re^2 + im^2, 0.5).
+double pole_radius(const Biquad& coef);
+
 bool check_poles(const Biquad& coef);
 
 // True when all five coefficients are finite and the numerator is not zero

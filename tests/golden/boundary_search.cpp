@@ -80,27 +80,6 @@ peq::Biquad designed(const Work& w, int32_t k) {
     return c;
 }
 
-// The largest pole radius, formed as the pole test forms it.
-double pole_radius(const peq::Biquad& coef) {
-    const double a1 = coef.a1;
-    const double a2 = coef.a2;
-    const double d = (a1 * a1) - (a2 * 4.0);
-    double re1 = 0.0, im1 = 0.0, re2 = 0.0, im2 = 0.0;
-    if (d < 0.0) {
-        const double s = std::pow(-d, 0.5);
-        re1 = ((a1 * -1.0) * 0.5);
-        im1 = (s * 0.5);
-        re2 = ((a1 * -1.0) * 0.5);
-        im2 = ((s * -1.0) * 0.5);
-    } else {
-        const double s = std::pow(d, 0.5);
-        re1 = (s - a1) * 0.5;
-        re2 = ((a1 * -1.0) - s) * 0.5;
-    }
-    const double m2 = std::pow(im2 * im2 + re2 * re2, 0.5);
-    const double m1 = std::pow(im1 * im1 + re1 * re1, 0.5);
-    return (m2 > m1) ? m2 : m1;
-}
 
 DrawnBand peaking(double freq_hz, double gain_db, double bw_hz) {
     return DrawnBand{PEQ_BAND_PEAKING, freq_hz, gain_db, bw_hz, 0.0};
@@ -434,7 +413,7 @@ double ceiling_distance_value(const Design& d) {
 // Band k's pole radius, when the band reaches the pole test.
 double pole_radius_value(const Design& d, int32_t k) {
     const Work& w = evaluate(d);
-    return pole_radius(designed(w, k));
+    return peq::pole_radius(designed(w, k));
 }
 
 // Stage a2's step count before its limits (2^-23 steps); the count is
