@@ -87,6 +87,8 @@ def main(argv=None):
                                     fmt(r.baseline_rms_db), fmt(r.baseline_max_db)]),
                           flush=True)
 
+    if not args.compare_rates.strip():
+        return 1 if worse else 0
     print()
     print("side by side, %d bands: RMS (largest) error in dB of the chain the DSP runs"
           % args.compare_bands)
