@@ -84,7 +84,8 @@ function change(mutate, kind = null) {
 // An address edited by hand in the same page: one more change, which undo
 // takes back.
 window.addEventListener('hashchange', () => {
-  if (location.hash.slice(1) === addressShown) return;
+  // An address cleared to no '#' at all is not an edit of the design.
+  if (location.hash.length <= 1 || location.hash.slice(1) === addressShown) return;
   clearTimeout(addressTimer);
   addressTimer = 0;
   remember(state);
