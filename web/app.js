@@ -1,10 +1,12 @@
 // The page: loads the library's module, keeps one state object, and turns
 // the user's input into changes of that state followed by a redraw.
+import { decodeAddress, encodeAddress } from './address.js';
 import { BANDS_MAX, KIND, loadPeq } from './peq.js';
 import { dbOfY, freqOfX, handleAt, handlePosition, xOfFreq, yOfDb } from './plot.js';
 import { plotAxes, render } from './render.js';
 import {
-  addBand, hasWidth, initialState, makeBand, moveBand, redesign, remember, removeBand, roundTo, sharpenBand, undo,
+  addBand, hasWidth, initialState, loadSettings, makeBand, moveBand, RATES, redesign, remember, removeBand, roundTo,
+  sharpenBand, undo,
 } from './state.js';
 import { wordLines } from './words.js';
 
@@ -20,11 +22,52 @@ const state = initialState(peq.kinds);
 let axes = null;
 let frame = 0;
 
+// ---- the page's address: the last good design, so that a link gives its
+// curve and words. Written with history.replaceState (Back is not flooded;
+// undo is the page's own), not during a drag and at most once per
+// ADDRESS_MS (browsers refuse or throttle a flood of replaceState). ----
+const ADDRESS_MS = 250;
+let addressShown = '';   // the design the address holds, encoded
+let addressTimer = 0;
+let addressAt = -Infinity;
+
+function writeAddress() {
+  addressTimer = 0;
+  if (state.drag || !state.result) return;
+  const text = encodeAddress(state.result.settings);
+  if (text === addressShown) return;
+  const wait = addressAt + ADDRESS_MS - performance.now();
+  if (wait > 0) {
+    addressTimer = setTimeout(writeAddress, wait);
+    return;
+  }
+  history.replaceState(history.state, '', `#${text}`);
+  addressShown = text;
+  addressAt = performance.now();
+}
+
+// Reads the address into the state: a design read becomes the settings (a
+// design the library refuses shows as any refused edit does); an address
+// that cannot be read leaves the settings and says why. Either way the
+// address stays as it was typed until the next change, as a refused edit
+// stays in the table.
+function readAddress() {
+  const read = decodeAddress(location.hash, { kinds: state.kinds, rates: RATES });
+  if (read.error) state.addressError = read.error;
+  else {
+    loadSettings(state, read.settings);
+    redesign(state, peq);
+  }
+  addressShown = state.result ? encodeAddress(state.result.settings) : '';
+  return !read.error;
+}
+
 function redraw() {
   if (frame) return;
   frame = requestAnimationFrame(() => {
     frame = 0;
     axes = render(els, state);
+    if (!addressTimer) writeAddress();
   });
 }
 
@@ -32,10 +75,23 @@ function redraw() {
 // remember for `kind`), apply it, design, redraw.
 function change(mutate, kind = null) {
   remember(state, kind);
+  state.addressError = null;
   mutate();
   redesign(state, peq);
   redraw();
 }
+
+// An address edited by hand in the same page: one more change, which undo
+// takes back.
+window.addEventListener('hashchange', () => {
+  // An address cleared to no '#' at all is not an edit of the design.
+  if (location.hash.length <= 1 || location.hash.slice(1) === addressShown) return;
+  clearTimeout(addressTimer);
+  addressTimer = 0;
+  remember(state);
+  if (!readAddress()) state.history.pop();
+  redraw();
+});
 
 function takeBack() {
   if (!undo(state)) return;
@@ -226,8 +282,13 @@ window.peqPage = {
     return { designMs: design / runs, curvesMs: curves / runs, redrawMs: redrawTotal / runs };
   },
   idle: () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))),
+  // Whether the address holds the last good design (a write may wait for
+  // the end of a drag or for ADDRESS_MS).
+  addressWritten: () => Boolean(state.result) && location.hash.slice(1) === encodeAddress(state.result.settings),
 };
 
 redesign(state, peq);
+if (location.hash.length > 1) readAddress();
+else addressShown = encodeAddress(state.result.settings);
 axes = render(els, state);
 document.body.dataset.ready = 'true';

@@ -84,13 +84,19 @@ function renderFigures(els, result) {
 
 function renderMessage(els, state) {
   const r = state.refusal;
-  els.message.hidden = r === null;
-  if (r === null) return;
-  const shown = r.band >= 0 ? state.settings.bands[r.band] : null;
-  const where = shown && Number.isFinite(shown.freq_hz) ? ` at ${shown.freq_hz} Hz` : '';
-  const band = shown ? `band ${r.band + 1}, ${kindLabel(state, shown.kind)}${where}: ` : '';
-  els.message.textContent = `Design refused (${band}${r.text}, code ${r.code}). ` +
-    (state.result ? 'The plot and the words show the last design that worked.' : '');
+  const lines = [];
+  if (state.addressError !== null) {
+    lines.push(`The address holds no design this page can read (${state.addressError}); the page keeps the design it had.`);
+  }
+  if (r !== null) {
+    const shown = r.band >= 0 ? state.settings.bands[r.band] : null;
+    const where = shown && Number.isFinite(shown.freq_hz) ? ` at ${shown.freq_hz} Hz` : '';
+    const band = shown ? `band ${r.band + 1}, ${kindLabel(state, shown.kind)}${where}: ` : '';
+    lines.push(`Design refused (${band}${r.text}, code ${r.code}). ` +
+      (state.result ? 'The plot and the words show the last design that worked.' : ''));
+  }
+  els.message.hidden = lines.length === 0;
+  els.message.textContent = lines.join(' ');
 }
 
 const dbText = (db) => (db === -Infinity ? '-inf dB' : `${db.toFixed(2)} dB`);

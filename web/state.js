@@ -34,6 +34,7 @@ export function initialState(kinds) {
     // table index of each designed band k; bands that are off are left out).
     result: null,
     refusal: null,  // { code, text, band } while the settings are refused
+    addressError: null, // why the page's address could not be read, until the next change
     selected: -1,   // band index in the table, or -1
     cursorHz: null, // the frequency under the pointer, for the readout
     drag: null,     // { band, axes } while a handle is dragged
@@ -67,12 +68,22 @@ export function redesign(state, peq) {
     result.curves = curves.code === 0 ? curves : null;
     state.timing.curvesMs = performance.now() - curvesStart;
     result.bandOf = enabled;
+    // The settings designed, for the page's address: it keeps the design
+    // whose curve and words are on screen.
+    result.settings = structuredClone(state.settings);
     state.result = result;
     state.refusal = null;
   } else {
     const band = result.failing_band >= 0 ? enabled[result.failing_band] : -1;
     state.refusal = { code: result.code, text: peq.resultString(result.code), band };
   }
+}
+
+// Takes the settings of a design read from the page's address.
+export function loadSettings(state, settings) {
+  state.settings = settings;
+  state.selected = -1;
+  state.addressError = null;
 }
 
 export function addBand(state, band) {

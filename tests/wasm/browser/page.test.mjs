@@ -8,8 +8,9 @@
 //        <chromium> <directory with node_modules/puppeteer-core> <screenshot.png>
 import assert from 'node:assert/strict';
 import { createRequire } from 'node:module';
-import { resolve } from 'node:path';
+import { join, resolve } from 'node:path';
 import { after, before, test } from 'node:test';
+import { pathToFileURL } from 'node:url';
 
 import { nativeRecords, settingsLine } from '../native_records.mjs';
 import { loadFrom } from '../support.mjs';
@@ -107,8 +108,8 @@ after(async () => {
 });
 
 // ---- what a user reads ----
-async function shownWords() {
-  const text = await page.$eval('#words', (e) => e.textContent);
+async function shownWords(on = page) {
+  const text = await on.$eval('#words', (e) => e.textContent);
   return text.split(/\s+/).filter(Boolean).map((h) => {
     assert.match(h, /^[0-9A-F]{4}$/);
     const w = parseInt(h, 16);
@@ -123,8 +124,10 @@ async function shownFigure(name) {
   }, name);
 }
 
-async function tableSettings() {
-  return page.evaluate(() => {
+// The settings as the table shows them: the bands that are on, or with
+// `all` every band with its on/off.
+async function tableSettings(on = page, { all = false } = {}) {
+  return on.evaluate((keepAll) => {
     const value = (id) => document.getElementById(id).value;
     const bands = [...document.querySelectorAll('#bands tr')].map((row) => {
       const field = (name) => row.querySelector(`[data-field="${name}"]`);
@@ -132,18 +135,18 @@ async function tableSettings() {
         gain_db: Number(field('gain_db').value), bw_hz: Number(field('bw_hz').value), q: Number(field('q').value) };
     });
     return { sample_rate: Number(value('rate')), level_rule: Number(value('level-rule')),
-      gain_db: Number(value('gain')), bands: bands.filter((b) => b.on) };
-  });
+      gain_db: Number(value('gain')), bands: keepAll ? bands : bands.filter((b) => b.on) };
+  }, all);
 }
 
 const idle = () => page.evaluate(() => window.peqPage.idle());
 
 // ---- what a user does: clicks, selects and types ----
-async function typeInto(selector, value) {
-  await page.click(selector, { clickCount: 3 });
-  if (String(value) === '') await page.keyboard.press('Backspace');
-  else await page.keyboard.type(String(value));
-  await page.keyboard.press('Tab');
+async function typeInto(selector, value, on = page) {
+  await on.click(selector, { clickCount: 3 });
+  if (String(value) === '') await on.keyboard.press('Backspace');
+  else await on.keyboard.type(String(value));
+  await on.keyboard.press('Tab');
 }
 
 async function setDesignThroughTable(design) {
@@ -462,4 +465,155 @@ test('a band setting out of range (-9) names the band, its kind and the library\
   assert.deepEqual(await shownWords(), wordsBefore);
   assert.equal(await page.$eval('#bands tr:nth-child(3)', (e) => e.classList.contains('refused')), true);
   assert.equal((await page.evaluate(() => window.peqPage.shownCurve())).stale, true);
+});
+
+// ---- the design in the page's address ----
+
+// A page of its own on `address` (a whole URL), ready to read.
+async function openPage(address) {
+  const other = await browser.newPage();
+  other.errors = [];
+  other.on('pageerror', (error) => other.errors.push(error.message));
+  await other.setViewport({ width: 1280, height: 900 });
+  await other.goto(address);
+  await other.waitForSelector('body[data-ready="true"]', { timeout: 20000 });
+  return other;
+}
+
+const shownMessage = (on) => on.$eval('#message', (e) => (e.hidden ? null : e.textContent));
+
+test('a design typed into the table is kept in the address: opened in a new page, it gives the same table and words', async () => {
+  // Doubles whose shortest decimal is long, a band switched off with a
+  // click, and every field of a band kept whether its kind reads it or not.
+  const design = { sample_rate: 44100, level_rule: 1, gain_db: 0.30000000000000004, bands: [
+    pass(HIGHPASS, 20.000000000000004, 0.7071067811865476), peak(1234.5678901234567, -3.3333333333333335, 333.3),
+    shelf(HIGH_SHELF, 9000.1, 1e-7, 0.9), peak(2000, 6, 400)] };
+  await setDesignThroughTable(design);
+  await page.click('#bands tr:nth-child(4) [data-field="on"]');
+  await page.waitForFunction(() => window.peqPage.addressWritten());
+  const typed = await tableSettings(page, { all: true });
+  assert.deepEqual(typed.bands.map((b) => b.on), [true, true, true, false]);
+  for (const [k, band] of design.bands.slice(0, 3).entries()) {
+    for (const field of ['freq_hz', ...READS[band.kind]]) assert.equal(typed.bands[k][field], band[field], `band ${k + 1} ${field}`);
+  }
+  const native = await nativeResult({ ...design, bands: design.bands.slice(0, 3) });
+  assert.equal(native.code, 0);
+  assert.deepEqual(await shownWords(), nativeWords(native));
+
+  const url = page.url();
+  assert.match(new URL(url).hash, /^#peq1\/44100\/1\/0\.30000000000000004\//);
+  const other = await openPage(url);
+  assert.deepEqual(await tableSettings(other, { all: true }), typed);
+  assert.deepEqual(await shownWords(other), nativeWords(native));
+  assert.equal(await shownMessage(other), null);
+  assert.equal(other.url(), url, 'opening the address leaves it as it was');
+  // Changes made there rewrite the address in place (replaceState): no
+  // history entry per change for Back to walk through.
+  const entries = await other.evaluate(() => history.length);
+  for (const gain of [1, 2]) {
+    await typeInto('#gain', gain, other);
+    await other.waitForFunction(() => window.peqPage.addressWritten());
+  }
+  assert.match(new URL(other.url()).hash, /^#peq1\/44100\/1\/2\//);
+  assert.equal(await other.evaluate(() => history.length), entries);
+  assert.deepEqual(other.errors, []);
+  await other.close();
+});
+
+test('a malformed address is refused with its reason and the default design stays; a good one typed later loads, and undo takes it back', async () => {
+  const plain = await openPage(server.url);
+  const defaults = await tableSettings(plain, { all: true });
+  const defaultWords = await shownWords(plain);
+  assert.equal(await shownMessage(plain), null);
+  await plain.close();
+
+  // Hand-edited: the second band's frequency written "1k".
+  const other = await openPage(`${server.url}#peq1/48000/0/0/2,30,0,21.28,0.707/0,1k,-3,700,0.707`);
+  const message = await shownMessage(other);
+  assert.ok(message && message.includes('band 2: the frequency "1k" is not a number') &&
+    message.includes('keeps the design it had'), message);
+  assert.deepEqual(await tableSettings(other, { all: true }), defaults);
+  assert.deepEqual(await shownWords(other), defaultWords);
+
+  // Edited again in the same page (a hash change): a kind the library does
+  // not design, then a good design, which loads; Ctrl+Z goes back.
+  await other.goto(`${server.url}#peq1/48000/0/0/99,1000,0,700,0.707`);
+  await other.evaluate(() => window.peqPage.idle());
+  assert.ok((await shownMessage(other))?.includes('band 1: kind 99 is not one the library designs'));
+  assert.deepEqual(await tableSettings(other, { all: true }), defaults);
+  const good = { sample_rate: 96000, level_rule: 0, gain_db: -2, bands: [peak(500, 4, 250)] };
+  await other.goto(`${server.url}#peq1/96000/0/-2/0,500,4,250,0.707`);
+  await other.evaluate(() => window.peqPage.idle());
+  assert.equal(await shownMessage(other), null);
+  assert.deepEqual(await shownWords(other), nativeWords(await nativeResult(good)));
+  await other.click('h1');
+  await other.keyboard.down('Control');
+  await other.keyboard.press('z');
+  await other.keyboard.up('Control');
+  await other.evaluate(() => window.peqPage.idle());
+  assert.deepEqual(await tableSettings(other, { all: true }), defaults);
+  assert.deepEqual(await shownWords(other), defaultWords);
+  assert.deepEqual(other.errors, []);
+  await other.close();
+});
+
+test('an address written by hand with every kind gives those bands in the table and the native words', async () => {
+  // kind, frequency, gain, bandwidth, Q, as the grammar in docs/web.md
+  // orders them; the all-pass is off (~).
+  const bands = [
+    [PEAKING, 1000, -3, 500, 0.707], [LOWPASS, 16000, 0, 11000, 0.707], [HIGHPASS, 25, 0, 17, 0.707],
+    [LOW_SHELF, 90, 6, 60, 0.7071], [HIGH_SHELF, 7000, -4.5, 5000, 0.9], [NOTCH, 60, 0, 40, 8],
+    [BANDPASS, 2000, 0, 1400, 0.4], [ALLPASS, 800, 0, 560, 0.7], [LOWPASS1, 18000, 0, 12000, 0.707],
+    [HIGHPASS1, 30, 0, 21, 0.707], [LOW_SHELF1, 200, 8, 140, 0.707], [HIGH_SHELF1, 5000, -3, 3500, 0.707],
+  ].map(([kind, freq_hz, gain_db, bw_hz, q]) => ({ on: kind !== ALLPASS, kind, freq_hz, gain_db, bw_hz, q }));
+  const text = bands.map((b) => `${b.on ? '' : '~'}${[b.kind, b.freq_hz, b.gain_db, b.bw_hz, b.q].join(',')}`).join('/');
+  const other = await openPage(`${server.url}#peq1/48000/1/1.5/${text}`);
+  assert.equal(await shownMessage(other), null);
+  const design = { sample_rate: 48000, level_rule: 1, gain_db: 1.5, bands };
+  assert.deepEqual(await tableSettings(other, { all: true }), design);
+  const native = await nativeResult({ ...design, bands: bands.filter((b) => b.on) });
+  assert.equal(native.code, 0);
+  assert.deepEqual(await shownWords(other), nativeWords(native));
+  assert.deepEqual(other.errors, []);
+  await other.close();
+});
+
+test('the address gives back every double bit for bit, and names what is wrong in a malformed one', async () => {
+  const { decodeAddress, encodeAddress } = await import(pathToFileURL(join(webDir, 'address.js')).href);
+  const peq = await loadFrom(webDir);
+  const context = { kinds: new Map(peq.kinds.map((info) => [info.kind, info])), rates: [44100, 48000, 88200, 96000] };
+  // Doubles a decimal writer gets wrong: -0, the smallest subnormal, the
+  // largest double, sums and quotients with 17 digits, neighbours of 1.
+  const doubles = [-0, 5e-324, 1.7976931348623157e308, 0.1 + 0.2, 1 / 3, -2 / 3, 1 + 2 ** -52, 1 - 2 ** -53,
+    123456789.12345679, 1e21, 1e-7, NaN, Infinity, -Infinity];
+  const settings = { sample_rate: 88200, level_rule: 0, gain_db: -0, bands: doubles.map((value, k) => ({
+    kind: k % 12, freq_hz: value, gain_db: doubles[(k + 1) % doubles.length], bw_hz: doubles[(k + 2) % doubles.length],
+    q: doubles[(k + 3) % doubles.length], on: k % 3 !== 0 })).slice(0, 16) };
+  const read = decodeAddress(`#${encodeAddress(settings)}`, context);
+  assert.equal(read.error, undefined);
+  // deepStrictEqual compares numbers with Object.is: -0 is not 0, NaN is NaN.
+  assert.deepEqual(read.settings, settings);
+  // Percent-escaped by a mail program, the same design.
+  assert.deepEqual(decodeAddress(`#${encodeURIComponent(encodeAddress(settings))}`, context).settings, settings);
+
+  const band = '0,1000,-3,700,0.707';
+  const MALFORMED = [
+    ['', 'does not begin with peq1/'],
+    ['peq2/48000/0/0', 'version peq2, and this page reads peq1'],
+    ['peq1/48000/0', 'ends before the sample rate'],
+    ['peq1/47000/0/0', 'the sample rate 47000 is not one of 44100, 48000, 88200, 96000 Hz'],
+    ['peq1/48000/2/0', 'the level rule 2 is not one of 0, 1'],
+    ['peq1/48000/0.5/0', 'the level rule "0.5" is not a whole number'],
+    ['peq1/48000/0/0x10', 'the requested gain "0x10" is not a number'],
+    [`peq1/48000/0/0/${band}/0,,-3,700,0.707`, 'band 2: the frequency "" is not a number'],
+    [`peq1/48000/0/0/0,1000,-3,700`, 'band 1 has 4 fields, not 5'],
+    [`peq1/48000/0/0/12,1000,-3,700,0.7`, 'band 1: kind 12 is not one the library designs'],
+    [`peq1/48000/0/0/${Array(17).fill(band).join('/')}`, 'it has 17 bands, at most 16'],
+    ['peq1/48000/0/%E0%A4%A', 'a % that is not followed by two hex digits'],
+  ];
+  for (const [address, reason] of MALFORMED) {
+    const result = decodeAddress(`#${address}`, context);
+    assert.equal(result.settings, undefined, address);
+    assert.ok(result.error.includes(reason), `${address}: ${result.error}`);
+  }
 });
