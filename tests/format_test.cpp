@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 
 #include "format/number_text.h"
@@ -397,6 +398,59 @@ TEST(FormatBoundary, ArgumentsBuffersAndRefusals) {
     EXPECT_EQ(peq_write_filter_list(nullptr, nullptr, nullptr, 0, &length, why, sizeof why),
               PEQ_ERROR_NULL_ARGUMENT);
     EXPECT_EQ(peq_document_notes(nullptr, nullptr, 0, &length), PEQ_ERROR_NULL_ARGUMENT);
+}
+
+TEST(FormatMutations, EveryInputIsReadOrRefusedAndWrittenListsReadBack) {
+    // Seeded byte damage of a filter list and a JSON file (run under the
+    // sanitizers by the sanitize suite): every input is accepted or refused
+    // with a message, and every accepted document the writer can hold reads
+    // back as the same bands, bit for bit.
+    const std::string seeds[] = {
+        "Preamp: -3,5 dB\nFilter 1: ON PK Fc 1 kHz Gain -4 dB Q 2\nFilter 2: ON LS 6dB Fc 100 Hz "
+        "Gain 5 dB\nFilter 3: ON HSC Fc 9000 Hz Gain 2 dB Q 0.8\nFilter 4: ON NO Fc 50 Hz\n",
+        "{\"rate\": 48000, \"bands\": [{\"type\": \"pk\", \"freq_hz\": 100, \"gain_db\": 1, "
+        "\"bw_hz\": 50}, {\"type\": \"highshelf\", \"freq_hz\": 5e3, \"gain_db\": -2, "
+        "\"slope\": 0.7}]}"};
+    const char pieces[] = "0123456789.,-+e:{}[]\"\\ \n\r\t#_QqFcGaindBkHzOctONFPKLSH\xc3\xa9\xff\x80";
+    std::mt19937 rng(17);
+    int accepted = 0;
+    for (int n = 0; n < 3000; ++n) {
+        std::string text = seeds[n % 2];
+        for (int m = 0; m < 1 + static_cast<int>(rng() % 3); ++m) {
+            size_t pos = rng() % (text.size() + 1);
+            if (rng() % 2) text.insert(pos, 1, pieces[rng() % (sizeof pieces - 1)]);
+            else if (pos < text.size()) text.erase(pos, 1 + rng() % 4);
+        }
+        Read r = read(text);
+        ASSERT_TRUE(r.code == PEQ_OK || r.code == PEQ_FORMAT_REFUSED) << text;
+        ASSERT_EQ(r.code == PEQ_FORMAT_REFUSED, !r.message.empty()) << text;
+        if (r.code != PEQ_OK || r.doc.band_count > PEQ_DOC_BANDS_MAX) continue;
+        ++accepted;
+        char out[8192];
+        size_t length = 0;
+        if (peq_write_filter_list(&r.doc, nullptr, out, sizeof out, &length, nullptr, 0) !=
+            PEQ_OK) {
+            continue;
+        }
+        Read back = read(std::string(out, length));
+        ASSERT_EQ(back.code, PEQ_OK) << out << back.message;
+        ASSERT_EQ(back.doc.band_count, r.doc.band_count) << out;
+        EXPECT_EQ(std::memcmp(&back.doc.gain_db, &r.doc.gain_db, sizeof(double)), 0) << out;
+        for (int k = 0; k < r.doc.band_count; ++k) {
+            // Peaking Hz widths and shelf slopes are written as their Q.
+            const peq_doc_band& a = r.doc.bands[k];
+            const peq_doc_band& b = back.doc.bands[k];
+            EXPECT_EQ(b.kind, a.kind) << out;
+            EXPECT_EQ(std::memcmp(&b.freq_hz, &a.freq_hz, sizeof(double)), 0) << out;
+            EXPECT_EQ(std::memcmp(&b.gain_db, &a.gain_db, sizeof(double)), 0) << out;
+            bool same_form = a.width_form == PEQ_WIDTH_Q || a.width_form == PEQ_WIDTH_BW_OCT;
+            if (same_form) {
+                EXPECT_EQ(b.width_form, a.width_form) << out;
+                EXPECT_EQ(std::memcmp(&b.width, &a.width, sizeof(double)), 0) << out;
+            }
+        }
+    }
+    EXPECT_GT(accepted, 300);
 }
 
 }  // namespace
