@@ -90,7 +90,9 @@ bool read_shelf(const std::string& code, const FilterParams& params, bool has_sl
 
 bool q_to_slope(double q, double gain_db, double& slope) {
     double a;
-    if (!power_of_ten(gain_db / 40.0, a)) return false;
+    // A that underflows to 0 leaves A + 1/A beyond the double range, as one
+    // that overflows does: no slope either way.
+    if (!power_of_ten(gain_db / 40.0, a) || a == 0.0) return false;
     double q_squared = q * q;
     if (!(q_squared > 0.0)) return false;
     double d = ((1.0 / q_squared) - 2.0) / (a + 1.0 / a) + 1.0;

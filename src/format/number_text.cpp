@@ -1,10 +1,18 @@
 #include "format/number_text.h"
 
 #include <charconv>
+#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+
+// The floating-point <charconv> where the C++ library has it; else (the
+// WebAssembly toolchain's libc++) strtod and printf, with the C locale's
+// decimal mark put in and taken out.
+#if defined(__cpp_lib_to_chars) && !defined(PEQ_FORMAT_PRINTF_NUMBERS)
+#define PEQ_FORMAT_CHARCONV 1
+#endif
 
 namespace peq::format {
 
@@ -35,6 +43,35 @@ bool equals_lower(const Text& s, size_t from, const char* word) {
     }
     return from + n == s.size();
 }
+
+#if !defined(PEQ_FORMAT_CHARCONV)
+// strtod of plain ASCII [digits][.digits][e[sign]digits], whatever the C
+// locale's decimal mark; strtod rounds correctly and gives HUGE_VAL or 0
+// beyond the double range.
+double strtod_ascii(const std::string& ascii) {
+    std::string text = ascii;
+    const char* mark = std::localeconv()->decimal_point;
+    size_t point = text.find('.');
+    if (point != std::string::npos && mark && *mark && std::string(mark) != ".") {
+        text.replace(point, 1, mark);
+    }
+    return std::strtod(text.c_str(), nullptr);
+}
+
+// "%.*e" with '.' as its mark whatever the C locale.
+std::string printf_e(double value, int digits) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*e", digits - 1, value);
+    std::string out;
+    for (const char* p = buf; *p; ++p) {
+        char c = *p;
+        bool plain = (c >= '0' && c <= '9') || c == '-' || c == '+' || c == 'e';
+        if (plain) out += c;
+        else if (out.find('.') == std::string::npos) out += '.';
+    }
+    return out;
+}
+#endif
 
 }  // namespace
 
@@ -88,9 +125,18 @@ bool parse_number(const Text& word, double& value) {
     }
     if (i != word.size()) return false;
     double parsed = 0.0;
+#if defined(PEQ_FORMAT_CHARCONV)
     auto result = std::from_chars(ascii.data(), ascii.data() + ascii.size(), parsed,
                                   std::chars_format::general);
-    if (result.ec == std::errc::result_out_of_range) {
+    bool out_of_range = result.ec == std::errc::result_out_of_range;
+    if (!out_of_range && (result.ec != std::errc() || result.ptr != ascii.data() + ascii.size())) {
+        return false;
+    }
+#else
+    parsed = strtod_ascii(ascii);
+    bool out_of_range = false;
+#endif
+    if (out_of_range) {
         // Beyond the double range: infinity when the leading digit stands
         // above the units, else zero (the decimal magnitude decides).
         std::string all = int_digits + frac_digits;
@@ -98,8 +144,6 @@ bool parse_number(const Text& word, double& value) {
         long magnitude = static_cast<long>(int_digits.size()) - static_cast<long>(lead) +
                          exponent_value;
         parsed = magnitude > 0 ? std::numeric_limits<double>::infinity() : 0.0;
-    } else if (result.ec != std::errc() || result.ptr != ascii.data() + ascii.size()) {
-        return false;
     }
     value = negative ? -parsed : parsed;
     return true;
@@ -108,9 +152,18 @@ bool parse_number(const Text& word, double& value) {
 std::string repr_double(double value) {
     if (std::isnan(value)) return "nan";
     if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+#if defined(PEQ_FORMAT_CHARCONV)
     char buf[64];
     auto result = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
     std::string sci(buf, result.ptr);
+#else
+    // The fewest digits whose correctly rounded text reads back.
+    std::string sci;
+    for (int digits = 1; digits <= 17; ++digits) {
+        sci = printf_e(value, digits);
+        if (strtod_ascii(sci) == value) break;
+    }
+#endif
     // sci is [-]d[.ddd]e(+|-)XX, the shortest digits that read back.
     std::string sign;
     if (sci[0] == '-') {
