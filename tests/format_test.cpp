@@ -400,6 +400,64 @@ TEST(FormatBoundary, ArgumentsBuffersAndRefusals) {
     EXPECT_EQ(peq_document_notes(nullptr, nullptr, 0, &length), PEQ_ERROR_NULL_ARGUMENT);
 }
 
+TEST(FormatSettings, WidthsBecomeTheLibrarysFieldsAndLimitsAreChecked) {
+    Read r = read("{\"rate\": 96000, \"gain_db\": -1, \"bands\": [\n"
+                  "{\"type\": \"pk\", \"freq_hz\": 1000, \"gain_db\": 3, \"q\": 2},\n"
+                  "{\"type\": \"pk\", \"freq_hz\": 1000, \"gain_db\": 3, \"bw_oct\": 1},\n"
+                  "{\"type\": \"ls\", \"freq_hz\": 100, \"gain_db\": 6, \"slope\": 1},\n"
+                  "{\"type\": \"hs\", \"freq_hz\": 9000, \"gain_db\": 2},\n"
+                  "{\"type\": \"lowpass1\", \"freq_hz\": 20000}]}");
+    ASSERT_EQ(r.code, PEQ_OK) << r.message;
+    peq_settings s;
+    char message[256];
+    ASSERT_EQ(peq_document_settings(&r.doc, &s, message, sizeof message), PEQ_OK) << message;
+    EXPECT_EQ(s.sample_rate, 96000.0);
+    EXPECT_EQ(s.level_rule, PEQ_LEVEL_KEEP_PEAK);
+    EXPECT_EQ(s.gain_db, -1.0);
+    ASSERT_EQ(s.band_count, 5);
+    EXPECT_EQ(s.bands[0].bw_hz, 500.0);
+    // One octave at 1 kHz, 96 kHz: 1/Q = 2 sinh(ln 2 / 2 * w0 / sin w0).
+    const double w0 = 1000.0 * 6.283185307179586 / 96000.0;
+    const double q = 1.0 / (2.0 * std::sinh(std::log(2.0) / 2.0 * 1.0 * w0 / std::sin(w0)));
+    EXPECT_NEAR(s.bands[1].bw_hz, 1000.0 / q, 1e-9);
+    EXPECT_NEAR(s.bands[2].q, 1.0 / std::sqrt(2.0), 1e-15);  // S = 1: Q = 1 / sqrt(2)
+    EXPECT_EQ(s.bands[3].q, 0.7071);
+    EXPECT_EQ(s.bands[4].kind, PEQ_KIND_LOWPASS1);
+    const struct {
+        const char* text;
+        const char* message;
+    } refused[] = {
+        {"{\"rate\": 48001, \"bands\": [{\"type\": \"lp\", \"freq_hz\": 100}]}",
+         "sample rate 48001 Hz is not supported; supported: 44100, 48000, 88200, 96000 Hz"},
+        {"{\"rate\": 44100.5, \"bands\": [{\"type\": \"lp\", \"freq_hz\": 100}]}",
+         "sample rate 44100.5 Hz is not supported; supported: 44100, 48000, 88200, 96000 Hz"},
+        {"{\"bands\": []}", "no bands: a design needs 1 to 16 bands"},
+        {"Filter: ON HP Fc 24 kHz\n",
+         "bands[0] (high-pass 24000 Hz): frequency 24000 Hz is at or above fs/2 (24000 Hz at 48000 Hz)"},
+        {"Filter: ON PK Fc 100 Hz Gain 1 dB Q -2\n",
+         "bands[0] (peaking 100 Hz): Q -2 must be above 0"},
+        {"Filter: ON PK Fc 23 kHz Gain 1 dB BW Oct 1000\n",
+         "bands[0] (peaking 23000 Hz): bandwidth 1000 octaves is too wide at this frequency"},
+        {"{\"bands\": [{\"type\": \"ls\", \"freq_hz\": 100, \"gain_db\": 30, \"slope\": 9}]}",
+         "bands[0] (low shelf 100 Hz): slope S 9 is too steep for a gain of 30 dB (the cookbook's "
+         "1/Q = sqrt((A + 1/A)(1/S - 1) + 2) has no real value)"},
+    };
+    for (const auto& c : refused) {
+        r = read(c.text);
+        ASSERT_EQ(r.code, PEQ_OK) << r.message;
+        EXPECT_EQ(peq_document_settings(&r.doc, &s, message, sizeof message), PEQ_FORMAT_REFUSED);
+        EXPECT_STREQ(message, c.message);
+        EXPECT_EQ(s.band_count, 0);
+    }
+    std::string many;
+    for (int k = 0; k < 17; ++k) many += "Filter: ON LP1 Fc 100 Hz\n";
+    r = read(many);
+    EXPECT_EQ(peq_document_settings(&r.doc, &s, message, sizeof message), PEQ_FORMAT_REFUSED);
+    EXPECT_STREQ(message, "17 bands: the library designs at most 16");
+    EXPECT_EQ(peq_document_settings(&r.doc, nullptr, message, sizeof message),
+              PEQ_ERROR_NULL_ARGUMENT);
+}
+
 TEST(FormatMutations, EveryInputIsReadOrRefusedAndWrittenListsReadBack) {
     // Seeded byte damage of a filter list and a JSON file (run under the
     // sanitizers by the sanitize suite): every input is accepted or refused

@@ -116,6 +116,24 @@ PEQ_PUBLIC int32_t PEQ_CDECL peq_document_notes(const peq_document* doc, char* o
                                                 size_t out_size, size_t* length);
 
 /*
+ * The settings peq_design takes, formed from `doc` at its rate (48000 Hz,
+ * level rule keep and 0 dB where the document gives none; set has_rate and
+ * sample_rate, or the others, first to choose them): a peaking band's width
+ * becomes bw_hz (Q as freq_hz / q; octaves N by the bilinear peaking
+ * filter's relation 1/Q = 2 sinh(ln 2 / 2 * N * w0 / sin w0)), a shelf's
+ * slope S its q (1/Q = sqrt((A + 1/A)(1/S - 1) + 2)), a shelf without
+ * either q 0.7071. Checks what the library keeps within limits: one of the
+ * four rates, 1 to 16 bands, frequencies above 0 and below fs/2, a positive
+ * width. Returns PEQ_OK, PEQ_FORMAT_REFUSED with the message naming the
+ * band ("bands[2] (low shelf 100 Hz): Q -1 must be above 0"),
+ * PEQ_ERROR_NULL_ARGUMENT or PEQ_ERROR_NO_MEMORY. `*settings` is zeroed
+ * first.
+ */
+PEQ_PUBLIC int32_t PEQ_CDECL peq_document_settings(const peq_document* doc,
+                                                   peq_settings* settings, char* message,
+                                                   size_t message_size);
+
+/*
  * Writes `doc`'s bands as a filter list: "# " and each line of `header`
  * (lines separated by "\n"; NULL for the default line naming the rate and
  * level rule), "Preamp: <gain> dB", then "Filter N: ON ..." per band, each

@@ -36,6 +36,17 @@ class DocBand(ctypes.Structure):
                 ("width", ctypes.c_double), ("line", ctypes.c_int32)]
 
 
+class Band(ctypes.Structure):
+    _fields_ = [("kind", ctypes.c_int32), ("freq_hz", ctypes.c_double),
+                ("gain_db", ctypes.c_double), ("bw_hz", ctypes.c_double), ("q", ctypes.c_double)]
+
+
+class PeqSettings(ctypes.Structure):
+    _fields_ = [("sample_rate", ctypes.c_double), ("level_rule", ctypes.c_int32),
+                ("gain_db", ctypes.c_double), ("band_count", ctypes.c_int32),
+                ("bands", Band * 16)]
+
+
 class Document(ctypes.Structure):
     _fields_ = [("format", ctypes.c_int32), ("encoding", ctypes.c_int32),
                 ("has_rate", ctypes.c_int32), ("sample_rate", ctypes.c_double),
@@ -56,6 +67,10 @@ def fmt(lib):
     notes.restype = ctypes.c_int32
     notes.argtypes = [ctypes.POINTER(Document), ctypes.c_char_p, ctypes.c_size_t,
                       ctypes.POINTER(ctypes.c_size_t)]
+    formed = lib.peq_document_settings
+    formed.restype = ctypes.c_int32
+    formed.argtypes = [ctypes.POINTER(Document), ctypes.POINTER(PeqSettings), ctypes.c_char_p,
+                       ctypes.c_size_t]
     write = lib.peq_write_filter_list
     write.restype = ctypes.c_int32
     write.argtypes = [ctypes.POINTER(Document), ctypes.c_char_p, ctypes.c_char_p,
@@ -91,6 +106,42 @@ def c_write(fmt, doc, header=None):
     code = fmt.peq_write_filter_list(ctypes.byref(doc), header, out, len(out),
                                      ctypes.byref(length), message, len(message))
     return code, out.raw[:length.value], message.value.decode("utf-8")
+
+
+def python_settings(src):
+    return settings.Settings(src.rate if src.rate is not None else 48000,
+                             src.level_rule or "keep",
+                             src.gain_db if src.gain_db is not None else 0.0, src.bands)
+
+
+def compare_settings(fmt, src, doc, rate=None):
+    """The settings both form for a rate (None: the document's own, else
+    48000); returns "formed", "refused" or "python fault"."""
+    s = python_settings(src)
+    copy = Document.from_buffer_copy(doc)
+    if rate is not None:
+        s = s.replace(rate=rate)
+        copy.has_rate, copy.sample_rate = 1, rate
+    out = PeqSettings()
+    message = ctypes.create_string_buffer(1024)
+    code = fmt.peq_document_settings(ctypes.byref(copy), ctypes.byref(out), message, len(message))
+    message = message.value.decode("utf-8")
+    try:
+        entries = settings.validate(s)
+    except PeqError as e:
+        assert (code, message) == (REFUSED, str(e)), (src.bands, rate)
+        return "refused"
+    except Exception:  # the command line's check divided by 0
+        assert code == REFUSED and message
+        return "python fault"
+    assert (code, message) == (OK, ""), (src.bands, rate)
+    assert same_double(out.sample_rate, s.rate) and out.level_rule == s.rescale_mode
+    assert same_double(out.gain_db, s.gain_db) and out.band_count == len(entries)
+    for entry, c in zip(entries, out.bands):
+        got = (c.kind, c.freq_hz, c.gain_db, c.bw_hz, c.q)
+        assert got[0] == entry[0] and all(same_double(a, b) for a, b in zip(got[1:], entry[1:])), \
+            (entry, got, rate)
+    return "formed"
 
 
 def given_form(band):
@@ -159,9 +210,7 @@ def compare_read(fmt, data, name=""):
 def compare_write(fmt, src, doc, header=None):
     """Both writers on the same settings; returns "written", "refused" or
     "python fault"."""
-    s = settings.Settings(src.rate if src.rate is not None else 48000,
-                          src.level_rule or "keep",
-                          src.gain_db if src.gain_db is not None else 0.0, src.bands)
+    s = python_settings(src)
     c_header = None if header is None else "\n".join(header).encode()
     code, out, message = c_write(fmt, doc, c_header)
     try:
@@ -276,7 +325,8 @@ def mutation_corpus():
 
 def run_corpus(fmt, inputs):
     counts = {"accepted": 0, "refused": 0, "python fault": 0, "written": 0,
-              "write refused": 0, "write python fault": 0}
+              "write refused": 0, "write python fault": 0, "formed": 0, "form refused": 0,
+              "form python fault": 0}
     faults = []
     for name, data in inputs:
         outcome = compare_read(fmt, data, name)
@@ -287,6 +337,10 @@ def run_corpus(fmt, inputs):
             w = compare_write(fmt, outcome[1], outcome[2])
             counts[{"written": "written", "refused": "write refused",
                     "python fault": "write python fault"}[w]] += 1
+            for rate in (None, 44100, 96000):
+                f = compare_settings(fmt, outcome[1], outcome[2], rate)
+                counts[{"formed": "formed", "refused": "form refused",
+                        "python fault": "form python fault"}[f]] += 1
     return counts, faults
 
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "format/document_settings.h"
 #include "format/filter_list_writer.h"
 #include "format/read_settings.h"
 #include "peq/peq_format.h"
@@ -60,6 +61,24 @@ PEQ_PUBLIC int32_t PEQ_CDECL peq_document_notes(const peq_document* doc, char* o
         if (copy_text(notes, out, out_size)) return PEQ_OK;
         return PEQ_FORMAT_BUFFER_TOO_SMALL;
     } catch (...) {
+        return PEQ_ERROR_NO_MEMORY;
+    }
+}
+
+PEQ_PUBLIC int32_t PEQ_CDECL peq_document_settings(const peq_document* doc,
+                                                   peq_settings* settings, char* message,
+                                                   size_t message_size) {
+    copy_text(std::string(), message, message_size);
+    if (doc == nullptr || settings == nullptr) return PEQ_ERROR_NULL_ARGUMENT;
+    std::memset(settings, 0, sizeof *settings);
+    try {
+        std::string refusal;
+        if (peq::format::document_settings(*doc, *settings, refusal)) return PEQ_OK;
+        std::memset(settings, 0, sizeof *settings);
+        copy_text(refusal, message, message_size);
+        return PEQ_FORMAT_REFUSED;
+    } catch (...) {
+        std::memset(settings, 0, sizeof *settings);
         return PEQ_ERROR_NO_MEMORY;
     }
 }
