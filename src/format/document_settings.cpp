@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "format/band_label.h"
 #include "format/filter_codes.h"
 #include "format/filter_params.h"
 #include "format/number_text.h"
@@ -13,14 +14,6 @@ namespace {
 
 constexpr double kDefaultRate = 48000.0;
 constexpr double kTwoPi = 6.283185307179586;
-
-const char* kind_label(int32_t kind) {
-    static const char* const kLabels[] = {
-        "peaking",   "low-pass",  "high-pass", "low shelf",           "high shelf",
-        "notch",     "band-pass", "all-pass",  "first-order low-pass", "first-order high-pass",
-        "first-order low shelf", "first-order high shelf"};
-    return kind >= 0 && kind <= PEQ_KIND_HIGH_SHELF1 ? kLabels[kind] : "band";
-}
 
 // repr() of a rate as the command line holds it: integral rates are integers.
 std::string rate_text(double rate) {
@@ -114,9 +107,7 @@ bool document_settings(const peq_document& doc, peq_settings& settings, std::str
     double nyquist = rate / 2.0;
     for (int k = 0; k < doc.band_count; ++k) {
         const peq_doc_band& b = doc.bands[k];
-        Check c{"bands[" + std::to_string(k) + "] (" + kind_label(b.kind) + " " +
-                    format_g(b.freq_hz) + " Hz): ",
-                message};
+        Check c{band_label(k, b) + ": ", message};
         if (b.kind < PEQ_KIND_PEAKING || b.kind > PEQ_KIND_HIGH_SHELF1) {
             return c.fail("kind " + std::to_string(b.kind) + " is not a band kind");
         }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "format/band_label.h"
 #include "format/filter_codes.h"
 #include "format/number_text.h"
 
@@ -12,30 +13,6 @@ namespace {
 constexpr double kDefaultRate = 48000.0;
 
 std::string n(double v) { return repr_double(v); }
-
-const char* kind_label(int32_t kind) {
-    switch (kind) {
-        case PEQ_KIND_PEAKING: return "peaking";
-        case PEQ_KIND_LOWPASS: return "low-pass";
-        case PEQ_KIND_HIGHPASS: return "high-pass";
-        case PEQ_KIND_LOW_SHELF: return "low shelf";
-        case PEQ_KIND_HIGH_SHELF: return "high shelf";
-        case PEQ_KIND_NOTCH: return "notch";
-        case PEQ_KIND_BANDPASS: return "band-pass";
-        case PEQ_KIND_ALLPASS: return "all-pass";
-        case PEQ_KIND_LOWPASS1: return "first-order low-pass";
-        case PEQ_KIND_HIGHPASS1: return "first-order high-pass";
-        case PEQ_KIND_LOW_SHELF1: return "first-order low shelf";
-        case PEQ_KIND_HIGH_SHELF1: return "first-order high shelf";
-        default: return nullptr;
-    }
-}
-
-// "bands[k] (<kind> <freq> Hz)", as refusals name a band.
-std::string band_label(int k, const peq_doc_band& b) {
-    return "bands[" + std::to_string(k) + "] (" + kind_label(b.kind) + " " + format_g(b.freq_hz) +
-           " Hz)";
-}
 
 // The fields after "ON" of one band; false with the reason for a band the
 // format cannot hold.
@@ -139,10 +116,7 @@ bool write_filter_list(const peq_document& doc, const std::vector<std::string>* 
         std::string fields;
         std::string reason;
         if (!filter_fields(doc.bands[k], fields, reason)) {
-            message = "--filter-list: " + (kind_label(doc.bands[k].kind)
-                                               ? band_label(k, doc.bands[k])
-                                               : "bands[" + std::to_string(k) + "]") +
-                      ": " + reason;
+            message = "--filter-list: " + band_label(k, doc.bands[k]) + ": " + reason;
             out.clear();
             return false;
         }

@@ -120,30 +120,27 @@ bool printable(char32_t c) {
 
 }  // namespace
 
-bool in_ranges(char32_t c, const CodeRange* ranges, int count) {
+const CodeRange* find_range(char32_t c, const CodeRange* ranges, int count) {
     int lo = 0;
     int hi = count - 1;
     while (lo <= hi) {
         int mid = (lo + hi) / 2;
         if (c < ranges[mid].first) hi = mid - 1;
         else if (c > ranges[mid].last) lo = mid + 1;
-        else return true;
+        else return &ranges[mid];
     }
-    return false;
+    return nullptr;
+}
+
+bool in_ranges(char32_t c, const CodeRange* ranges, int count) {
+    return find_range(c, ranges, count) != nullptr;
 }
 
 int decimal_digit_value(char32_t c) {
     if (c < 0x80) return static_cast<int>(c - '0');
     // Every run of Unicode decimal digits starts at its zero.
-    int lo = 0;
-    int hi = kDigitRangeCount - 1;
-    while (lo <= hi) {
-        int mid = (lo + hi) / 2;
-        if (c < kDigitRanges[mid].first) hi = mid - 1;
-        else if (c > kDigitRanges[mid].last) lo = mid + 1;
-        else return static_cast<int>((c - kDigitRanges[mid].first) % 10);
-    }
-    return -1;
+    const CodeRange* run = find_range(c, kDigitRanges, kDigitRangeCount);
+    return run ? static_cast<int>((c - run->first) % 10) : -1;
 }
 
 bool is_decimal_digit(char32_t c) {

@@ -19,6 +19,8 @@ namespace peq::format {
 extern const CodeRange kDigitRanges[];
 extern const int kDigitRangeCount;
 
+// The range holding c, or null; ranges sorted and disjoint.
+const CodeRange* find_range(char32_t c, const CodeRange* ranges, int count);
 bool in_ranges(char32_t c, const CodeRange* ranges, int count);
 
 }  // namespace peq::format
