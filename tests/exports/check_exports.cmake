@@ -1,8 +1,8 @@
 # Lists the dynamic symbols that LIBRARY defines (nm -D --defined-only) and
 # fails unless they are exactly the fifteen host exports and the peq_
 # functions, each a function in the text section, each once. With HEADER
-# (include/peq/peq.h) it also fails unless the functions that header declares
-# are exactly those peq_ functions, so that none is declared but not exported.
+# (peq.h;peq_format.h) it also fails unless the functions those headers
+# declare are exactly those peq_ functions, so that none is declared but not exported.
 #
 #   cmake -DNM=<nm> -DLIBRARY=<libpeq_library.so> [-DHEADER=<peq.h>] -P check_exports.cmake
 
@@ -16,12 +16,18 @@ set(host_names
   get_cofe_param generate_freq_resp get_resp_freq get_resp_y destroy)
 set(peq_names
   peq_workspace_create peq_workspace_free peq_design peq_result_string peq_version
-  peq_design_without_curve peq_band_curves)
+  peq_design_without_curve peq_band_curves
+  peq_read_settings peq_document_notes peq_document_settings peq_write_filter_list)
 set(expected ${host_names} ${peq_names})
 
 if(HEADER)
   # Declarations read "PEQ_PUBLIC <type> PEQ_CDECL <name>(".
-  file(READ ${HEADER} header_text)
+  # HEADER: the public headers, separated by ';' (peq.h, peq_format.h).
+  set(header_text "")
+  foreach(h IN LISTS HEADER)
+    file(READ ${h} one_header)
+    string(APPEND header_text "${one_header}")
+  endforeach()
   string(REGEX MATCHALL "PEQ_CDECL[ \t\n]+[A-Za-z_0-9]+[ \t\n]*[(]" declarations "${header_text}")
   set(declared "")
   foreach(d IN LISTS declarations)

@@ -29,11 +29,13 @@ HOST_EXPORTS = {
     "get_Rescaling_dB", "get_cofe_count", "get_cofe_param",
     "generate_freq_resp", "get_resp_freq", "get_resp_y", "destroy",
 }
-# The re-entrant interface of include/peq/peq.h; the host never looks them up.
+# The re-entrant interface of include/peq/peq.h and the formats of
+# include/peq/peq_format.h; the host never looks them up.
 PEQ_EXPORTS = {
     "peq_workspace_create", "peq_workspace_free", "peq_design",
     "peq_result_string", "peq_version", "peq_design_without_curve",
-    "peq_band_curves",
+    "peq_band_curves", "peq_read_settings", "peq_document_notes",
+    "peq_document_settings", "peq_write_filter_list",
 }
 EXPORTS = HOST_EXPORTS | PEQ_EXPORTS
 WINDOWS_DLLS = {"kernel32.dll", "msvcrt.dll"}

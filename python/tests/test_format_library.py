@@ -1,0 +1,387 @@
+"""The library's readers and filter-list writer (peq_read_settings,
+peq_write_filter_list) against the command line's (peq.sources,
+peq.filter_list_writer), through ctypes, on one corpus: every file under
+examples/, every string in the reading tests, and a seeded mutation of
+them. For every input both must accept the same settings (every band
+field in the form given, its line, the skipped lines, the notes) or refuse
+it with the same message, byte for byte; both writers must give the same
+bytes. PEQ_FORMAT_MUTANTS and PEQ_FORMAT_SEED choose the mutation corpus."""
+
+import ast
+import ctypes
+import os
+import random
+
+import pytest
+
+from peq import filter_list_writer, settings, sources
+from peq.errors import PeqError
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+REPO = os.path.dirname(os.path.dirname(HERE))
+TEST_FILES = ("test_sources.py", "test_kinds.py", "test_refusals.py", "test_cli.py")
+MUTANTS = int(os.environ.get("PEQ_FORMAT_MUTANTS", "4000"))
+SEED = int(os.environ.get("PEQ_FORMAT_SEED", "17"))
+
+DOC_BANDS_MAX = 64
+DOC_SKIPPED_MAX = 64
+OK, REFUSED, TOO_SMALL = 0, -30, -31
+WIDTH_NONE, WIDTH_BW_HZ, WIDTH_Q, WIDTH_BW_OCT, WIDTH_SLOPE = range(5)
+ENCODINGS = {"utf-8": 0, "utf-16": 1, "windows-1252": 2}
+
+
+class DocBand(ctypes.Structure):
+    _fields_ = [("kind", ctypes.c_int32), ("freq_hz", ctypes.c_double),
+                ("gain_db", ctypes.c_double), ("width_form", ctypes.c_int32),
+                ("width", ctypes.c_double), ("line", ctypes.c_int32)]
+
+
+class Band(ctypes.Structure):
+    _fields_ = [("kind", ctypes.c_int32), ("freq_hz", ctypes.c_double),
+                ("gain_db", ctypes.c_double), ("bw_hz", ctypes.c_double), ("q", ctypes.c_double)]
+
+
+class PeqSettings(ctypes.Structure):
+    _fields_ = [("sample_rate", ctypes.c_double), ("level_rule", ctypes.c_int32),
+                ("gain_db", ctypes.c_double), ("band_count", ctypes.c_int32),
+                ("bands", Band * 16)]
+
+
+class Document(ctypes.Structure):
+    _fields_ = [("format", ctypes.c_int32), ("encoding", ctypes.c_int32),
+                ("has_rate", ctypes.c_int32), ("sample_rate", ctypes.c_double),
+                ("has_level_rule", ctypes.c_int32), ("level_rule", ctypes.c_int32),
+                ("has_gain", ctypes.c_int32), ("gain_db", ctypes.c_double),
+                ("band_count", ctypes.c_int32), ("bands", DocBand * DOC_BANDS_MAX),
+                ("skipped_count", ctypes.c_int32),
+                ("skipped_lines", ctypes.c_int32 * DOC_SKIPPED_MAX)]
+
+
+@pytest.fixture(scope="module")
+def fmt(lib):
+    read = lib.peq_read_settings
+    read.restype = ctypes.c_int32
+    read.argtypes = [ctypes.c_char_p, ctypes.c_size_t, ctypes.c_char_p,
+                     ctypes.POINTER(Document), ctypes.c_char_p, ctypes.c_size_t]
+    notes = lib.peq_document_notes
+    notes.restype = ctypes.c_int32
+    notes.argtypes = [ctypes.POINTER(Document), ctypes.c_char_p, ctypes.c_size_t,
+                      ctypes.POINTER(ctypes.c_size_t)]
+    formed = lib.peq_document_settings
+    formed.restype = ctypes.c_int32
+    formed.argtypes = [ctypes.POINTER(Document), ctypes.POINTER(PeqSettings), ctypes.c_char_p,
+                       ctypes.c_size_t]
+    write = lib.peq_write_filter_list
+    write.restype = ctypes.c_int32
+    write.argtypes = [ctypes.POINTER(Document), ctypes.c_char_p, ctypes.c_char_p,
+                      ctypes.c_size_t, ctypes.POINTER(ctypes.c_size_t), ctypes.c_char_p,
+                      ctypes.c_size_t]
+    return lib
+
+
+def c_read(fmt, data, name=""):
+    doc = Document()
+    message = ctypes.create_string_buffer(4096)
+    code = fmt.peq_read_settings(data, len(data), name.encode(), ctypes.byref(doc), message,
+                                 len(message))
+    return code, doc, message.value.decode("utf-8")
+
+
+def c_notes(fmt, doc):
+    out = ctypes.create_string_buffer(2048)
+    length = ctypes.c_size_t()
+    assert fmt.peq_document_notes(ctypes.byref(doc), out, len(out), ctypes.byref(length)) == OK
+    assert length.value == len(out.value)
+    return out.value.decode("utf-8")
+
+
+def c_write(fmt, doc, header=None):
+    length = ctypes.c_size_t()
+    message = ctypes.create_string_buffer(1024)
+    code = fmt.peq_write_filter_list(ctypes.byref(doc), header, None, 0, ctypes.byref(length),
+                                     message, len(message))
+    if code != TOO_SMALL:
+        return code, None, message.value.decode("utf-8")
+    out = ctypes.create_string_buffer(length.value + 1)
+    code = fmt.peq_write_filter_list(ctypes.byref(doc), header, out, len(out),
+                                     ctypes.byref(length), message, len(message))
+    return code, out.raw[:length.value], message.value.decode("utf-8")
+
+
+def python_settings(src):
+    return settings.Settings(src.rate if src.rate is not None else 48000,
+                             src.level_rule or "keep",
+                             src.gain_db if src.gain_db is not None else 0.0, src.bands)
+
+
+def compare_settings(fmt, src, doc, rate=None):
+    """The settings both form for a rate (None: the document's own, else
+    48000); returns "formed", "refused" or "python fault"."""
+    s = python_settings(src)
+    copy = Document.from_buffer_copy(doc)
+    if rate is not None:
+        s = s.replace(rate=rate)
+        copy.has_rate, copy.sample_rate = 1, rate
+    out = PeqSettings()
+    message = ctypes.create_string_buffer(1024)
+    code = fmt.peq_document_settings(ctypes.byref(copy), ctypes.byref(out), message, len(message))
+    message = message.value.decode("utf-8")
+    try:
+        entries = settings.validate(s)
+    except PeqError as e:
+        assert (code, message) == (REFUSED, str(e)), (src.bands, rate)
+        return "refused"
+    except Exception:  # the command line's check divided by 0
+        assert code == REFUSED and message
+        return "python fault"
+    assert (code, message) == (OK, ""), (src.bands, rate)
+    assert same_double(out.sample_rate, s.rate) and out.level_rule == s.rescale_mode
+    assert same_double(out.gain_db, s.gain_db) and out.band_count == len(entries)
+    for entry, c in zip(entries, out.bands):
+        got = (c.kind, c.freq_hz, c.gain_db, c.bw_hz, c.q)
+        assert got[0] == entry[0] and all(same_double(a, b) for a, b in zip(got[1:], entry[1:])), \
+            (entry, got, rate)
+    return "formed"
+
+
+def given_form(band):
+    """(kind number, freq, gain, width form, width) of a Python band."""
+    if isinstance(band, settings.Peaking):
+        for form, name in ((WIDTH_BW_HZ, "bw_hz"), (WIDTH_Q, "q"), (WIDTH_BW_OCT, "bw_oct")):
+            if getattr(band, name) is not None:
+                return 0, band.freq_hz, band.gain_db, form, getattr(band, name)
+    if isinstance(band, settings.LowPass):
+        return (2 if isinstance(band, settings.HighPass) else 1), band.freq_hz, 0.0, WIDTH_Q, band.q
+    if isinstance(band, settings.LowShelf):
+        if band.q is not None:
+            return band.number, band.freq_hz, band.gain_db, WIDTH_Q, band.q
+        if band.slope is not None:
+            return band.number, band.freq_hz, band.gain_db, WIDTH_SLOPE, band.slope
+        return band.number, band.freq_hz, band.gain_db, WIDTH_NONE, 0.0
+    if isinstance(band, settings.Notch):
+        return band.number, band.freq_hz, 0.0, WIDTH_Q, band.q
+    if isinstance(band, settings.LowShelf1):
+        return band.number, band.freq_hz, band.gain_db, WIDTH_NONE, 0.0
+    return band.number, band.freq_hz, 0.0, WIDTH_NONE, 0.0
+
+
+def same_double(a, b):
+    return repr(float(a)) == repr(float(b))
+
+
+def compare_read(fmt, data, name=""):
+    """Reads data both ways and asserts the same outcome; returns
+    ("accepted", src, doc), ("refused",) or ("python fault", exception)."""
+    code, doc, message = c_read(fmt, data, name)
+    try:
+        src = sources.parse_settings(data, name)
+    except sources.InputError as e:
+        assert (code, message) == (REFUSED, str(e)), data
+        return ("refused",)
+    except Exception as e:  # a fault of the command line's reader, not a refusal
+        assert code in (OK, REFUSED), data
+        return ("python fault", "%s: %s" % (type(e).__name__, e), data)
+    assert (code, message) == (OK, ""), data
+    assert doc.format == (1 if src.kind == "json" else 0)
+    assert doc.encoding == ENCODINGS[src.encoding]
+    assert bool(doc.has_rate) == (src.rate is not None)
+    if src.rate is not None:
+        assert same_double(doc.sample_rate, src.rate)
+    assert bool(doc.has_level_rule) == (src.level_rule is not None)
+    if src.level_rule is not None:
+        assert doc.level_rule == settings.LEVEL_RULES[src.level_rule]
+    assert bool(doc.has_gain) == (src.gain_db is not None)
+    if src.gain_db is not None:
+        assert same_double(doc.gain_db, src.gain_db)
+    assert doc.band_count == len(src.bands), data
+    for band, c in zip(src.bands, doc.bands):
+        kind, freq, gain, form, width = given_form(band)
+        assert (c.kind, c.width_form) == (kind, form), data
+        assert same_double(c.freq_hz, freq) and same_double(c.gain_db, gain), data
+        assert same_double(c.width, width), data
+        assert "line %d" % c.line == band.source
+    assert doc.skipped_count == len(src.skipped)
+    assert list(doc.skipped_lines[:min(len(src.skipped), DOC_SKIPPED_MAX)]) == \
+        src.skipped[:DOC_SKIPPED_MAX]
+    assert c_notes(fmt, doc) == "\n".join(src.notes())
+    return ("accepted", src, doc)
+
+
+def compare_write(fmt, src, doc, header=None):
+    """Both writers on the same settings; returns "written", "refused" or
+    "python fault"."""
+    s = python_settings(src)
+    c_header = None if header is None else "\n".join(header).encode()
+    code, out, message = c_write(fmt, doc, c_header)
+    try:
+        text = filter_list_writer.to_filter_list(s, header)
+    except PeqError as e:
+        assert (code, message) == (REFUSED, str(e))
+        return "refused"
+    except Exception as e:  # repr(float(None)) of a slope with no Q
+        assert code == REFUSED and message, (repr(e), s)
+        return "python fault"
+    assert code == OK and out == text.encode("utf-8")
+    return "written"
+
+
+def literal_strings():
+    """String literals of the reading tests: filter lines, lists, JSON."""
+    found = set()
+    for name in TEST_FILES:
+        with open(os.path.join(HERE, name), encoding="utf-8") as f:
+            tree = ast.parse(f.read())
+        for node in ast.walk(tree):
+            if isinstance(node, ast.Constant) and isinstance(node.value, str):
+                found.add(node.value)
+    return sorted(found)
+
+
+def example_files():
+    out = []
+    for root, _, files in os.walk(os.path.join(REPO, "examples")):
+        for f in sorted(files):
+            with open(os.path.join(root, f), "rb") as stream:
+                out.append((f, stream.read()))
+    return sorted(out)
+
+
+def seed_corpus():
+    texts = literal_strings()
+    inputs = [(name, data) for name, data in example_files()]
+    for t in texts:
+        inputs.append(("", t.encode("utf-8")))
+        inputs.append(("", (t + "\n").encode("utf-8")))
+    return inputs
+
+
+# Pieces that the mutations insert: the formats' words and marks, and the
+# characters where text handling differs (case, spaces, digits, breaks).
+PIECES = [" ", "  ", "\t", "\n", "\r\n", "\r", "\x0b", "\x0c", "\x85", "\u2028", "\xa0", "\u3000",
+          ",", ".", "-", "+", "_", ":", "#", "0", "1", "7", "12", "6dB", "1e400", "1e-400", "nan",
+          "inf", "Infinity", "NaN", "0x10", "1_000", "1,5", "3.", ".5", "kHz", "Hz", "dB", "db",
+          "Q", "q", "Fc", "Gain", "BW", "Oct", "BW Oct", "ON", "OFF", "Oﬀ", "PK", "LP", "HP",
+          "LPQ", "HPQ", "LS", "HS", "LSC", "HSC", "NO", "BP", "AP", "LP1", "HP1", "IIR", "None",
+          "Preamp:", "Filter 9:", "fİlter 2:", "ı", "\u212a", "١", "\u00e9", "\U0001f600", "'",
+          '"', "\\", "\\u00e9", "\\ud800", "\\x", "{", "}", "[", "]", "true", "false", "null",
+          '"type"', '"q"', '"slope"', '"enabled"', '"bands"', '"rate"', '"level_rule"',
+          '"settings"', '"result"', '"peaking"', '"lowshelf"', '"notch"', "\ufeff", "\x00"]
+
+
+def mutate(rng, text):
+    for _ in range(rng.choice((1, 1, 1, 2, 3))):
+        r = rng.random()
+        pos = rng.randint(0, len(text))
+        if r < 0.45:
+            text = text[:pos] + rng.choice(PIECES) + text[pos:]
+        elif r < 0.75 and text:
+            end = min(len(text), pos + rng.randint(1, 6))
+            text = text[:pos] + text[end:]
+        elif text:
+            end = min(len(text), pos + rng.randint(1, 4))
+            text = text[:pos] + rng.choice(PIECES) + text[end:]
+    return text
+
+
+def encode(rng, text):
+    r = rng.random()
+    try:
+        if r < 0.08:
+            return ("\ufeff" + text).encode("utf-8")
+        if r < 0.14:
+            return text.encode("utf-16")
+        if r < 0.2:
+            return text.encode("cp1252")
+    except UnicodeEncodeError:
+        pass
+    return text.encode("utf-8", "surrogatepass")
+
+
+def mutation_corpus():
+    rng = random.Random(SEED)
+    # Mostly mutations of inputs that read as settings, so that most
+    # mutants are near-valid; the others from every seed.
+    seeds, good = [], []
+    for name, data in seed_corpus():
+        if len(data) > 20000:
+            continue
+        text = data.decode("utf-8", "replace")
+        seeds.append(text)
+        try:
+            sources.parse_settings(data, name)
+            good.append(text)
+        except Exception:
+            pass
+    out = []
+    for _ in range(MUTANTS):
+        text = mutate(rng, rng.choice(good if rng.random() < 0.8 else seeds))
+        data = encode(rng, text)
+        if rng.random() < 0.05:  # raw byte damage: truncation or a stray byte
+            cut = rng.randint(0, len(data))
+            data = data[:cut] + bytes([rng.randint(0x80, 0xFF)]) + data[cut:]
+        out.append(("x.json" if rng.random() < 0.05 else "", data))
+    return out
+
+
+def run_corpus(fmt, inputs):
+    counts = {"accepted": 0, "refused": 0, "python fault": 0, "written": 0,
+              "write refused": 0, "write python fault": 0, "formed": 0, "form refused": 0,
+              "form python fault": 0}
+    faults = []
+    for name, data in inputs:
+        outcome = compare_read(fmt, data, name)
+        counts[outcome[0]] += 1
+        if outcome[0] == "python fault":
+            faults.append(outcome[1:])
+        if outcome[0] == "accepted":
+            w = compare_write(fmt, outcome[1], outcome[2])
+            counts[{"written": "written", "refused": "write refused",
+                    "python fault": "write python fault"}[w]] += 1
+            for rate in (None, 44100, 96000):
+                f = compare_settings(fmt, outcome[1], outcome[2], rate)
+                counts[{"formed": "formed", "refused": "form refused",
+                        "python fault": "form python fault"}[f]] += 1
+    return counts, faults
+
+
+def test_seed_corpus_reads_and_writes_alike(fmt):
+    counts, faults = run_corpus(fmt, seed_corpus())
+    print("seed corpus:", counts)
+    assert counts["accepted"] > 20 and counts["refused"] > 20 and counts["written"] > 20
+    assert not faults
+
+
+def test_mutation_corpus_reads_and_writes_alike(fmt):
+    counts, faults = run_corpus(fmt, mutation_corpus())
+    print("mutation corpus (seed %d):" % SEED, counts)
+    for fault in faults[:5]:
+        print("command line fault:", fault)
+    assert counts["accepted"] > MUTANTS // 10 and counts["refused"] > MUTANTS // 10
+
+
+def test_written_lists_read_back(fmt):
+    # Every kind the format holds, each width form, with a header of our own.
+    text = ("Preamp: -2.5 dB\nFilter 1: ON PK Fc 1 kHz Gain 3 dB BW Oct 0.5\n"
+            "Filter 2: ON LSC 9 dB Fc 100 Hz Gain 6 dB\nFilter 3: ON HS Fc 8000 Hz Gain -4 dB Q 0.9\n"
+            "Filter 4: ON NO Fc 60 Hz\nFilter 5: ON BP Fc 500 Hz Q 2\nFilter 6: ON AP Fc 900 Hz Q 1\n"
+            "Filter 7: ON LP1 Fc 15000 Hz\nFilter 8: ON HPQ Fc 20 Hz Q 0.5\n").encode()
+    outcome = compare_read(fmt, text)
+    assert outcome[0] == "accepted"
+    assert compare_write(fmt, outcome[1], outcome[2], ["tuned by hand", "48000 Hz, keep"]) == \
+        "written"
+    assert compare_write(fmt, outcome[1], outcome[2], []) == "written"
+    code, out, _ = c_write(fmt, outcome[2])
+    again = compare_read(fmt, out)
+    assert again[0] == "accepted" and again[2].band_count == 8
+
+
+def test_corner_shelf_beyond_the_double_range_is_refused(fmt):
+    # A of a gain of -20000 dB underflows to 0; the library refuses it as it
+    # refuses +20000 dB (where A overflows), while the command line's reader
+    # divides by that 0 (ZeroDivisionError instead of a refusal).
+    code, _, message = c_read(fmt, b"Filter 1: ON LS Fc 100 Hz Gain -20000 dB Q 1\n")
+    assert code == REFUSED
+    assert message == ("line 1: LS Q 1 at -20000 dB gives no midpoint for its corner frequency "
+                       "(use LSC with the shelf's midpoint): "
+                       "'Filter 1: ON LS Fc 100 Hz Gain -20000 dB Q 1'")
+    assert compare_read(fmt, b"Filter 1: ON HS Fc 100 Hz Gain 20000 dB Q 1\n") == ("refused",)

@@ -1,0 +1,157 @@
+#include "format/document_settings.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "format/band_label.h"
+#include "format/filter_codes.h"
+#include "format/filter_params.h"
+#include "format/number_text.h"
+
+namespace peq::format {
+
+namespace {
+
+constexpr double kDefaultRate = 48000.0;
+constexpr double kTwoPi = 6.283185307179586;
+
+// repr() of a rate as the command line holds it: integral rates are integers.
+std::string rate_text(double rate) {
+    if (std::isfinite(rate) && rate == std::floor(rate)) {
+        char buf[400];
+        std::snprintf(buf, sizeof buf, "%.0f", rate);
+        return buf;
+    }
+    return repr_double(rate);
+}
+
+struct Check {
+    std::string where;
+    std::string& message;
+    bool fail(const std::string& reason) {
+        message = where + reason;
+        return false;
+    }
+    bool positive(double value, const char* what) {
+        if (!std::isfinite(value)) {
+            return fail(std::string(what) + " is " + repr_double(value) +
+                        ": it must be a finite number");
+        }
+        if (!(value > 0.0)) return fail(std::string(what) + " " + format_g(value) + " must be above 0");
+        return true;
+    }
+    bool finite(double value, const char* what) {
+        if (std::isfinite(value)) return true;
+        return fail(std::string(what) + " is " + repr_double(value) + ": it must be a finite number");
+    }
+};
+
+bool peaking_bw(const peq_doc_band& b, double rate, Check& c, double& bw) {
+    static const char* const kWhat[] = {"", "bandwidth (Hz)", "Q", "bandwidth (octaves)"};
+    if (b.width_form < PEQ_WIDTH_BW_HZ || b.width_form > PEQ_WIDTH_BW_OCT) {
+        return c.fail("give exactly one of bw_hz, q and bw_oct");
+    }
+    if (!c.positive(b.width, kWhat[b.width_form])) return false;
+    if (b.width_form == PEQ_WIDTH_BW_HZ) {
+        bw = b.width;
+    } else if (b.width_form == PEQ_WIDTH_Q) {
+        bw = b.freq_hz / b.width;
+    } else {
+        double q = octaves_to_q(b.width, b.freq_hz, rate);
+        if (!(q > 0.0)) {
+            return c.fail("bandwidth " + format_g(b.width) + " octaves is too wide at this frequency");
+        }
+        if (!std::isfinite(q)) return c.fail("bandwidth " + format_g(b.width) + " octaves is too narrow");
+        bw = b.freq_hz / q;
+    }
+    if (!(bw > 0.0 && std::isfinite(bw))) {
+        return c.fail("bandwidth " + format_g(bw) + " Hz must be a finite number above 0");
+    }
+    return true;
+}
+
+}  // namespace
+
+double octaves_to_q(double octaves, double freq_hz, double rate) {
+    double w0 = (freq_hz * kTwoPi) / rate;
+    double x = std::log(2.0) / 2.0 * octaves * w0 / std::sin(w0);
+    double s = std::sinh(x);
+    if (std::isinf(s)) return 0.0;  // too wide: sinh overflows
+    if (s == 0.0) return HUGE_VAL;  // too narrow
+    return 1.0 / (2.0 * s);
+}
+
+bool document_settings(const peq_document& doc, peq_settings& settings, std::string& message) {
+    double rate = doc.has_rate ? doc.sample_rate : kDefaultRate;
+    if (!(rate == 44100.0 || rate == 48000.0 || rate == 88200.0 || rate == 96000.0)) {
+        message = "sample rate " + rate_text(rate) +
+                  " Hz is not supported; supported: 44100, 48000, 88200, 96000 Hz";
+        return false;
+    }
+    double gain = doc.has_gain ? doc.gain_db : 0.0;
+    Check top{"", message};
+    if (!top.finite(gain, "requested gain (dB)")) return false;
+    if (doc.band_count == 0) {
+        message = "no bands: a design needs 1 to " + std::to_string(PEQ_BANDS_MAX) + " bands";
+        return false;
+    }
+    if (doc.band_count > PEQ_BANDS_MAX) {
+        message = std::to_string(doc.band_count) + " bands: the library designs at most " +
+                  std::to_string(PEQ_BANDS_MAX);
+        return false;
+    }
+    settings.sample_rate = rate;
+    settings.level_rule = doc.has_level_rule ? doc.level_rule : PEQ_LEVEL_KEEP_PEAK;
+    settings.gain_db = gain;
+    settings.band_count = doc.band_count;
+    double nyquist = rate / 2.0;
+    for (int k = 0; k < doc.band_count; ++k) {
+        const peq_doc_band& b = doc.bands[k];
+        Check c{band_label(k, b) + ": ", message};
+        if (b.kind < PEQ_KIND_PEAKING || b.kind > PEQ_KIND_HIGH_SHELF1) {
+            return c.fail("kind " + std::to_string(b.kind) + " is not a band kind");
+        }
+        if (!c.finite(b.freq_hz, "frequency")) return false;
+        if (!(b.freq_hz > 0.0)) return c.fail("frequency " + format_g(b.freq_hz) + " Hz must be above 0 Hz");
+        if (!(b.freq_hz < nyquist)) {
+            return c.fail("frequency " + format_g(b.freq_hz) + " Hz is at or above fs/2 (" +
+                          format_g(nyquist) + " Hz at " + format_g(rate) + " Hz)");
+        }
+        peq_band& out = settings.bands[k];
+        out = peq_band{b.kind, b.freq_hz, 0.0, 0.0, 0.0};
+        bool shelf = b.kind == PEQ_KIND_LOW_SHELF || b.kind == PEQ_KIND_HIGH_SHELF ||
+                     b.kind == PEQ_KIND_LOW_SHELF1 || b.kind == PEQ_KIND_HIGH_SHELF1;
+        if (b.kind == PEQ_KIND_PEAKING || shelf) {
+            if (!c.finite(b.gain_db, "gain (dB)")) return false;
+            out.gain_db = b.gain_db;
+        }
+        if (b.kind == PEQ_KIND_PEAKING) {
+            if (!peaking_bw(b, rate, c, out.bw_hz)) return false;
+        } else if (b.kind == PEQ_KIND_LOWPASS || b.kind == PEQ_KIND_HIGHPASS ||
+                   b.kind == PEQ_KIND_NOTCH || b.kind == PEQ_KIND_BANDPASS ||
+                   b.kind == PEQ_KIND_ALLPASS) {
+            if (!c.positive(b.width, "Q")) return false;
+            out.q = b.width;
+        } else if (b.kind == PEQ_KIND_LOW_SHELF || b.kind == PEQ_KIND_HIGH_SHELF) {
+            if (b.width_form == PEQ_WIDTH_Q) {
+                if (!c.positive(b.width, "Q")) return false;
+                out.q = b.width;
+            } else if (b.width_form == PEQ_WIDTH_SLOPE) {
+                if (!c.positive(b.width, "slope S")) return false;
+                double q = 0.0;
+                if (!slope_to_q(b.width, b.gain_db, q) || !(q > 0.0 && std::isfinite(q))) {
+                    return c.fail("slope S " + format_g(b.width) + " is too steep for a gain of " +
+                                  format_g(b.gain_db) +
+                                  " dB (the cookbook's 1/Q = sqrt((A + 1/A)(1/S - 1) + 2) has "
+                                  "no real value)");
+                }
+                out.q = q;
+            } else {
+                out.q = kDefaultQ;
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace peq::format

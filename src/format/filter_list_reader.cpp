@@ -1,0 +1,152 @@
+#include "format/filter_list_reader.h"
+
+#include <vector>
+
+#include "format/filter_codes.h"
+#include "format/filter_params.h"
+
+namespace peq::format {
+
+namespace {
+
+// "<word>\s*(\d*)\s*:\s*" (without the digits unless `number`) at the start of a stripped line, the word in any
+// case (i also as dotless or dotted I, as the command line's matching
+// takes it); the index after the ':' and its spaces, or 0.
+size_t keyword_prefix(const Text& s, const char* word, bool number) {
+    size_t i = 0;
+    for (; word[i]; ++i) {
+        if (i >= s.size()) return 0;
+        char32_t c = s[i];
+        if (c >= 'A' && c <= 'Z') c += 32;
+        if (word[i] == 'i' && (c == 0x130 || c == 0x131)) c = 'i';
+        if (c != static_cast<char32_t>(word[i])) return 0;
+    }
+    while (i < s.size() && is_space(s[i])) ++i;
+    if (number) {
+        while (i < s.size() && is_decimal_digit(s[i])) ++i;
+        while (i < s.size() && is_space(s[i])) ++i;
+    }
+    if (i >= s.size() || s[i] != ':') return 0;
+    ++i;
+    while (i < s.size() && is_space(s[i])) ++i;
+    return i;
+}
+
+bool read_filter_band(const Text& body, const LineFailure& at, bool& enabled,
+                      peq_doc_band& band) {
+    enabled = false;
+    std::vector<Text> words = split_words(body);
+    if (words.empty()) return at.fail("filter without ON/OFF and type");
+    Text state = upper_word(words[0]);
+    if (state != U"ON" && state != U"OFF") {
+        return at.fail("expected ON or OFF, not " + quoted(words[0]));
+    }
+    if (state == U"OFF") return true;
+    std::string supported = kSupportedFilterCodes;
+    if (words.size() < 2) return at.fail("filter without a type; supported: " + supported);
+    Text kind = upper_word(words[1]);
+    if (kind == U"NONE") return true;
+    static const struct {
+        const char32_t* code;
+        const char* name;
+    } kUnsupported[] = {{U"LSQ", "low shelf"},
+                        {U"HSQ", "high shelf"},
+                        {U"BPQ", "band-pass"},
+                        {U"IIR", "custom IIR filter"},
+                        {U"MODAL", "modal filter"}};
+    for (const auto& u : kUnsupported) {
+        if (kind == u.code) {
+            return at.fail(std::string(u.name) + " (" + to_utf8(words[1]) +
+                           ") is not supported; supported: " + supported);
+        }
+    }
+    std::vector<Text> rest(words.begin() + 2, words.end());
+    band.line = at.line_no;
+    if (is_extended_code(kind)) {
+        enabled = true;
+        return read_extended_filter(kind, rest, at, band);
+    }
+    if (kind != U"PK" && kind != U"LP" && kind != U"HP" && kind != U"LPQ" && kind != U"HPQ") {
+        return at.fail("unknown filter type " + quoted(words[1]) + "; supported: " + supported);
+    }
+    std::string code = to_utf8(kind);
+    FilterParams params;
+    if (!read_filter_params(rest, at, params)) return false;
+    if (!params.has_fc) return at.fail(code + " filter without Fc");
+    band.freq_hz = params.fc;
+    enabled = true;
+    if (kind == U"PK") {
+        if (!params.has_gain) return at.fail("PK filter without Gain");
+        if (params.has_q == params.has_bw_oct) {
+            return at.fail("PK filter needs exactly one of Q and BW Oct");
+        }
+        band.kind = PEQ_KIND_PEAKING;
+        band.gain_db = params.gain;
+        band.width_form = params.has_q ? PEQ_WIDTH_Q : PEQ_WIDTH_BW_OCT;
+        band.width = params.has_q ? params.q : params.bw_oct;
+        return true;
+    }
+    if (params.has_gain) return at.fail(code + " filter takes no Gain");
+    if (params.has_bw_oct) return at.fail(code + " filter takes no BW Oct");
+    if ((kind == U"LPQ" || kind == U"HPQ") && !params.has_q) {
+        return at.fail(code + " filter without Q");
+    }
+    band.kind = kind[0] == 'L' ? PEQ_KIND_LOWPASS : PEQ_KIND_HIGHPASS;
+    band.gain_db = 0.0;
+    band.width_form = PEQ_WIDTH_Q;
+    band.width = params.has_q ? params.q : kDefaultQ;
+    return true;
+}
+
+bool read_preamp(const Text& body, const LineFailure& at, peq_document& doc) {
+    std::vector<Text> words = split_words(body);
+    if (words.empty() || words.size() > 2 || (words.size() == 2 && lower_word(words[1]) != U"db")) {
+        return at.fail("expected 'Preamp: <gain> dB'");
+    }
+    if (doc.has_gain) return at.fail("a second Preamp line");
+    bool comma = false;
+    if (!uses_decimal_comma(words, at, comma)) return false;
+    if (!read_number(words[0], "Preamp", comma, at, doc.gain_db)) return false;
+    doc.has_gain = 1;
+    return true;
+}
+
+}  // namespace
+
+bool read_filter_list(const Text& text, peq_document& doc, std::string& message) {
+    doc.format = PEQ_FORMAT_FILTER_LIST;
+    bool seen_filter = false;
+    std::vector<Text> lines = split_lines(text);
+    for (size_t k = 0; k < lines.size(); ++k) {
+        const Text& line = lines[k];
+        LineFailure at{static_cast<int>(k + 1), &line, &message};
+        Text stripped = strip(line);
+        if (stripped.empty() || stripped[0] == '#') continue;
+        if (size_t body = keyword_prefix(stripped, "filter", true)) {
+            seen_filter = true;
+            bool enabled = false;
+            peq_doc_band band{};
+            if (!read_filter_band(stripped.substr(body), at, enabled, band)) return false;
+            if (enabled) {
+                if (doc.band_count < PEQ_DOC_BANDS_MAX) doc.bands[doc.band_count] = band;
+                ++doc.band_count;
+            }
+            continue;
+        }
+        if (size_t body = keyword_prefix(stripped, "preamp", false)) {
+            seen_filter = true;
+            if (!read_preamp(stripped.substr(body), at, doc)) return false;
+            continue;
+        }
+        if (doc.skipped_count < PEQ_DOC_SKIPPED_MAX) doc.skipped_lines[doc.skipped_count] = at.line_no;
+        ++doc.skipped_count;
+    }
+    if (!seen_filter) {
+        message = "no filter line (expected lines such as 'Filter 1: ON PK Fc 120 Hz Gain -4.2 dB "
+                  "Q 2.1' or 'Preamp: -3.5 dB')";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace peq::format

@@ -1,0 +1,29 @@
+// The filter-list text form, one filter per line:
+//
+//     Preamp: -3.5 dB
+//     Filter 1: ON PK Fc 120 Hz Gain -4.2 dB Q 2.10
+//     Filter 2: ON PK Fc 3000 Hz Gain 2.0 dB BW Oct 1.0
+//     Filter 3: ON HP Fc 25 Hz                    (Q 0.7071 when absent)
+//     Filter 4: ON LPQ Fc 16000 Hz Q 0.9
+//     Filter 5: OFF PK Fc 50 Hz Gain 3.0 dB Q 1.0   (skipped)
+//
+// Every line that is neither a Filter nor a Preamp line (the header lines
+// measurement programs write, a date, notes) is skipped and listed; blank
+// lines, '#' comments and filters of type None are skipped silently. A line
+// that starts as a Filter or Preamp line and is malformed is refused.
+// Frequencies may be given in kHz, numbers with a decimal comma where the
+// line has no decimal point.
+#pragma once
+
+#include <string>
+
+#include "format/py_text.h"
+#include "peq/peq_format.h"
+
+namespace peq::format {
+
+// Reads the text into doc (bands, Preamp gain, skipped lines); false with
+// the one-line refusal in message.
+bool read_filter_list(const Text& text, peq_document& doc, std::string& message);
+
+}  // namespace peq::format

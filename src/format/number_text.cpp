@@ -1,0 +1,211 @@
+#include "format/number_text.h"
+
+#include <charconv>
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+// The floating-point <charconv> where the C++ library has it; else (the
+// WebAssembly toolchain's libc++) strtod and printf, with the C locale's
+// decimal mark put in and taken out.
+#if defined(__cpp_lib_to_chars) && !defined(PEQ_FORMAT_PRINTF_NUMBERS)
+#define PEQ_FORMAT_CHARCONV 1
+#endif
+
+namespace peq::format {
+
+namespace {
+
+bool is_digit(char32_t c) { return is_decimal_digit(c); }
+
+// Digits with single underscores between them, from s[i]; appends the digits
+// to out and returns the index after them (i itself when there are none).
+size_t digit_part(const Text& s, size_t i, std::string& out, bool& ok) {
+    size_t start = i;
+    while (i < s.size() && is_digit(s[i])) {
+        out += static_cast<char>('0' + decimal_digit_value(s[i]));
+        ++i;
+        if (i + 1 < s.size() && s[i] == '_' && is_digit(s[i + 1])) ++i;
+    }
+    if (i < s.size() && s[i] == '_') ok = false;  // a trailing or doubled underscore
+    return i > start ? i : start;
+}
+
+bool equals_lower(const Text& s, size_t from, const char* word) {
+    size_t n = 0;
+    for (; word[n]; ++n) {
+        if (from + n >= s.size()) return false;
+        char32_t c = s[from + n];
+        if (c >= 'A' && c <= 'Z') c += 32;
+        if (c != static_cast<char32_t>(word[n])) return false;
+    }
+    return from + n == s.size();
+}
+
+#if !defined(PEQ_FORMAT_CHARCONV)
+// strtod of plain ASCII [digits][.digits][e[sign]digits], whatever the C
+// locale's decimal mark; strtod rounds correctly and gives HUGE_VAL or 0
+// beyond the double range.
+double strtod_ascii(const std::string& ascii) {
+    std::string text = ascii;
+    const char* mark = std::localeconv()->decimal_point;
+    size_t point = text.find('.');
+    if (point != std::string::npos && mark && *mark && std::string(mark) != ".") {
+        text.replace(point, 1, mark);
+    }
+    return std::strtod(text.c_str(), nullptr);
+}
+
+// "%.*e" with '.' as its mark whatever the C locale.
+std::string printf_e(double value, int digits) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*e", digits - 1, value);
+    std::string out;
+    for (const char* p = buf; *p; ++p) {
+        char c = *p;
+        bool plain = (c >= '0' && c <= '9') || c == '-' || c == '+' || c == 'e';
+        if (plain) out += c;
+        else if (out.find('.') == std::string::npos) out += '.';
+    }
+    return out;
+}
+#endif
+
+}  // namespace
+
+bool parse_number(const Text& word, double& value) {
+    size_t i = 0;
+    bool negative = false;
+    if (i < word.size() && (word[i] == '+' || word[i] == '-')) {
+        negative = word[i] == '-';
+        ++i;
+    }
+    if (equals_lower(word, i, "inf") || equals_lower(word, i, "infinity")) {
+        value = negative ? -std::numeric_limits<double>::infinity()
+                         : std::numeric_limits<double>::infinity();
+        return true;
+    }
+    if (equals_lower(word, i, "nan")) {
+        value = std::numeric_limits<double>::quiet_NaN();
+        return true;
+    }
+    std::string ascii;
+    bool ok = true;
+    std::string int_digits;
+    i = digit_part(word, i, int_digits, ok);
+    ascii += int_digits.empty() ? "0" : int_digits;
+    std::string frac_digits;
+    if (i < word.size() && word[i] == '.') {
+        ++i;
+        if (i < word.size() && word[i] == '_') return false;
+        i = digit_part(word, i, frac_digits, ok);
+        ascii += '.';
+        ascii += frac_digits;
+    }
+    if (!ok || (int_digits.empty() && frac_digits.empty())) return false;
+    long exponent_value = 0;
+    if (i < word.size() && (word[i] == 'e' || word[i] == 'E')) {
+        ++i;
+        std::string exp = "e";
+        if (i < word.size() && (word[i] == '+' || word[i] == '-')) {
+            exp += static_cast<char>(word[i]);
+            ++i;
+        }
+        if (i < word.size() && word[i] == '_') return false;
+        std::string exp_digits;
+        i = digit_part(word, i, exp_digits, ok);
+        if (!ok || exp_digits.empty()) return false;
+        for (char d : exp_digits) {
+            if (exponent_value < 100000) exponent_value = exponent_value * 10 + (d - '0');
+        }
+        if (exp.size() > 1 && exp[1] == '-') exponent_value = -exponent_value;
+        ascii += exp + exp_digits;
+    }
+    if (i != word.size()) return false;
+    double parsed = 0.0;
+#if defined(PEQ_FORMAT_CHARCONV)
+    auto result = std::from_chars(ascii.data(), ascii.data() + ascii.size(), parsed,
+                                  std::chars_format::general);
+    bool out_of_range = result.ec == std::errc::result_out_of_range;
+    if (!out_of_range && (result.ec != std::errc() || result.ptr != ascii.data() + ascii.size())) {
+        return false;
+    }
+#else
+    parsed = strtod_ascii(ascii);
+    bool out_of_range = false;
+#endif
+    if (out_of_range) {
+        // Beyond the double range: infinity when the leading digit stands
+        // above the units, else zero (the decimal magnitude decides).
+        std::string all = int_digits + frac_digits;
+        size_t lead = all.find_first_not_of('0');
+        long magnitude = static_cast<long>(int_digits.size()) - static_cast<long>(lead) +
+                         exponent_value;
+        parsed = magnitude > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+    }
+    value = negative ? -parsed : parsed;
+    return true;
+}
+
+std::string repr_double(double value) {
+    if (std::isnan(value)) return "nan";
+    if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+#if defined(PEQ_FORMAT_CHARCONV)
+    char buf[64];
+    auto result = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+    std::string sci(buf, result.ptr);
+#else
+    // The fewest digits whose correctly rounded text reads back.
+    std::string sci;
+    for (int digits = 1; digits <= 17; ++digits) {
+        sci = printf_e(value, digits);
+        if (strtod_ascii(sci) == value) break;
+    }
+#endif
+    // sci is [-]d[.ddd]e(+|-)XX, the shortest digits that read back.
+    std::string sign;
+    if (sci[0] == '-') {
+        sign = "-";
+        sci.erase(0, 1);
+    }
+    size_t e = sci.find('e');
+    std::string digits = sci.substr(0, e);
+    if (digits.size() > 1) digits.erase(1, 1);  // the '.'
+    int exponent = std::atoi(sci.c_str() + e + 1);
+    int point = exponent + 1;  // value = 0.digits x 10^point
+    std::string out;
+    if (point > -4 && point <= 16) {
+        if (point <= 0) {
+            out = "0." + std::string(static_cast<size_t>(-point), '0') + digits;
+        } else if (static_cast<size_t>(point) >= digits.size()) {
+            out = digits + std::string(static_cast<size_t>(point) - digits.size(), '0') + ".0";
+        } else {
+            out = digits.substr(0, static_cast<size_t>(point)) + "." +
+                  digits.substr(static_cast<size_t>(point));
+        }
+    } else {
+        out = digits.substr(0, 1);
+        if (digits.size() > 1) out += "." + digits.substr(1);
+        char exp[16];
+        std::snprintf(exp, sizeof exp, "e%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
+        out += exp;
+    }
+    return sign + out;
+}
+
+std::string format_g(double value) {
+    if (std::isnan(value)) return "nan";
+    if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%g", value);
+    std::string out(buf);
+    // A C locale with another decimal mark writes it in place of '.'.
+    for (char& c : out) {
+        if (!((c >= '0' && c <= '9') || c == '-' || c == '+' || c == 'e')) c = '.';
+    }
+    return out;
+}
+
+}  // namespace peq::format

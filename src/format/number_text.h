@@ -1,0 +1,23 @@
+// Numbers as text, written and read exactly as the command line writes and
+// reads them: float() of a word, repr() and "%g" of a double.
+#pragma once
+
+#include <string>
+
+#include "format/py_text.h"
+
+namespace peq::format {
+
+// float(word): an optional sign, digits with single underscores between
+// them, an optional fraction and exponent, or inf, infinity or nan in any
+// case. False when the word is not such a number. Correctly rounded; a value
+// beyond the double range gives an infinity, one below it zero.
+bool parse_number(const Text& word, double& value);
+
+// repr(value): the shortest text that reads back as the same double, with
+// ".0" on integral values, exponents as e-05 / e+16 outside 1e-4 .. 1e16.
+std::string repr_double(double value);
+// "%g" % value, independent of the C locale.
+std::string format_g(double value);
+
+}  // namespace peq::format

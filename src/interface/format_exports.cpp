@@ -1,0 +1,122 @@
+// The peq_ format functions: arguments checked first, the document zeroed,
+// then the format layer; nothing thrown crosses this boundary.
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "format/document_settings.h"
+#include "format/filter_list_writer.h"
+#include "format/read_settings.h"
+#include "peq/peq_format.h"
+
+namespace {
+
+// Copies text into out (out_size > 0), NUL-terminated, cut at a UTF-8
+// character boundary when it does not fit; true when all of it fitted.
+bool copy_text(const std::string& text, char* out, size_t out_size) {
+    if (out == nullptr || out_size == 0) return text.empty();
+    size_t n = text.size();
+    bool fits = n < out_size;
+    if (!fits) {
+        n = out_size - 1;
+        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+    }
+    std::memcpy(out, text.data(), n);
+    out[n] = '\0';
+    return fits;
+}
+
+}  // namespace
+
+extern "C" {
+
+PEQ_PUBLIC int32_t PEQ_CDECL peq_read_settings(const char* bytes, size_t length, const char* name,
+                                               peq_document* doc, char* message,
+                                               size_t message_size) {
+    copy_text(std::string(), message, message_size);
+    if (doc == nullptr || (bytes == nullptr && length > 0)) return PEQ_ERROR_NULL_ARGUMENT;
+    std::memset(doc, 0, sizeof *doc);
+    try {
+        std::string text;
+        bool ok = peq::format::read_settings(reinterpret_cast<const unsigned char*>(bytes), length,
+                                             name ? std::string(name) : std::string(), *doc, text);
+        if (ok) return PEQ_OK;
+        std::memset(doc, 0, sizeof *doc);
+        copy_text(text, message, message_size);
+        return PEQ_FORMAT_REFUSED;
+    } catch (...) {
+        std::memset(doc, 0, sizeof *doc);
+        return PEQ_ERROR_NO_MEMORY;
+    }
+}
+
+PEQ_PUBLIC int32_t PEQ_CDECL peq_document_notes(const peq_document* doc, char* out,
+                                                size_t out_size, size_t* length) {
+    if (length) *length = 0;
+    if (doc == nullptr || (out == nullptr && out_size > 0)) return PEQ_ERROR_NULL_ARGUMENT;
+    try {
+        std::string notes = peq::format::document_notes(*doc);
+        if (length) *length = notes.size();
+        if (copy_text(notes, out, out_size)) return PEQ_OK;
+        return PEQ_FORMAT_BUFFER_TOO_SMALL;
+    } catch (...) {
+        return PEQ_ERROR_NO_MEMORY;
+    }
+}
+
+PEQ_PUBLIC int32_t PEQ_CDECL peq_document_settings(const peq_document* doc,
+                                                   peq_settings* settings, char* message,
+                                                   size_t message_size) {
+    copy_text(std::string(), message, message_size);
+    if (doc == nullptr || settings == nullptr) return PEQ_ERROR_NULL_ARGUMENT;
+    std::memset(settings, 0, sizeof *settings);
+    try {
+        std::string refusal;
+        if (peq::format::document_settings(*doc, *settings, refusal)) return PEQ_OK;
+        std::memset(settings, 0, sizeof *settings);
+        copy_text(refusal, message, message_size);
+        return PEQ_FORMAT_REFUSED;
+    } catch (...) {
+        std::memset(settings, 0, sizeof *settings);
+        return PEQ_ERROR_NO_MEMORY;
+    }
+}
+
+PEQ_PUBLIC int32_t PEQ_CDECL peq_write_filter_list(const peq_document* doc, const char* header,
+                                                   char* out, size_t out_size, size_t* length,
+                                                   char* message, size_t message_size) {
+    copy_text(std::string(), message, message_size);
+    if (length) *length = 0;
+    if (doc == nullptr || (out == nullptr && out_size > 0)) return PEQ_ERROR_NULL_ARGUMENT;
+    try {
+        std::vector<std::string> lines;
+        if (header != nullptr && *header != '\0') {
+            const char* start = header;
+            for (const char* p = header;; ++p) {
+                if (*p == '\n' || *p == '\0') {
+                    lines.emplace_back(start, static_cast<size_t>(p - start));
+                    if (*p == '\0') break;
+                    start = p + 1;
+                }
+            }
+        }
+        std::string text;
+        std::string refusal;
+        if (!peq::format::write_filter_list(*doc, header ? &lines : nullptr, text, refusal)) {
+            copy_text(refusal, message, message_size);
+            return PEQ_FORMAT_REFUSED;
+        }
+        if (length) *length = text.size();
+        if (text.size() >= out_size) {
+            copy_text(std::string(), out, out_size);
+            return PEQ_FORMAT_BUFFER_TOO_SMALL;
+        }
+        copy_text(text, out, out_size);
+        return PEQ_OK;
+    } catch (...) {
+        return PEQ_ERROR_NO_MEMORY;
+    }
+}
+
+}  // extern "C"

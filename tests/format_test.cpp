@@ -1,0 +1,514 @@
+// The settings formats: text decoding, numbers as the command line writes
+// and reads them, the filter-list and JSON readers with their refusals and
+// limits, the filter-list writer, and the C boundary of peq_format.h. The
+// differential test against the command line's own readers is
+// python/tests/test_format_library.py; here, hand-derived cases of each path.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+
+#include "format/number_text.h"
+#include "format/py_text.h"
+#include "peq/peq_format.h"
+
+namespace {
+
+using peq::format::from_ascii;
+using peq::format::Text;
+
+struct Read {
+    int32_t code;
+    peq_document doc;
+    std::string message;
+};
+
+Read read(const std::string& bytes, const char* name = nullptr) {
+    Read r{};
+    char message[1024];
+    r.code = peq_read_settings(bytes.data(), bytes.size(), name, &r.doc, message, sizeof message);
+    r.message = message;
+    return r;
+}
+
+std::string notes(const peq_document& doc) {
+    char out[512];
+    size_t length = 0;
+    EXPECT_EQ(peq_document_notes(&doc, out, sizeof out, &length), PEQ_OK);
+    EXPECT_EQ(length, std::strlen(out));
+    return out;
+}
+
+std::string write(const peq_document& doc, const char* header = nullptr) {
+    char out[4096];
+    char message[256];
+    size_t length = 0;
+    int32_t code = peq_write_filter_list(&doc, header, out, sizeof out, &length, message,
+                                         sizeof message);
+    EXPECT_EQ(code, PEQ_OK) << message;
+    return code == PEQ_OK ? std::string(out, length) : std::string();
+}
+
+const char kSupported[] =
+    "PK, LP, HP, LPQ, HPQ, LP1, HP1, LS, HS, LSC, HSC, LS 6dB, LS 12dB, HS 6dB, HS 12dB, NO, BP, "
+    "AP";
+
+TEST(FormatNumbers, ReprIsTheShortestTextThatReadsBack) {
+    // Hand-derived: repr() writes fixed notation for 1e-4 <= |x| < 1e16,
+    // ".0" on integral values, and at least two exponent digits otherwise.
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {{0.1, "0.1"},
+                 {120.0, "120.0"},
+                 {-4.2, "-4.2"},
+                 {0.30000000000000004, "0.30000000000000004"},
+                 {0.0001, "0.0001"},
+                 {0.00001, "1e-05"},
+                 {1e15, "1000000000000000.0"},
+                 {1e16, "1e+16"},
+                 {123456789012345680.0, "1.2345678901234568e+17"},
+                 {-0.0, "-0.0"},
+                 {5e-324, "5e-324"},
+                 {1.7976931348623157e308, "1.7976931348623157e+308"},
+                 {std::numeric_limits<double>::infinity(), "inf"}};
+    for (const auto& c : cases) EXPECT_EQ(peq::format::repr_double(c.value), c.text) << c.text;
+}
+
+TEST(FormatNumbers, WordsReadAsFloatReadsThem) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char32_t* word;
+        bool ok;
+        double value;
+    } cases[] = {{U"1.5", true, 1.5},     {U"+.5", true, 0.5},      {U"5.", true, 5.0},
+                 {U"1_000", true, 1000.0}, {U"1e3", true, 1000.0},   {U"-1E-3", true, -0.001},
+                 {U"1e400", true, inf},    {U"-1e400", true, -inf},  {U"1e-400", true, 0.0},
+                 {U"Infinity", true, inf}, {U"-iNf", true, -inf},    {U"\u0661\u0662", true, 12.0},
+                 {U"1__0", false, 0.0},    {U"_1", false, 0.0},      {U"1_", false, 0.0},
+                 {U"0x10", false, 0.0},    {U".", false, 0.0},       {U"1e", false, 0.0},
+                 {U"1,5", false, 0.0},     {U"", false, 0.0},        {U"infinit", false, 0.0}};
+    for (const auto& c : cases) {
+        double v = -7.0;
+        Text word(c.word);
+        bool ok = peq::format::parse_number(word, v);
+        ASSERT_EQ(ok, c.ok) << peq::format::to_utf8(word);
+        if (c.ok) {
+            EXPECT_EQ(v, c.value) << peq::format::to_utf8(word);
+        }
+    }
+    double v = 0.0;
+    ASSERT_TRUE(peq::format::parse_number(U"nan", v));
+    EXPECT_TRUE(std::isnan(v));
+}
+
+TEST(FormatText, QuotingEscapesWhatReprEscapes) {
+    using peq::format::quoted;
+    EXPECT_EQ(quoted(U"Fc 100"), "'Fc 100'");
+    EXPECT_EQ(quoted(U"it's"), "\"it's\"");
+    EXPECT_EQ(quoted(U"'\""), "'\\'\"'");
+    EXPECT_EQ(quoted(U"a\tb\\"), "'a\\tb\\\\'");
+    // U+00E9 is printable, U+00A0 (a space other than ' ') and U+200B are not.
+    EXPECT_EQ(quoted(U"\u00e9\u00a0\u200b\U000E0001"), "'\xc3\xa9\\xa0\\u200b\\U000e0001'");
+}
+
+TEST(FormatFilterList, EveryCodeGivesItsBand) {
+    Read r = read(
+        "Filter Settings file\n"
+        "Preamp: -3,5 dB\n"
+        "Filter 1: ON PK Fc 1,2 kHz Gain -4,2 dB Q 2,1\n"
+        "Filter 2: ON PK Fc 3000 Hz Gain 2 dB BW Oct 1.5\n"
+        "Filter 3: ON HP Fc 25 Hz\n"
+        "Filter 4: ON LPQ Fc 16000 Hz Q 0.9\n"
+        "Filter 5: OFF PK Fc 50 Hz Gain 3 dB Q 1\n"
+        "Filter 6: ON None\n"
+        "Filter 7: ON LSC 6 dB Fc 100 Hz Gain 6 dB\n"
+        "Filter 8: ON HS 12dB Fc 8000 Hz Gain -4 dB\n"
+        "Filter 9: ON NO Fc 60 Hz\n"
+        "Filter 10: ON BP Fc 500 Hz\n"
+        "Filter 11: ON AP Fc 900 Hz Q 1\n"
+        "filter 12: on lp1 fc 15000 hz\n"
+        "Filter 13: ON HSC Fc 5000 Hz Gain 3 dB\n");
+    ASSERT_EQ(r.code, PEQ_OK) << r.message;
+    EXPECT_EQ(r.doc.format, PEQ_FORMAT_FILTER_LIST);
+    EXPECT_TRUE(r.doc.has_gain && !r.doc.has_rate && !r.doc.has_level_rule);
+    EXPECT_EQ(r.doc.gain_db, -3.5);
+    // HS 12dB: S = 1, midpoint = corner / 10^(4 / 80).
+    const double hs_mid = 8000.0 / std::pow(10.0, 4.0 / 80.0);
+    const struct {
+        int32_t kind;
+        double freq, gain;
+        int32_t form;
+        double width;
+        int32_t line;
+    } want[] = {{PEQ_KIND_PEAKING, 1200.0, -4.2, PEQ_WIDTH_Q, 2.1, 3},
+                {PEQ_KIND_PEAKING, 3000.0, 2.0, PEQ_WIDTH_BW_OCT, 1.5, 4},
+                {PEQ_KIND_HIGHPASS, 25.0, 0.0, PEQ_WIDTH_Q, 0.7071, 5},
+                {PEQ_KIND_LOWPASS, 16000.0, 0.0, PEQ_WIDTH_Q, 0.9, 6},
+                {PEQ_KIND_LOW_SHELF, 100.0, 6.0, PEQ_WIDTH_SLOPE, 0.5, 9},
+                {PEQ_KIND_HIGH_SHELF, hs_mid, -4.0, PEQ_WIDTH_SLOPE, 1.0, 10},
+                {PEQ_KIND_NOTCH, 60.0, 0.0, PEQ_WIDTH_Q, 30.0, 11},
+                {PEQ_KIND_BANDPASS, 500.0, 0.0, PEQ_WIDTH_Q, 0.7071, 12},
+                {PEQ_KIND_ALLPASS, 900.0, 0.0, PEQ_WIDTH_Q, 1.0, 13},
+                {PEQ_KIND_LOWPASS1, 15000.0, 0.0, PEQ_WIDTH_NONE, 0.0, 14},
+                {PEQ_KIND_HIGH_SHELF, 5000.0, 3.0, PEQ_WIDTH_SLOPE, 0.9, 15}};
+    ASSERT_EQ(r.doc.band_count, 11);
+    for (int k = 0; k < 11; ++k) {
+        const peq_doc_band& b = r.doc.bands[k];
+        EXPECT_EQ(b.kind, want[k].kind) << k;
+        EXPECT_EQ(b.freq_hz, want[k].freq) << k;  // bit for bit
+        EXPECT_EQ(b.gain_db, want[k].gain) << k;
+        EXPECT_EQ(b.width_form, want[k].form) << k;
+        EXPECT_EQ(b.width, want[k].width) << k;
+        EXPECT_EQ(b.line, want[k].line) << k;
+    }
+    EXPECT_EQ(r.doc.skipped_count, 1);
+    EXPECT_EQ(notes(r.doc), "input: 1 line that is not a filter or Preamp line skipped (line 1)");
+}
+
+TEST(FormatFilterList, RefusalsNameTheLine) {
+    const struct {
+        const char* text;
+        std::string message;
+    } cases[] = {
+        {"Preamp: 0 dB\nFilter 2: ON IIR Fc 100 Hz\n",
+         std::string("line 2: custom IIR filter (IIR) is not supported; supported: ") + kSupported +
+             ": 'Filter 2: ON IIR Fc 100 Hz'"},
+        {"Filter 1: ON XYZ Fc 100 Hz\n",
+         std::string("line 1: unknown filter type 'XYZ'; supported: ") + kSupported +
+             ": 'Filter 1: ON XYZ Fc 100 Hz'"},
+        {"Filter 1: ON PK Fc 1,5 Hz Gain 1.5 dB Q 1\n",
+         "line 1: numbers with both a decimal comma and a decimal point: "
+         "'Filter 1: ON PK Fc 1,5 Hz Gain 1.5 dB Q 1'"},
+        {"Filter 1: ON PK Fc 100 Hz Gain 1 dB\n",
+         "line 1: PK filter needs exactly one of Q and BW Oct: 'Filter 1: ON PK Fc 100 Hz Gain 1 dB'"},
+        {"Filter 1: ON PK Fc 1e999 Hz Gain 1 dB Q 1\n",
+         "line 1: Fc: '1e999' is not a finite number: 'Filter 1: ON PK Fc 1e999 Hz Gain 1 dB Q 1'"},
+        {"  Filter 1: ON LS 9 dB Fc 100 Hz Gain 6 dB\t\n",
+         "line 1: LS takes a slope of 6 or 12 dB per octave (LS 6dB, LS 12dB); for another slope "
+         "use LSC x dB: 'Filter 1: ON LS 9 dB Fc 100 Hz Gain 6 dB'"},
+        {"Filter 1: ON LP1 Fc 100 Hz Q 1\n",
+         "line 1: LP1 filter (first order) takes no Q: 'Filter 1: ON LP1 Fc 100 Hz Q 1'"},
+        {"Preamp: 1 dB\nPreamp: 2 dB\n", "line 2: a second Preamp line: 'Preamp: 2 dB'"},
+        {"just some text\n",
+         "no filter line (expected lines such as 'Filter 1: ON PK Fc 120 Hz Gain -4.2 dB Q 2.1' or "
+         "'Preamp: -3.5 dB')"},
+    };
+    for (const auto& c : cases) {
+        Read r = read(c.text);
+        EXPECT_EQ(r.code, PEQ_FORMAT_REFUSED) << c.text;
+        EXPECT_EQ(r.message, c.message);
+        EXPECT_EQ(r.doc.band_count, 0);  // nothing is left from a refused read
+    }
+}
+
+TEST(FormatFilterList, CountsBandsAndSkippedLinesBeyondWhatItHolds) {
+    std::string text;
+    for (int k = 0; k < 70; ++k) text += "note " + std::to_string(k) + "\n";
+    for (int k = 0; k < 70; ++k) text += "Filter: ON PK Fc 100 Hz Gain 1 dB Q 1\n";
+    Read r = read(text);
+    ASSERT_EQ(r.code, PEQ_OK) << r.message;
+    EXPECT_EQ(r.doc.band_count, 70);
+    EXPECT_EQ(r.doc.bands[PEQ_DOC_BANDS_MAX - 1].line, 70 + PEQ_DOC_BANDS_MAX);
+    EXPECT_EQ(r.doc.skipped_count, 70);
+    EXPECT_EQ(notes(r.doc), "input: 70 lines that are not a filter or Preamp line skipped "
+                            "(lines 1, 2, 3, 4, 5, 6, 7, 8 and 62 more)");
+}
+
+TEST(FormatText, EncodingsAndNonText) {
+    // UTF-16 LE and BE with their marks, a pair for U+1F600 in a skipped line.
+    const std::string le("\xff\xfeP\0r\0e\0a\0m\0p\0:\0 \0001\0\n\0=\xd8\0\xde", 26);
+    Read r = read(le);
+    ASSERT_EQ(r.code, PEQ_OK) << r.message;
+    EXPECT_EQ(r.doc.encoding, PEQ_ENCODING_UTF16);
+    EXPECT_EQ(r.doc.gain_db, 1.0);
+    EXPECT_EQ(r.doc.skipped_count, 1);
+    const std::string be("\xfe\xff\0P\0r\0e\0a\0m\0p\0:\0 \0" "2", 20);
+    r = read(be);
+    ASSERT_EQ(r.code, PEQ_OK) << r.message;
+    EXPECT_EQ(r.doc.gain_db, 2.0);
+    // A UTF-8 mark is dropped; 0x80 alone is not UTF-8, so Windows-1252.
+    r = read("\xef\xbb\xbfPreamp: 3 dB\n");
+    EXPECT_EQ(r.code, PEQ_OK);
+    EXPECT_EQ(r.doc.encoding, PEQ_ENCODING_UTF8);
+    r = read("# \x80 5\nPreamp: 3 dB\n");
+    ASSERT_EQ(r.code, PEQ_OK);
+    EXPECT_EQ(r.doc.encoding, PEQ_ENCODING_WINDOWS_1252);
+    EXPECT_EQ(notes(r.doc), "input: not UTF-8 or UTF-16, read as Windows-1252");
+    const struct {
+        std::string bytes;
+        const char* message;
+    } refused[] = {
+        {std::string("\xff\xfeP\0r", 5), "not a text file (a UTF-16 mark, but not UTF-16 text)"},
+        {std::string("\xff\xfe\0\xdc", 4), "not a text file (a UTF-16 mark, but not UTF-16 text)"},
+        {"Preamp: 1\x81", "not a text file (byte 9 is not UTF-8 or Windows-1252)"},
+        {std::string("Pre\0amp", 7), "not a text file (control character '\\x00' at offset 3)"},
+        {"ab\x1b", "not a text file (control character '\\x1b' at offset 2)"},
+    };
+    for (const auto& c : refused) {
+        r = read(c.bytes);
+        EXPECT_EQ(r.code, PEQ_FORMAT_REFUSED);
+        EXPECT_EQ(r.message, c.message);
+    }
+}
+
+TEST(FormatJson, SettingsAndTheJsonDocument) {
+    Read r = read(
+        "{\"rate\": 44100, \"level_rule\": \"Normalize\", \"gain_db\": -3,\n"
+        " \"bands\": [\n"
+        "  {\"type\": \"peaking\", \"freq_hz\": 120, \"gain_db\": -4.5, \"bw_oct\": 1},\n"
+        "  {\"type\": \"High-Pass\", \"freq_hz\": 25},\n"
+        "  {\"type\": \"lowshelf\", \"freq_hz\": 80, \"gain_db\": 6, \"enabled\": false},\n"
+        "  {\"type\": \"ls\", \"freq_hz\": 80, \"gain_db\": 6, \"slope\": 0.5}]}\n");
+    ASSERT_EQ(r.code, PEQ_OK) << r.message;
+    EXPECT_EQ(r.doc.format, PEQ_FORMAT_JSON);
+    EXPECT_TRUE(r.doc.has_rate && r.doc.has_level_rule && r.doc.has_gain);
+    EXPECT_EQ(r.doc.sample_rate, 44100.0);
+    EXPECT_EQ(r.doc.level_rule, PEQ_LEVEL_NORMALISE);
+    ASSERT_EQ(r.doc.band_count, 3);
+    EXPECT_EQ(r.doc.bands[0].width_form, PEQ_WIDTH_BW_OCT);
+    EXPECT_EQ(r.doc.bands[0].line, 3);
+    EXPECT_EQ(r.doc.bands[1].kind, PEQ_KIND_HIGHPASS);
+    EXPECT_EQ(r.doc.bands[1].width, 0.7071);
+    EXPECT_EQ(r.doc.bands[2].kind, PEQ_KIND_LOW_SHELF);
+    EXPECT_EQ(r.doc.bands[2].width_form, PEQ_WIDTH_SLOPE);
+    EXPECT_EQ(r.doc.bands[2].line, 6);
+    // The document --json writes, read by its settings part.
+    r = read("{\"result\": {}, \"settings\": {\"rate\": 48000, \"rescale_mode\": 1, "
+             "\"level_rule\": 1, \"bands\": [{\"type\": \"notch\", \"freq_hz\": 50, \"q\": 8}]}}");
+    ASSERT_EQ(r.code, PEQ_OK) << r.message;
+    EXPECT_EQ(r.doc.level_rule, PEQ_LEVEL_KEEP_PEAK);
+    EXPECT_EQ(r.doc.bands[0].kind, PEQ_KIND_NOTCH);
+    // By its name, even without a leading brace.
+    r = read("[]", "settings.JSON");
+    EXPECT_EQ(r.message, "line 1: the file must hold one JSON object with 'bands': '[]'");
+}
+
+TEST(FormatJson, RefusalsNameTheLineAndColumn) {
+    // 33 levels: the object and 32 lists.
+    std::string deep = "{\"bands\": ";
+    for (int k = 0; k < 32; ++k) deep += "[";
+    const struct {
+        std::string text;
+        const char* message;
+    } cases[] = {
+        {"{\"bands\": [\n  {\"type\": \"pk\" \"freq_hz\": 1}]}",
+         "line 2: JSON error: Expecting ',' delimiter (column 17): '{\"type\": \"pk\" \"freq_hz\": 1}]}'"},
+        {"{\"bands\": [1,]}", "line 1: JSON error: Expecting value (column 14): '{\"bands\": [1,]}'"},
+        {"{\"bands\": \"a\nb\"}",
+         "line 1: JSON error: Invalid control character at (column 13): '{\"bands\": \"a'"},
+        {"{\"bands\": []} x", "line 1: JSON error: Extra data (column 15): '{\"bands\": []} x'"},
+        {deep, "line 1: JSON nested deeper than 32 levels"},  // found before parsing
+        {"{\"bands\": [],\n \"bands\": []}", "line 2: key 'bands' given twice: '\"bands\": []}'"},
+        {"{\"bands\": [], \"rate\": NaN}",
+         "line 1: rate is nan: it must be a finite number: '{\"bands\": [], \"rate\": NaN}'"},
+        {"{\"bands\": [{\"type\": \"fir\"}]}",
+         "line 1: bands[0]: unknown type \"fir\"; supported: peaking, lowpass, highpass, lowshelf, "
+         "highshelf, notch, bandpass, allpass, lowpass1, highpass1, lowshelf1, highshelf1: "
+         "'{\"bands\": [{\"type\": \"fir\"}]}'"},
+        {"{\"bands\": [{\"type\": \"notch\", \"freq_hz\": 1, \"gain_db\": 1}]}",
+         "line 1: bands[0]: unknown key 'gain_db' for a notch band; the keys are type, freq_hz, q, "
+         "enabled: '{\"bands\": [{\"type\": \"notch\", \"freq_hz\": 1, \"gain_db\": 1}]}'"},
+        {"{\"level_rule\": true, \"bands\": []}",
+         "line 1: level rule True: use 'keep' (1) or 'normalise' (0): "
+         "'{\"level_rule\": true, \"bands\": []}'"},
+    };
+    for (const auto& c : cases) {
+        Read r = read(c.text);
+        EXPECT_EQ(r.code, PEQ_FORMAT_REFUSED) << c.text;
+        EXPECT_EQ(r.message, c.message);
+    }
+    std::string too_many = "{\"bands\": [";
+    for (int k = 0; k < 65; ++k) too_many += std::string(k ? ", " : "") + "{}";
+    Read r = read(too_many + "]}");
+    EXPECT_EQ(r.message.rfind("line 1: 65 bands: the library designs at most 16: ", 0), 0u);
+}
+
+TEST(FormatWriter, WritesEachKindAndReadsBack) {
+    Read r = read("Preamp: -2.5 dB\n"
+                  "Filter 1: ON PK Fc 1 kHz Gain 3 dB BW Oct 0.5\n"
+                  "Filter 2: ON HPQ Fc 20 Hz Q 0.5\n"
+                  "Filter 3: ON LSC 12 dB Fc 100 Hz Gain 6 dB\n"
+                  "Filter 4: ON NO Fc 60 Hz\n"
+                  "Filter 5: ON HP1 Fc 30 Hz\n");
+    ASSERT_EQ(r.code, PEQ_OK) << r.message;
+    // An S = 1 shelf's Q: 1/Q = sqrt((A + 1/A)(1/1 - 1) + 2) = sqrt(2).
+    std::string shelf_q = peq::format::repr_double(1.0 / std::sqrt(2.0));
+    EXPECT_EQ(write(r.doc, "tuned by hand\n48000 Hz, keep"),
+              "# tuned by hand\n# 48000 Hz, keep\nPreamp: -2.5 dB\n"
+              "Filter 1: ON PK Fc 1000.0 Hz Gain 3.0 dB BW Oct 0.5\n"
+              "Filter 2: ON HPQ Fc 20.0 Hz Q 0.5\n"
+              "Filter 3: ON LSC Fc 100.0 Hz Gain 6.0 dB Q " + shelf_q + "\n"
+              "Filter 4: ON NO Fc 60.0 Hz Q 30.0\n"
+              "Filter 5: ON HP1 Fc 30.0 Hz\n");
+    std::string text = write(r.doc);
+    EXPECT_EQ(text.rfind("# Filter list written by peq design: 48000 Hz, level rule keep (not part "
+                         "of the format: give them again with --rate and --level-rule)\n", 0), 0u);
+    Read again = read(text);
+    ASSERT_EQ(again.code, PEQ_OK) << again.message;
+    ASSERT_EQ(again.doc.band_count, 5);
+    EXPECT_EQ(again.doc.bands[0].width, 0.5);
+    EXPECT_EQ(again.doc.bands[2].width_form, PEQ_WIDTH_Q);  // the slope is written as its Q
+    EXPECT_EQ(write(r.doc, ""), text.substr(text.find('\n') + 1));
+}
+
+TEST(FormatBoundary, ArgumentsBuffersAndRefusals) {
+    peq_document doc{};
+    char message[64];
+    EXPECT_EQ(peq_read_settings(nullptr, 1, nullptr, &doc, message, sizeof message),
+              PEQ_ERROR_NULL_ARGUMENT);
+    EXPECT_EQ(peq_read_settings("x", 1, nullptr, nullptr, message, sizeof message),
+              PEQ_ERROR_NULL_ARGUMENT);
+    // An empty input: no filter line; a message buffer of 0 is allowed.
+    EXPECT_EQ(peq_read_settings(nullptr, 0, nullptr, &doc, nullptr, 0), PEQ_FORMAT_REFUSED);
+    // The message is cut at a character boundary: 'é' is two bytes.
+    const std::string bad = "Filter 1: ON \xc3\xa9\xc3\xa9\xc3\xa9 Fc 1\n";
+    char small[22];
+    ASSERT_EQ(peq_read_settings(bad.data(), bad.size(), nullptr, &doc, small, sizeof small),
+              PEQ_FORMAT_REFUSED);
+    EXPECT_STREQ(small, "line 1: unknown filte");
+    char cut[33];
+    ASSERT_EQ(peq_read_settings(bad.data(), bad.size(), nullptr, &doc, cut, sizeof cut),
+              PEQ_FORMAT_REFUSED);
+    EXPECT_STREQ(cut, "line 1: unknown filter type '\xc3\xa9");
+    // The size limit comes before decoding.
+    std::string huge(static_cast<size_t>(PEQ_INPUT_BYTES_MAX) + 1, ' ');
+    char big[128];
+    ASSERT_EQ(peq_read_settings(huge.data(), huge.size(), "in.txt", &doc, big, sizeof big),
+              PEQ_FORMAT_REFUSED);
+    EXPECT_STREQ(big, "in.txt is larger than 4194304 bytes: not a settings file");
+    // The writer: the length needed when the buffer is short, a first-order
+    // shelf refused with the band named.
+    Read r = read("Filter 1: ON LP1 Fc 100 Hz\n");
+    ASSERT_EQ(r.code, PEQ_OK);
+    size_t length = 0;
+    char out[8];
+    EXPECT_EQ(peq_write_filter_list(&r.doc, "", out, sizeof out, &length, nullptr, 0),
+              PEQ_FORMAT_BUFFER_TOO_SMALL);
+    EXPECT_EQ(length, std::strlen("Preamp: 0.0 dB\nFilter 1: ON LP1 Fc 100.0 Hz\n"));
+    r.doc.bands[0].kind = PEQ_KIND_HIGH_SHELF1;
+    char why[160];
+    EXPECT_EQ(peq_write_filter_list(&r.doc, nullptr, nullptr, 0, &length, why, sizeof why),
+              PEQ_FORMAT_REFUSED);
+    EXPECT_STREQ(why, "--filter-list: bands[0] (first-order high shelf 100 Hz): the filter-list "
+                      "format has no code for a first-order high shelf (write --json instead)");
+    EXPECT_EQ(peq_write_filter_list(nullptr, nullptr, nullptr, 0, &length, why, sizeof why),
+              PEQ_ERROR_NULL_ARGUMENT);
+    EXPECT_EQ(peq_document_notes(nullptr, nullptr, 0, &length), PEQ_ERROR_NULL_ARGUMENT);
+}
+
+TEST(FormatSettings, WidthsBecomeTheLibrarysFieldsAndLimitsAreChecked) {
+    Read r = read("{\"rate\": 96000, \"gain_db\": -1, \"bands\": [\n"
+                  "{\"type\": \"pk\", \"freq_hz\": 1000, \"gain_db\": 3, \"q\": 2},\n"
+                  "{\"type\": \"pk\", \"freq_hz\": 1000, \"gain_db\": 3, \"bw_oct\": 1},\n"
+                  "{\"type\": \"ls\", \"freq_hz\": 100, \"gain_db\": 6, \"slope\": 1},\n"
+                  "{\"type\": \"hs\", \"freq_hz\": 9000, \"gain_db\": 2},\n"
+                  "{\"type\": \"lowpass1\", \"freq_hz\": 20000}]}");
+    ASSERT_EQ(r.code, PEQ_OK) << r.message;
+    peq_settings s;
+    char message[256];
+    ASSERT_EQ(peq_document_settings(&r.doc, &s, message, sizeof message), PEQ_OK) << message;
+    EXPECT_EQ(s.sample_rate, 96000.0);
+    EXPECT_EQ(s.level_rule, PEQ_LEVEL_KEEP_PEAK);
+    EXPECT_EQ(s.gain_db, -1.0);
+    ASSERT_EQ(s.band_count, 5);
+    EXPECT_EQ(s.bands[0].bw_hz, 500.0);
+    // One octave at 1 kHz, 96 kHz: 1/Q = 2 sinh(ln 2 / 2 * w0 / sin w0).
+    const double w0 = 1000.0 * 6.283185307179586 / 96000.0;
+    const double q = 1.0 / (2.0 * std::sinh(std::log(2.0) / 2.0 * 1.0 * w0 / std::sin(w0)));
+    EXPECT_NEAR(s.bands[1].bw_hz, 1000.0 / q, 1e-9);
+    EXPECT_NEAR(s.bands[2].q, 1.0 / std::sqrt(2.0), 1e-15);  // S = 1: Q = 1 / sqrt(2)
+    EXPECT_EQ(s.bands[3].q, 0.7071);
+    EXPECT_EQ(s.bands[4].kind, PEQ_KIND_LOWPASS1);
+    const struct {
+        const char* text;
+        const char* message;
+    } refused[] = {
+        {"{\"rate\": 48001, \"bands\": [{\"type\": \"lp\", \"freq_hz\": 100}]}",
+         "sample rate 48001 Hz is not supported; supported: 44100, 48000, 88200, 96000 Hz"},
+        {"{\"rate\": 44100.5, \"bands\": [{\"type\": \"lp\", \"freq_hz\": 100}]}",
+         "sample rate 44100.5 Hz is not supported; supported: 44100, 48000, 88200, 96000 Hz"},
+        {"{\"bands\": []}", "no bands: a design needs 1 to 16 bands"},
+        {"Filter: ON HP Fc 24 kHz\n",
+         "bands[0] (high-pass 24000 Hz): frequency 24000 Hz is at or above fs/2 (24000 Hz at 48000 Hz)"},
+        {"Filter: ON PK Fc 100 Hz Gain 1 dB Q -2\n",
+         "bands[0] (peaking 100 Hz): Q -2 must be above 0"},
+        {"Filter: ON PK Fc 23 kHz Gain 1 dB BW Oct 1000\n",
+         "bands[0] (peaking 23000 Hz): bandwidth 1000 octaves is too wide at this frequency"},
+        {"{\"bands\": [{\"type\": \"ls\", \"freq_hz\": 100, \"gain_db\": 30, \"slope\": 9}]}",
+         "bands[0] (low shelf 100 Hz): slope S 9 is too steep for a gain of 30 dB (the cookbook's "
+         "1/Q = sqrt((A + 1/A)(1/S - 1) + 2) has no real value)"},
+    };
+    for (const auto& c : refused) {
+        r = read(c.text);
+        ASSERT_EQ(r.code, PEQ_OK) << r.message;
+        EXPECT_EQ(peq_document_settings(&r.doc, &s, message, sizeof message), PEQ_FORMAT_REFUSED);
+        EXPECT_STREQ(message, c.message);
+        EXPECT_EQ(s.band_count, 0);
+    }
+    std::string many;
+    for (int k = 0; k < 17; ++k) many += "Filter: ON LP1 Fc 100 Hz\n";
+    r = read(many);
+    EXPECT_EQ(peq_document_settings(&r.doc, &s, message, sizeof message), PEQ_FORMAT_REFUSED);
+    EXPECT_STREQ(message, "17 bands: the library designs at most 16");
+    EXPECT_EQ(peq_document_settings(&r.doc, nullptr, message, sizeof message),
+              PEQ_ERROR_NULL_ARGUMENT);
+}
+
+TEST(FormatMutations, EveryInputIsReadOrRefusedAndWrittenListsReadBack) {
+    // Seeded byte damage of a filter list and a JSON file (run under the
+    // sanitizers by the sanitize suite): every input is accepted or refused
+    // with a message, and every accepted document the writer can hold reads
+    // back as the same bands, bit for bit.
+    const std::string seeds[] = {
+        "Preamp: -3,5 dB\nFilter 1: ON PK Fc 1 kHz Gain -4 dB Q 2\nFilter 2: ON LS 6dB Fc 100 Hz "
+        "Gain 5 dB\nFilter 3: ON HSC Fc 9000 Hz Gain 2 dB Q 0.8\nFilter 4: ON NO Fc 50 Hz\n",
+        "{\"rate\": 48000, \"bands\": [{\"type\": \"pk\", \"freq_hz\": 100, \"gain_db\": 1, "
+        "\"bw_hz\": 50}, {\"type\": \"highshelf\", \"freq_hz\": 5e3, \"gain_db\": -2, "
+        "\"slope\": 0.7}]}"};
+    const char pieces[] = "0123456789.,-+e:{}[]\"\\ \n\r\t#_QqFcGaindBkHzOctONFPKLSH\xc3\xa9\xff\x80";
+    std::mt19937 rng(17);
+    int accepted = 0;
+    for (int n = 0; n < 3000; ++n) {
+        std::string text = seeds[n % 2];
+        for (int m = 0; m < 1 + static_cast<int>(rng() % 3); ++m) {
+            size_t pos = rng() % (text.size() + 1);
+            if (rng() % 2) text.insert(pos, 1, pieces[rng() % (sizeof pieces - 1)]);
+            else if (pos < text.size()) text.erase(pos, 1 + rng() % 4);
+        }
+        Read r = read(text);
+        ASSERT_TRUE(r.code == PEQ_OK || r.code == PEQ_FORMAT_REFUSED) << text;
+        ASSERT_EQ(r.code == PEQ_FORMAT_REFUSED, !r.message.empty()) << text;
+        if (r.code != PEQ_OK || r.doc.band_count > PEQ_DOC_BANDS_MAX) continue;
+        ++accepted;
+        char out[8192];
+        size_t length = 0;
+        if (peq_write_filter_list(&r.doc, nullptr, out, sizeof out, &length, nullptr, 0) !=
+            PEQ_OK) {
+            continue;
+        }
+        Read back = read(std::string(out, length));
+        ASSERT_EQ(back.code, PEQ_OK) << out << back.message;
+        ASSERT_EQ(back.doc.band_count, r.doc.band_count) << out;
+        EXPECT_EQ(std::memcmp(&back.doc.gain_db, &r.doc.gain_db, sizeof(double)), 0) << out;
+        for (int k = 0; k < r.doc.band_count; ++k) {
+            // Peaking Hz widths and shelf slopes are written as their Q.
+            const peq_doc_band& a = r.doc.bands[k];
+            const peq_doc_band& b = back.doc.bands[k];
+            EXPECT_EQ(b.kind, a.kind) << out;
+            EXPECT_EQ(std::memcmp(&b.freq_hz, &a.freq_hz, sizeof(double)), 0) << out;
+            EXPECT_EQ(std::memcmp(&b.gain_db, &a.gain_db, sizeof(double)), 0) << out;
+            bool same_form = a.width_form == PEQ_WIDTH_Q || a.width_form == PEQ_WIDTH_BW_OCT;
+            if (same_form) {
+                EXPECT_EQ(b.width_form, a.width_form) << out;
+                EXPECT_EQ(std::memcmp(&b.width, &a.width, sizeof(double)), 0) << out;
+            }
+        }
+    }
+    EXPECT_GT(accepted, 300);
+}
+
+}  // namespace
