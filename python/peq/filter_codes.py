@@ -77,6 +77,9 @@ def q_to_slope(q, gain_db):
         a = 10.0 ** (gain_db / 40.0)
     except OverflowError:
         return None
+    if not a > 0.0:
+        # A cut of thousands of dB underflows A as a boost overflows it.
+        return None
     q_squared = q * q
     if not q_squared > 0.0:
         return None

@@ -154,6 +154,9 @@ def slope_to_q(slope, gain_db):
         a = 10.0 ** (gain_db / 40.0)
     except OverflowError:
         return None
+    if not a > 0.0:
+        # A cut of thousands of dB underflows A as a boost overflows it.
+        return None
     radicand = (a + 1.0 / a) * (1.0 / slope - 1.0) + 2.0
     return 1.0 / math.sqrt(radicand) if radicand > 0.0 and math.isfinite(radicand) else None
 

@@ -376,9 +376,9 @@ def test_written_lists_read_back(fmt):
 
 
 def test_corner_shelf_beyond_the_double_range_is_refused(fmt):
-    # A of a gain of -20000 dB underflows to 0; the library refuses it as it
-    # refuses +20000 dB (where A overflows), while the command line's reader
-    # divides by that 0 (ZeroDivisionError instead of a refusal).
+    # A of a gain of -20000 dB underflows to 0: both readers refuse it as
+    # they refuse +20000 dB (where A overflows), with the same message.
+    assert compare_read(fmt, b"Filter 1: ON LS Fc 100 Hz Gain -20000 dB Q 1\n") == ("refused",)
     code, _, message = c_read(fmt, b"Filter 1: ON LS Fc 100 Hz Gain -20000 dB Q 1\n")
     assert code == REFUSED
     assert message == ("line 1: LS Q 1 at -20000 dB gives no midpoint for its corner frequency "

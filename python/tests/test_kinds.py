@@ -225,6 +225,7 @@ BAD_FILTER_LINES = [
     ("ON HS Fc 1000 Hz Gain 6 dB Q 1e-200", "HS Q 1e-200 at 6 dB gives no midpoint"),
     ("ON LSC Fc 100 Hz Gain 3 dB Q 0", "Q 0 must be above 0"),
     ("ON LS Fc 100 Hz Gain 1e6 dB", "LS gain 1e+06 dB gives no midpoint"),
+    ("ON LS Fc 100 Hz Gain -20000 dB Q 1", "LS Q 1 at -20000 dB gives no midpoint"),
     ("ON NO Hz 100", "unexpected 'Hz'"),
     ("ON BP Q 2", "BP filter without Fc"),
 ]
@@ -264,6 +265,7 @@ BAD_BANDS = [
     (HighShelf(100.0, 3.0, slope=-1.0), "slope S -1 must be above 0"),
     (LowShelf(100.0, 20.0, slope=3.0), "slope S 3 is too steep for a gain of 20 dB"),
     (LowShelf(100.0, 1e6, slope=0.5), "slope S 0.5 is too steep for a gain of 1e+06 dB"),
+    (LowShelf(100.0, -20000.0, slope=1.0), "slope S 1 is too steep for a gain of -20000 dB"),
     (LowShelf(100.0, 3.0, q=0.7, slope=1.0), "give at most one of q and slope"),
     (LowShelf(100.0, NAN), "gain (dB) is nan"),
     (HighShelf1(100.0, INF), "gain (dB) is inf"),
