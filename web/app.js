@@ -6,7 +6,7 @@ import { dbOfY, freqOfX, handleAt, handlePosition, xOfFreq, yOfDb } from './plot
 import { plotAxes, render } from './render.js';
 import {
   addBand, hasWidth, initialState, loadSettings, makeBand, moveBand, RATES, redesign, remember, removeBand, roundTo,
-  sharpenBand, undo,
+  settingsOfFile, sharpenBand, undo,
 } from './state.js';
 import { wordLines } from './words.js';
 
@@ -14,7 +14,8 @@ const $ = (id) => document.getElementById(id);
 const els = {
   plot: $('plot'), bands: $('bands'), add: $('add-band'), rate: $('rate'), levelRule: $('level-rule'),
   gain: $('gain'), figures: $('figures'), message: $('message'), words: $('words'), copy: $('copy'),
-  timing: $('timing'), undo: $('undo'), readout: $('readout'),
+  timing: $('timing'), undo: $('undo'), readout: $('readout'), import: $('import'), importFile: $('import-file'),
+  downloadFilterList: $('download-filter-list'),
 };
 
 const peq = await loadPeq();
@@ -76,6 +77,7 @@ function redraw() {
 function change(mutate, kind = null) {
   remember(state, kind);
   state.addressError = null;
+  state.fileMessage = null;
   mutate();
   redesign(state, peq);
   redraw();
@@ -95,6 +97,7 @@ window.addEventListener('hashchange', () => {
 
 function takeBack() {
   if (!undo(state)) return;
+  state.fileMessage = null;
   redesign(state, peq);
   redraw();
 }
@@ -221,6 +224,61 @@ document.addEventListener('keydown', (event) => {
     event.preventDefault();
     takeBack();
   }
+});
+
+// ---- files: import (file picker or a drop on the page) and download, both
+// through the library's own reader and writer (peq.readSettings,
+// peq.writeFilterList), so a file means here what it means to the command
+// line ----
+async function importFile(file) {
+  const bytes = new Uint8Array(await file.arrayBuffer());
+  const read = peq.readSettings(bytes, file.name, state.settings.sample_rate);
+  if (read.message) {
+    state.fileMessage = `Import refused: ${file.name}: ${read.message}. The page keeps the design it had.`;
+  } else {
+    change(() => loadSettings(state, settingsOfFile(read.settings)));
+    state.fileMessage = `Imported ${file.name}${read.notes ? `: ${read.notes.split('\n').join('; ')}` : ''}.`;
+  }
+  redraw();
+}
+
+els.import.addEventListener('click', () => els.importFile.click());
+els.importFile.addEventListener('change', () => {
+  const [file] = els.importFile.files;
+  els.importFile.value = '';
+  if (file) importFile(file);
+});
+document.addEventListener('dragover', (event) => {
+  if (!event.dataTransfer?.types.includes('Files')) return;
+  event.preventDefault();
+  event.dataTransfer.dropEffect = 'copy';
+});
+document.addEventListener('drop', (event) => {
+  const file = event.dataTransfer?.files[0];
+  if (!file) return;
+  event.preventDefault();
+  importFile(file);
+});
+
+// The design on screen (the last good one), its bands that are on.
+function shownDesign() {
+  const { sample_rate, level_rule, gain_db, bands } = state.result.settings;
+  return { sample_rate, level_rule, gain_db, bands: bands.filter((band) => band.on) };
+}
+
+els.downloadFilterList.addEventListener('click', () => {
+  if (!state.result) return;
+  const written = peq.writeFilterList(shownDesign());
+  if (written.message) {
+    state.fileMessage = `No filter list: ${written.message}.`;
+    redraw();
+    return;
+  }
+  const link = document.createElement('a');
+  link.href = URL.createObjectURL(new Blob([written.text], { type: 'text/plain' }));
+  link.download = 'peq_filter_list.txt';
+  link.click();
+  setTimeout(() => URL.revokeObjectURL(link.href), 10000);
 });
 
 // ---- the word block ----

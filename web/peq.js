@@ -9,6 +9,8 @@
 //                          bands: [{ kind: KIND.PEAKING, freq_hz: 1000, gain_db: 6, bw_hz: 500 }] });
 //   r.code, r.words.subarray(0, r.word_count), r.curve_db, ...
 //   const c = peq.bandCurves(48000, 1);     // that design unquantised: c.ideal_db, c.band_db[k]
+//   const file = peq.readSettings(bytes, 'room.txt', 48000);  // { settings, notes } or { message }
+//   const list = peq.writeFilterList(settings);               // { text } or { message }
 import createPeqModule from './peq_wasm.js';
 
 // Band kinds and level rules, as peq.h numbers them; the kinds are checked
@@ -20,6 +22,14 @@ export const KIND = Object.freeze({
 export const LEVEL = Object.freeze({ NORMALISE: 0, KEEP_PEAK: 1 });
 export const OK = 0;
 export const BANDS_MAX = 16;
+// How a document band's width is given (peq_format.h, PEQ_WIDTH_*).
+const WIDTH = Object.freeze({ NONE: 0, BW_HZ: 1, Q: 2 });
+// Result codes of peq_format.h.
+const FORMAT_REFUSED = -30;
+const FORMAT_BUFFER_TOO_SMALL = -31;
+// Room for a refusal or the notes; longer text is cut by the library at a
+// character boundary.
+const MESSAGE_BYTES = 8192;
 
 // Element types of the module's field table (web/peq_wasm_fields.c).
 const I16 = 1;
@@ -83,8 +93,15 @@ export class Peq {
     this.settingsAt = module._malloc(this.settingsSize);
     this.resultAt = module._malloc(this.resultSize);
     this.curvesAt = module._malloc(fields.get('curves').offset);
+    this.docBandMembers = membersOf(fields, 'doc_band');
+    this.documentMembers = membersOf(fields, 'document');
+    this.documentSize = fields.get('document').offset;
+    this.documentAt = module._malloc(this.documentSize);
+    this.messageAt = module._malloc(MESSAGE_BYTES);
+    this.lengthAt = module._malloc(4);
     this.workspace = module._peq_workspace_create();
-    if (!this.settingsAt || !this.resultAt || !this.curvesAt || !this.workspace) {
+    if (!this.settingsAt || !this.resultAt || !this.curvesAt || !this.documentAt || !this.messageAt ||
+        !this.lengthAt || !this.workspace) {
       throw new Error('the module has too little memory for a workspace');
     }
     // Each kind the library designs, { name, kind, gain_db, q, bw_hz }: the
@@ -133,19 +150,118 @@ export class Peq {
     return this.module._peq_version();
   }
 
+  // A settings file's bytes (a Uint8Array) read by the library
+  // (peq_read_settings, then peq_document_settings): { settings (shaped as
+  // design() takes them), notes (the lines the reader skipped or assumed,
+  // "" for none) }, or { message } with the library's refusal naming the
+  // line. `name` chooses JSON by a ".json" ending, as the command line does;
+  // `sampleRate` is the rate for a file that gives none (a filter list).
+  readSettings(bytes, name, sampleRate) {
+    const m = this.module;
+    const nameBytes = new TextEncoder().encode(`${name ?? ''}\0`);
+    const bytesAt = m._malloc(Math.max(1, bytes.length));
+    const nameAt = m._malloc(nameBytes.length);
+    if (!bytesAt || !nameAt) {
+      m._free(bytesAt);
+      m._free(nameAt);
+      return { message: 'the file does not fit in the module\'s memory' };
+    }
+    try {
+      m.HEAPU8.set(bytes, bytesAt);
+      m.HEAPU8.set(nameBytes, nameAt);
+      const code = m._peq_read_settings(bytesAt, bytes.length, name ? nameAt : 0, this.documentAt,
+        this.messageAt, MESSAGE_BYTES);
+      if (code !== OK) return { message: this.formatMessage(code) };
+    } finally {
+      m._free(bytesAt);
+      m._free(nameAt);
+    }
+    m._peq_document_notes(this.documentAt, this.messageAt, MESSAGE_BYTES, this.lengthAt);
+    const notes = m.UTF8ToString(this.messageAt);
+    const rate = this.field(this.documentAt, 'has_rate');
+    if (!m.HEAP32[rate >> 2]) {
+      m.HEAP32[rate >> 2] = 1;
+      m.HEAPF64[this.field(this.documentAt, 'sample_rate') >> 3] = sampleRate;
+    }
+    const code = m._peq_document_settings(this.documentAt, this.settingsAt, this.messageAt, MESSAGE_BYTES);
+    if (code !== OK) return { message: this.formatMessage(code) };
+    const settings = this.readStruct(this.settingsAt, this.settingsMembers, this.bandMembers);
+    settings.bands = settings.bands.slice(0, settings.band_count);
+    delete settings.band_count;
+    return { settings, notes };
+  }
+
+  // The filter list of `settings` (shaped as design() takes them), written
+  // by the library (peq_write_filter_list): { text }, or { message } with
+  // the library's refusal (a kind the format has no code for). Each band's
+  // width goes in the form its kind reads: a peaking band's bandwidth in
+  // Hz, the others' Q.
+  writeFilterList(settings, header = null) {
+    const m = this.module;
+    const kinds = new Map(this.kinds.map((info) => [info.kind, info]));
+    const bands = (settings.bands ?? []).map((band) => {
+      const reads = kinds.get(band.kind) ?? {};
+      const width = reads.bw_hz ? [WIDTH.BW_HZ, band.bw_hz] : reads.q ? [WIDTH.Q, band.q] : [WIDTH.NONE, 0];
+      return { kind: band.kind, freq_hz: band.freq_hz, gain_db: reads.gain_db ? band.gain_db : 0,
+        width_form: width[0], width: width[1] };
+    });
+    m.HEAPU8.fill(0, this.documentAt, this.documentAt + this.documentSize);
+    this.writeStruct(this.documentAt, this.documentMembers, {
+      has_rate: 1, sample_rate: settings.sample_rate, has_level_rule: 1, level_rule: settings.level_rule,
+      has_gain: 1, gain_db: settings.gain_db, band_count: bands.length,
+    }, this.docBandMembers, bands);
+    const headerBytes = header === null ? null : new TextEncoder().encode(`${header}\0`);
+    const headerAt = headerBytes ? m._malloc(headerBytes.length) : 0;
+    if (headerBytes) m.HEAPU8.set(headerBytes, headerAt);
+    try {
+      let size = 4096;
+      for (;;) {
+        const outAt = m._malloc(size + 1);
+        if (!outAt) return { message: 'the filter list does not fit in the module\'s memory' };
+        try {
+          const code = m._peq_write_filter_list(this.documentAt, headerAt, outAt, size + 1, this.lengthAt,
+            this.messageAt, MESSAGE_BYTES);
+          const length = m.HEAP32[this.lengthAt >> 2] >>> 0;
+          if (code === OK) return { text: new TextDecoder().decode(m.HEAPU8.slice(outAt, outAt + length)) };
+          if (code !== FORMAT_BUFFER_TOO_SMALL) return { message: this.formatMessage(code) };
+          size = length;
+        } finally {
+          m._free(outAt);
+        }
+      }
+    } finally {
+      if (headerAt) m._free(headerAt);
+    }
+  }
+
+  // The refusal in the message buffer, or the result code's own text.
+  formatMessage(code) {
+    const text = this.module.UTF8ToString(this.messageAt);
+    return code === FORMAT_REFUSED && text ? text : `${this.resultString(code)} (code ${code})`;
+  }
+
+  // Where a scalar field of the document at `base` lives.
+  field(base, name) {
+    return base + this.documentMembers.find(([n]) => n === name)[1].offset;
+  }
+
   writeSettings(settings) {
     const m = this.module;
     m.HEAPU8.fill(0, this.settingsAt, this.settingsAt + this.settingsSize);
     const bands = settings.bands ?? [];
     const values = { ...settings, band_count: settings.band_count ?? bands.length };
-    for (const [name, field] of this.settingsMembers) {
+    this.writeStruct(this.settingsAt, this.settingsMembers, values, this.bandMembers, bands);
+  }
+
+  // Writes a struct's scalars from `values` and its one array of structs
+  // (members `nested`) from `rows`.
+  writeStruct(base, members, values, nested, rows) {
+    for (const [name, field] of members) {
       if (field.type === STRUCT) {
-        const n = Math.min(bands.length, field.count);
-        for (let k = 0; k < n; ++k) {
-          this.writeScalars(this.settingsAt + field.offset + k * field.stride, this.bandMembers, bands[k]);
-        }
-      } else {
-        this.writeScalars(this.settingsAt, [[name, field]], values);
+        const n = Math.min(rows.length, field.count);
+        for (let k = 0; k < n; ++k) this.writeScalars(base + field.offset + k * field.stride, nested, rows[k]);
+      } else if (field.count === 1) {
+        this.writeScalars(base, [[name, field]], values);
       }
     }
   }
@@ -161,14 +277,15 @@ export class Peq {
     }
   }
 
-  readStruct(base, members) {
+  // A struct as an object; its arrays of structs have the members `nested`.
+  readStruct(base, members, nested = this.biquadMembers) {
     const m = this.module;
     const out = {};
     for (const [name, field] of members) {
       const at = base + field.offset;
       if (field.type === STRUCT) {
         out[name] = Array.from({ length: field.count },
-          (_, i) => this.readStruct(at + i * field.stride, this.biquadMembers));
+          (_, i) => this.readStruct(at + i * field.stride, nested));
       } else if (field.count === 1) {
         out[name] = field.type === F64 ? m.HEAPF64[at >> 3] : m.HEAP32[at >> 2];
       } else if (field.type === F64) {

@@ -5,6 +5,7 @@
 #include <stdint.h>
 
 #include "peq/peq.h"
+#include "peq/peq_format.h"
 
 /* Element types of a field. */
 enum { PEQ_FIELD_I16 = 1, PEQ_FIELD_I32 = 2, PEQ_FIELD_F64 = 3, PEQ_FIELD_STRUCT = 4 };
@@ -72,6 +73,29 @@ static const peq_wasm_field kFields[] = {
     ARRAY("curves.ideal_db", peq_curves, ideal_db, PEQ_FIELD_F64, double, PEQ_CURVE_LEN),
     /* PEQ_BANDS_MAX rows of PEQ_CURVE_LEN, one after the other */
     ARRAY("curves.band_db", peq_curves, band_db, PEQ_FIELD_F64, double, PEQ_BANDS_MAX * PEQ_CURVE_LEN),
+
+    /* peq_format.h: what a settings file gives, read and written by the library */
+    SIZE("doc_band", peq_doc_band),
+    SCALAR("doc_band.kind", peq_doc_band, kind, PEQ_FIELD_I32, int32_t),
+    SCALAR("doc_band.freq_hz", peq_doc_band, freq_hz, PEQ_FIELD_F64, double),
+    SCALAR("doc_band.gain_db", peq_doc_band, gain_db, PEQ_FIELD_F64, double),
+    SCALAR("doc_band.width_form", peq_doc_band, width_form, PEQ_FIELD_I32, int32_t),
+    SCALAR("doc_band.width", peq_doc_band, width, PEQ_FIELD_F64, double),
+    SCALAR("doc_band.line", peq_doc_band, line, PEQ_FIELD_I32, int32_t),
+
+    SIZE("document", peq_document),
+    SCALAR("document.format", peq_document, format, PEQ_FIELD_I32, int32_t),
+    SCALAR("document.encoding", peq_document, encoding, PEQ_FIELD_I32, int32_t),
+    SCALAR("document.has_rate", peq_document, has_rate, PEQ_FIELD_I32, int32_t),
+    SCALAR("document.sample_rate", peq_document, sample_rate, PEQ_FIELD_F64, double),
+    SCALAR("document.has_level_rule", peq_document, has_level_rule, PEQ_FIELD_I32, int32_t),
+    SCALAR("document.level_rule", peq_document, level_rule, PEQ_FIELD_I32, int32_t),
+    SCALAR("document.has_gain", peq_document, has_gain, PEQ_FIELD_I32, int32_t),
+    SCALAR("document.gain_db", peq_document, gain_db, PEQ_FIELD_F64, double),
+    SCALAR("document.band_count", peq_document, band_count, PEQ_FIELD_I32, int32_t),
+    ARRAY("document.bands", peq_document, bands, PEQ_FIELD_STRUCT, peq_doc_band, PEQ_DOC_BANDS_MAX),
+    SCALAR("document.skipped_count", peq_document, skipped_count, PEQ_FIELD_I32, int32_t),
+    ARRAY("document.skipped_lines", peq_document, skipped_lines, PEQ_FIELD_I32, int32_t, PEQ_DOC_SKIPPED_MAX),
 };
 
 /* The table and its length. */

@@ -88,6 +88,7 @@ function renderMessage(els, state) {
   if (state.addressError !== null) {
     lines.push(`The address holds no design this page can read (${state.addressError}); the page keeps the design it had.`);
   }
+  if (state.fileMessage !== null) lines.push(state.fileMessage);
   if (r !== null) {
     const shown = r.band >= 0 ? state.settings.bands[r.band] : null;
     const where = shown && Number.isFinite(shown.freq_hz) ? ` at ${shown.freq_hz} Hz` : '';

@@ -35,6 +35,7 @@ export function initialState(kinds) {
     result: null,
     refusal: null,  // { code, text, band } while the settings are refused
     addressError: null, // why the page's address could not be read, until the next change
+    fileMessage: null, // what an import or download said (notes or the library's refusal), until the next change
     selected: -1,   // band index in the table, or -1
     cursorHz: null, // the frequency under the pointer, for the readout
     drag: null,     // { band, axes } while a handle is dragged
@@ -79,7 +80,19 @@ export function redesign(state, peq) {
   }
 }
 
-// Takes the settings of a design read from the page's address.
+// The page's settings for those the library read from a file
+// (Peq.readSettings): each band on, the fields its kind does not read at
+// the table's defaults.
+export function settingsOfFile(settings) {
+  const { sample_rate, level_rule, gain_db } = settings;
+  return { sample_rate, level_rule, gain_db, bands: settings.bands.map((band) => {
+    const defaults = makeBand(band.kind, band.freq_hz);
+    const kept = (name) => (band[name] !== 0 ? band[name] : defaults[name]);
+    return { ...defaults, gain_db: band.gain_db, bw_hz: kept('bw_hz'), q: kept('q') };
+  }) };
+}
+
+// Takes the settings of a design read from the page's address or a file.
 export function loadSettings(state, settings) {
   state.settings = settings;
   state.selected = -1;

@@ -7,7 +7,10 @@
 //   node page.test.mjs <web directory of the wasm build> <native_results>
 //        <chromium> <directory with node_modules/puppeteer-core> <screenshot.png>
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
+import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { after, before, test } from 'node:test';
 import { pathToFileURL } from 'node:url';
@@ -616,4 +619,135 @@ test('the address gives back every double bit for bit, and names what is wrong i
     assert.equal(result.settings, undefined, address);
     assert.ok(result.error.includes(reason), `${address}: ${result.error}`);
   }
+});
+
+// ---- files: import and download through the library's reader and writer ----
+
+// A filter list with a skipped line, a band that is off and Q widths that
+// give whole bandwidths (1000 / 2, 3000 / 4), so that the design it stands
+// for is written here by hand.
+const FILTER_LIST = `Preamp: -1.5 dB
+Filter 1: ON HPQ Fc 30 Hz Q 0.707
+Filter 2: ON PK Fc 1000 Hz Gain -3 dB Q 2
+Filter 3: ON PK Fc 3000 Hz Gain 4.5 dB Q 4
+Filter 4: OFF PK Fc 5000 Hz Gain 2 dB Q 1
+Filter 5: ON LPQ Fc 16000 Hz Q 0.9
+not a filter line
+`;
+// At the page's rate, with the command line's level rule for a file that
+// gives none (keep).
+const FILTER_LIST_DESIGN = { sample_rate: 44100, level_rule: 1, gain_db: -1.5, bands: [
+  pass(HIGHPASS, 30, 0.707), peak(1000, -3, 500), peak(3000, 4.5, 750), pass(LOWPASS, 16000, 0.9)] };
+// A filter list the reader refuses at its third line.
+const MALFORMED_LIST = 'Preamp: -2 dB\nFilter 1: ON PK Fc 1000 Hz Gain -3 dB Q 2\nFilter 2: ON XX Fc 100 Hz\n';
+
+const files = mkdtempSync(join(tmpdir(), 'peq_page_files_'));
+after(() => rmSync(files, { recursive: true, force: true }));
+
+// The command line's own refusal of a file (peq design, exit status 2),
+// without its "peq: <file>: " lead.
+function commandLineRefusal(path) {
+  try {
+    execFileSync(process.env.PEQ_PYTHON || '/usr/bin/python3', ['-m', 'peq', 'design', path],
+      { cwd: process.env.PEQ_PYTHON_DIR, stdio: ['ignore', 'ignore', 'pipe'], encoding: 'utf8' });
+  } catch (error) {
+    assert.equal(error.status, 2, error.stderr);
+    const lead = `peq: ${path}: `;
+    assert.ok(error.stderr.startsWith(lead), error.stderr);
+    return error.stderr.slice(lead.length).trimEnd();
+  }
+  assert.fail(`peq design accepted ${path}`);
+}
+
+// Waits for the page's message to show something else than `before` (an
+// import reads its file asynchronously).
+async function messageChanged(before) {
+  await page.waitForFunction((prev) => {
+    const e = document.getElementById('message');
+    return !e.hidden && e.textContent !== prev;
+  }, {}, before);
+  await idle();
+}
+
+async function importByPicker(path) {
+  const before = await shownMessage(page);
+  const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#import')]);
+  await chooser.accept([path]);
+  await messageChanged(before);
+}
+
+// A file dropped on the page, as a file manager drops it: a drop event
+// whose DataTransfer holds the file.
+async function importByDrop(name, text) {
+  const before = await shownMessage(page);
+  await page.evaluate((fileName, content) => {
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([content], fileName, { type: 'text/plain' }));
+    const target = document.getElementById('plot');
+    target.dispatchEvent(new DragEvent('dragover', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    target.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  }, name, text);
+  await messageChanged(before);
+}
+
+test('a filter list imported gives the native words; a malformed one shows the command line\'s refusal and keeps the design; the download reads back to the same words', async () => {
+  await page.goto(server.url);
+  await page.waitForSelector('body[data-ready="true"]', { timeout: 20000 });
+  await page.select('#rate', '44100');
+  await idle();
+  const good = join(files, 'room.txt');
+  writeFileSync(good, FILTER_LIST);
+  await importByPicker(good);
+  const native = await nativeResult(FILTER_LIST_DESIGN);
+  assert.equal(native.code, 0);
+  assert.deepEqual(await shownWords(), nativeWords(native));
+  const imported = await tableSettings();
+  assert.deepEqual(imported.bands.map(({ kind, freq_hz }) => [kind, freq_hz]),
+    FILTER_LIST_DESIGN.bands.map(({ kind, freq_hz }) => [kind, freq_hz]));
+  assert.equal(imported.level_rule, 1);
+  const notes = await shownMessage(page);
+  assert.ok(notes.startsWith('Imported room.txt') && notes.includes('skipped') && notes.includes('7'), notes);
+
+  // Refused, dropped on the page: the command line's words, naming line 3;
+  // the imported design stays.
+  const bad = join(files, 'bad.txt');
+  writeFileSync(bad, MALFORMED_LIST);
+  const refusal = commandLineRefusal(bad);
+  assert.ok(refusal.startsWith('line 3: '), refusal);
+  await importByDrop('bad.txt', MALFORMED_LIST);
+  const message = await shownMessage(page);
+  assert.ok(message.includes(`bad.txt: ${refusal}`), `${message}\n${refusal}`);
+  assert.deepEqual(await shownWords(), nativeWords(native));
+  assert.deepEqual(await tableSettings(), imported);
+
+  // One undo step takes the import back.
+  await page.click('#undo');
+  await idle();
+  assert.notDeepEqual(await shownWords(), nativeWords(native));
+
+  // The download, read back through the picker: the same design and words.
+  await importByPicker(good);
+  const downloads = join(files, 'downloads');
+  const cdp = await page.createCDPSession();
+  await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+  await page.click('#download-filter-list');
+  let written = [];
+  for (let i = 0; i < 100 && written.length === 0; ++i) {
+    await new Promise((done) => setTimeout(done, 50));
+    try { written = readdirSync(downloads).filter((name) => !name.endsWith('.crdownload')); } catch { /* not yet */ }
+  }
+  assert.deepEqual(written, ['peq_filter_list.txt']);
+  const text = readFileSync(join(downloads, written[0]), 'utf8');
+  assert.match(text, /^Preamp: -1\.5 dB$/m);
+  await importByPicker(join(downloads, written[0]));
+  assert.deepEqual(await shownWords(), nativeWords(native));
+  assert.deepEqual(await tableSettings(), imported);
+
+  // A kind the format has no code for: the writer's refusal, no file.
+  await importByDrop('shelf.json', JSON.stringify({ rate: 48000, bands: [{ type: 'lowshelf1', freq_hz: 200, gain_db: 3 }] }));
+  await page.click('#download-filter-list');
+  await idle();
+  const noList = await shownMessage(page);
+  assert.ok(noList.includes('no code for a first-order low shelf'), noList);
+  assert.deepEqual(page.errors, []);
 });
