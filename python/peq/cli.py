@@ -79,23 +79,31 @@ def _parser():
     d.add_argument("--gain", type=_gain, metavar="DB",
                    help="requested overall gain in dB (default: the file's Preamp or "
                         "gain_db, else 0)")
-    d.add_argument("--json", metavar="OUT", help="everything, as JSON")
-    d.add_argument("--c-header", metavar="OUT", help="a C header with the word block")
-    d.add_argument("--c-name", metavar="NAME", default="peq_coef",
-                   help="name of the C array (default peq_coef)")
-    d.add_argument("--biquads", metavar="OUT",
-                   help="the quantised stages as 'biquadN, b0=..., a2=...' lines (a1, a2 negated)")
-    d.add_argument("--csv", metavar="OUT", help="the 4096-point curve with the ideal response")
-    d.add_argument("--filter-list", metavar="OUT",
-                   help="the settings as a filter list ('Filter N: ON ...' lines) that reads back "
-                        "to the same bands")
-    d.add_argument("--files", metavar="DIR",
-                   help="the library's four diagnostic files, written into DIR")
-    d.add_argument("--plot", metavar="OUT", help="the response as a picture (.png or .svg)")
-    d.add_argument("--quiet", action="store_true", help="print no summary")
+    add_output_arguments(
+        d, json_help="everything, as JSON",
+        filter_list_help="the settings as a filter list ('Filter N: ON ...' lines) that reads "
+                         "back to the same bands",
+        plot_help="the response as a picture (.png or .svg)")
     from .fit_cli import add_parser as add_fit_parser
     add_fit_parser(sub)
     return p
+
+
+def add_output_arguments(p, json_help, filter_list_help, plot_help):
+    """The outputs a design can be written as (OUTPUT_OPTIONS), and --quiet;
+    a command says in its own words what its JSON, filter list and plot hold."""
+    p.add_argument("--json", metavar="OUT", help=json_help)
+    p.add_argument("--c-header", metavar="OUT", help="a C header with the word block")
+    p.add_argument("--c-name", metavar="NAME", default="peq_coef",
+                   help="name of the C array (default peq_coef)")
+    p.add_argument("--biquads", metavar="OUT",
+                   help="the quantised stages as 'biquadN, b0=..., a2=...' lines (a1, a2 negated)")
+    p.add_argument("--csv", metavar="OUT", help="the 4096-point curve with the ideal response")
+    p.add_argument("--filter-list", metavar="OUT", help=filter_list_help)
+    p.add_argument("--files", metavar="DIR",
+                   help="the library's four diagnostic files, written into DIR")
+    p.add_argument("--plot", metavar="OUT", help=plot_help)
+    p.add_argument("--quiet", action="store_true", help="print no summary")
 
 
 def _version_text():

@@ -114,21 +114,12 @@ def add_parser(sub):
                    help="designs the search on the quantised chain may evaluate, from each "
                         "of its starts (two where shelves are allowed; default %d)"
                         % DEFAULT_MAX_DESIGNS)
-    f.add_argument("--json", metavar="OUT", help="everything, as JSON, with the fit's figures")
-    f.add_argument("--filter-list", metavar="OUT",
-                   help="the bands as a filter list ('Filter 1: ON PK Fc ... Hz Gain ... dB Q ...')")
-    f.add_argument("--c-header", metavar="OUT", help="a C header with the word block")
-    f.add_argument("--c-name", metavar="NAME", default="peq_coef",
-                   help="name of the C array (default peq_coef)")
-    f.add_argument("--biquads", metavar="OUT",
-                   help="the quantised stages as 'biquadN, b0=..., a2=...' lines (a1, a2 negated)")
-    f.add_argument("--csv", metavar="OUT", help="the 4096-point curve with the ideal response")
-    f.add_argument("--files", metavar="DIR",
-                   help="the library's four diagnostic files, written into DIR")
-    f.add_argument("--plot", metavar="OUT",
-                   help="measurement, target, corrected result, equaliser and remaining error "
-                        "as a picture (.png or .svg)")
-    f.add_argument("--quiet", action="store_true", help="print no summary")
+    cli.add_output_arguments(
+        f, json_help="everything, as JSON, with the fit's figures",
+        filter_list_help="the bands as a filter list ('Filter 1: ON PK Fc ... Hz Gain ... dB "
+                         "Q ...')",
+        plot_help="measurement, target, corrected result, equaliser and remaining error as a "
+                  "picture (.png or .svg)")
     return f
 
 

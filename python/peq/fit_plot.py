@@ -8,7 +8,6 @@ as the DSP runs it and the same bands as ideal filters. Bottom: the
 remaining error of both.
 """
 
-import io
 import os
 
 import numpy as np
@@ -75,11 +74,6 @@ def figure(fit_result, title=None):
 
 def plot_bytes(fit_result, fmt, title=None):
     """The picture as PNG or SVG bytes, without a date in them."""
-    from matplotlib.backends.backend_agg import FigureCanvasAgg
+    from .plot import figure_bytes
 
-    fig = figure(fit_result, title)
-    FigureCanvasAgg(fig)
-    buf = io.BytesIO()
-    metadata = {"Date": None} if fmt == "svg" else {"Software": None}
-    fig.savefig(buf, format=fmt, metadata=metadata)
-    return buf.getvalue()
+    return figure_bytes(figure(fit_result, title), fmt)

@@ -117,9 +117,13 @@ def _wrap(text, width=110):
 
 def plot_bytes(result, fmt, title=None):
     """The picture as PNG or SVG bytes."""
+    return figure_bytes(figure(result, title), fmt)
+
+
+def figure_bytes(fig, fmt):
+    """A matplotlib figure as PNG or SVG bytes."""
     from matplotlib.backends.backend_agg import FigureCanvasAgg
 
-    fig = figure(result, title)
     FigureCanvasAgg(fig)
     buf = io.BytesIO()
     # No date in the file: the same design gives the same picture.

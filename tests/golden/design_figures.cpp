@@ -12,15 +12,7 @@ void design_figures(const peq_draw::Design& d, uint64_t figures[3]) {
     };
     static const std::unique_ptr<peq_workspace, WorkspaceFree> ws(peq_workspace_create());
     static const std::unique_ptr<peq_result> result = std::make_unique<peq_result>();
-    peq_settings s{};
-    s.sample_rate = d.sample_rate;
-    s.level_rule = d.rescale_mode;
-    s.gain_db = d.gain_db;
-    s.band_count = d.band_count;
-    for (int32_t k = 0; k < peq_draw::bands_set(d); ++k) {
-        const peq_draw::DrawnBand& b = d.bands[k];
-        s.bands[k] = peq_band{b.kind, b.freq_hz, b.gain_db, b.bw_hz, b.q};
-    }
+    const peq_settings s = peq_draw::settings_of(d);
     peq_design(ws.get(), &s, result.get());
     figures[0] = peq_draw::double_bits(result->first_divisor);
     figures[1] = peq_draw::double_bits(result->stage_gain_product);

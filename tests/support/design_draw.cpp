@@ -43,6 +43,19 @@ int32_t bands_set(const Design& design) {
     return (design.band_count > kDrawBands) ? kDrawBands : design.band_count;
 }
 
+peq_settings settings_of(const Design& design) {
+    peq_settings s{};
+    s.sample_rate = design.sample_rate;
+    s.level_rule = design.rescale_mode;
+    s.gain_db = design.gain_db;
+    s.band_count = design.band_count;
+    for (int32_t k = 0; k < bands_set(design); ++k) {
+        const DrawnBand& b = design.bands[k];
+        s.bands[k] = peq_band{b.kind, b.freq_hz, b.gain_db, b.bw_hz, b.q};
+    }
+    return s;
+}
+
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "export_table.h"
+#include "peq/peq.h"
 #include "peq_library.h"
 
 namespace peq_draw {
@@ -83,6 +84,9 @@ struct Design {
 
 // The bands that are set for a design: band_count limited to 0 .. 16.
 int32_t bands_set(const Design& design);
+
+// The same design as the peq_ interface takes it.
+peq_settings settings_of(const Design& design);
 
 // A design of the given category, entirely determined by the seed.
 Design draw_design(Category category, uint64_t seed);

@@ -60,19 +60,6 @@ private:
     std::vector<unsigned char> bytes_;
 };
 
-peq_settings settings_of(const peq_draw::Design& d) {
-    peq_settings s{};
-    s.sample_rate = d.sample_rate;
-    s.level_rule = d.rescale_mode;
-    s.gain_db = d.gain_db;
-    s.band_count = d.band_count;
-    for (int32_t k = 0; k < peq_draw::bands_set(d); ++k) {
-        const peq_draw::DrawnBand& b = d.bands[k];
-        s.bands[k] = peq_band{b.kind, b.freq_hz, b.gain_db, b.bw_hz, b.q};
-    }
-    return s;
-}
-
 void put_settings(Record& rec, const peq_settings& s) {
     rec.put(s.sample_rate);
     rec.put(s.level_rule);
@@ -178,7 +165,7 @@ int main(int argc, char** argv) {
         }
     } else {
         for (uint64_t i = 0; ok && i < count; ++i) {
-            ok = design_and_write(ws, result, seed + i, settings_of(peq_draw::draw_design(seed + i)));
+            ok = design_and_write(ws, result, seed + i, peq_draw::settings_of(peq_draw::draw_design(seed + i)));
         }
     }
     std::free(result);
