@@ -166,7 +166,7 @@ TEST(FormatFilterList, EveryCodeGivesItsBand) {
         EXPECT_EQ(b.line, want[k].line) << k;
     }
     EXPECT_EQ(r.doc.skipped_count, 1);
-    EXPECT_EQ(notes(r.doc), "input: 1 line that is not a filter or Preamp line skipped (line 1)");
+    EXPECT_EQ(notes(r.doc), "1 line that is not a filter or Preamp line skipped (line 1)");
 }
 
 TEST(FormatFilterList, RefusalsNameTheLine) {
@@ -214,7 +214,7 @@ TEST(FormatFilterList, CountsBandsAndSkippedLinesBeyondWhatItHolds) {
     EXPECT_EQ(r.doc.band_count, 70);
     EXPECT_EQ(r.doc.bands[PEQ_DOC_BANDS_MAX - 1].line, 70 + PEQ_DOC_BANDS_MAX);
     EXPECT_EQ(r.doc.skipped_count, 70);
-    EXPECT_EQ(notes(r.doc), "input: 70 lines that are not a filter or Preamp line skipped "
+    EXPECT_EQ(notes(r.doc), "70 lines that are not a filter or Preamp line skipped "
                             "(lines 1, 2, 3, 4, 5, 6, 7, 8 and 62 more)");
 }
 
@@ -237,7 +237,7 @@ TEST(FormatText, EncodingsAndNonText) {
     r = read("# \x80 5\nPreamp: 3 dB\n");
     ASSERT_EQ(r.code, PEQ_OK);
     EXPECT_EQ(r.doc.encoding, PEQ_ENCODING_WINDOWS_1252);
-    EXPECT_EQ(notes(r.doc), "input: not UTF-8 or UTF-16, read as Windows-1252");
+    EXPECT_EQ(notes(r.doc), "not UTF-8 or UTF-16, read as Windows-1252");
     const struct {
         std::string bytes;
         const char* message;
@@ -393,8 +393,8 @@ TEST(FormatBoundary, ArgumentsBuffersAndRefusals) {
     char why[160];
     EXPECT_EQ(peq_write_filter_list(&r.doc, nullptr, nullptr, 0, &length, why, sizeof why),
               PEQ_FORMAT_REFUSED);
-    EXPECT_STREQ(why, "--filter-list: bands[0] (first-order high shelf 100 Hz): the filter-list "
-                      "format has no code for a first-order high shelf (write --json instead)");
+    EXPECT_STREQ(why, "bands[0] (first-order high shelf 100 Hz): the filter-list format has no "
+                      "code for a first-order high shelf");
     EXPECT_EQ(peq_write_filter_list(nullptr, nullptr, nullptr, 0, &length, why, sizeof why),
               PEQ_ERROR_NULL_ARGUMENT);
     EXPECT_EQ(peq_document_notes(nullptr, nullptr, 0, &length), PEQ_ERROR_NULL_ARGUMENT);

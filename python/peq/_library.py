@@ -140,7 +140,7 @@ def check_loadable(path):
 
 def _bind(lib, where):
     """Declares every function's types; raises for a library that lacks one."""
-    from . import _api  # the peq_ signatures live beside their structs
+    from . import _api, _format_api  # the peq_ signatures live beside their structs
 
     for name, restype, argtypes in HOST_EXPORTS + _api.SIGNATURES:
         try:
@@ -152,7 +152,7 @@ def _bind(lib, where):
                                        % (where, name, hint)) from None
         fn.restype = restype
         fn.argtypes = argtypes
-    for name, restype, argtypes in _api.OPTIONAL_SIGNATURES:
+    for name, restype, argtypes in _api.OPTIONAL_SIGNATURES + _format_api.OPTIONAL_SIGNATURES:
         fn = getattr(lib, name, None)
         if fn is not None:
             fn.restype = restype

@@ -1,11 +1,15 @@
 """The library's readers and filter-list writer (peq_read_settings,
-peq_write_filter_list) against the command line's (peq.sources,
-peq.filter_list_writer), through ctypes, on one corpus: every file under
-examples/, every string in the reading tests, and a seeded mutation of
-them. For every input both must accept the same settings (every band
-field in the form given, its line, the skipped lines, the notes) or refuse
-it with the same message, byte for byte; both writers must give the same
-bytes. PEQ_FORMAT_MUTANTS and PEQ_FORMAT_SEED choose the mutation corpus."""
+peq_write_filter_list) against their model, the command line's readers and
+writer as they were written in Python (models/sources_model.py,
+models/filter_list_writer_model.py), through ctypes, on one corpus: every
+file under examples/, every string in the reading tests, and a seeded
+mutation of them. For every input both must accept the same settings
+(every band field in the form given, its line, the skipped lines, the
+notes) or refuse it with the same message, byte for byte; both writers must
+give the same bytes. The command line's wrappers of the library (peq.sources,
+peq.filter_list_writer) must give what the model gives: the same Source,
+the same refusals with the command line's words, the same written text.
+PEQ_FORMAT_MUTANTS and PEQ_FORMAT_SEED choose the mutation corpus."""
 
 import ast
 import ctypes
@@ -14,6 +18,8 @@ import random
 
 import pytest
 
+from models import filter_list_writer_model, sources_model
+from peq import _format_api as fa
 from peq import filter_list_writer, settings, sources
 from peq.errors import PeqError
 
@@ -23,59 +29,23 @@ TEST_FILES = ("test_sources.py", "test_kinds.py", "test_refusals.py", "test_cli.
 MUTANTS = int(os.environ.get("PEQ_FORMAT_MUTANTS", "4000"))
 SEED = int(os.environ.get("PEQ_FORMAT_SEED", "17"))
 
-DOC_BANDS_MAX = 64
-DOC_SKIPPED_MAX = 64
-OK, REFUSED, TOO_SMALL = 0, -30, -31
-WIDTH_NONE, WIDTH_BW_HZ, WIDTH_Q, WIDTH_BW_OCT, WIDTH_SLOPE = range(5)
+DOC_SKIPPED_MAX = fa.DOC_SKIPPED_MAX
+OK, REFUSED, TOO_SMALL = 0, fa.FORMAT_REFUSED, fa.FORMAT_BUFFER_TOO_SMALL
+WIDTH_NONE, WIDTH_BW_HZ, WIDTH_Q, WIDTH_BW_OCT = (fa.WIDTH_NONE, fa.WIDTH_BW_HZ, fa.WIDTH_Q,
+                                                  fa.WIDTH_BW_OCT)
+WIDTH_SLOPE = fa.WIDTH_SLOPE
 ENCODINGS = {"utf-8": 0, "utf-16": 1, "windows-1252": 2}
-
-
-class DocBand(ctypes.Structure):
-    _fields_ = [("kind", ctypes.c_int32), ("freq_hz", ctypes.c_double),
-                ("gain_db", ctypes.c_double), ("width_form", ctypes.c_int32),
-                ("width", ctypes.c_double), ("line", ctypes.c_int32)]
-
-
-class Band(ctypes.Structure):
-    _fields_ = [("kind", ctypes.c_int32), ("freq_hz", ctypes.c_double),
-                ("gain_db", ctypes.c_double), ("bw_hz", ctypes.c_double), ("q", ctypes.c_double)]
-
-
-class PeqSettings(ctypes.Structure):
-    _fields_ = [("sample_rate", ctypes.c_double), ("level_rule", ctypes.c_int32),
-                ("gain_db", ctypes.c_double), ("band_count", ctypes.c_int32),
-                ("bands", Band * 16)]
-
-
-class Document(ctypes.Structure):
-    _fields_ = [("format", ctypes.c_int32), ("encoding", ctypes.c_int32),
-                ("has_rate", ctypes.c_int32), ("sample_rate", ctypes.c_double),
-                ("has_level_rule", ctypes.c_int32), ("level_rule", ctypes.c_int32),
-                ("has_gain", ctypes.c_int32), ("gain_db", ctypes.c_double),
-                ("band_count", ctypes.c_int32), ("bands", DocBand * DOC_BANDS_MAX),
-                ("skipped_count", ctypes.c_int32),
-                ("skipped_lines", ctypes.c_int32 * DOC_SKIPPED_MAX)]
+Document, PeqSettings = fa.Document, settings._api.Settings
+# The command line's words around two of the library's messages.
+NOTE_PREFIX = "input: "
 
 
 @pytest.fixture(scope="module")
 def fmt(lib):
-    read = lib.peq_read_settings
-    read.restype = ctypes.c_int32
-    read.argtypes = [ctypes.c_char_p, ctypes.c_size_t, ctypes.c_char_p,
-                     ctypes.POINTER(Document), ctypes.c_char_p, ctypes.c_size_t]
-    notes = lib.peq_document_notes
-    notes.restype = ctypes.c_int32
-    notes.argtypes = [ctypes.POINTER(Document), ctypes.c_char_p, ctypes.c_size_t,
-                      ctypes.POINTER(ctypes.c_size_t)]
-    formed = lib.peq_document_settings
-    formed.restype = ctypes.c_int32
-    formed.argtypes = [ctypes.POINTER(Document), ctypes.POINTER(PeqSettings), ctypes.c_char_p,
-                       ctypes.c_size_t]
-    write = lib.peq_write_filter_list
-    write.restype = ctypes.c_int32
-    write.argtypes = [ctypes.POINTER(Document), ctypes.c_char_p, ctypes.c_char_p,
-                      ctypes.c_size_t, ctypes.POINTER(ctypes.c_size_t), ctypes.c_char_p,
-                      ctypes.c_size_t]
+    # The functions as the package binds them (peq._format_api).
+    for name in ("peq_read_settings", "peq_document_notes", "peq_document_settings",
+                 "peq_write_filter_list"):
+        assert getattr(lib, name).argtypes, name
     return lib
 
 
@@ -170,16 +140,23 @@ def same_double(a, b):
 
 
 def compare_read(fmt, data, name=""):
-    """Reads data both ways and asserts the same outcome; returns
-    ("accepted", src, doc), ("refused",) or ("python fault", exception)."""
+    """Reads data with the library, the model and the command line's
+    wrapper and asserts the same outcome; returns ("accepted", src, doc),
+    ("refused",) or ("python fault", exception, data)."""
     code, doc, message = c_read(fmt, data, name)
+    wrapped = wrapped_read(data, name)
     try:
-        src = sources.parse_settings(data, name)
+        src = sources_model.parse_settings(data, name)
     except sources.InputError as e:
         assert (code, message) == (REFUSED, str(e)), data
+        assert wrapped == ("refused", str(e)), data
         return ("refused",)
-    except Exception as e:  # a fault of the command line's reader, not a refusal
+    except Exception as e:  # a fault of the model (the old reader), not a refusal
         assert code in (OK, REFUSED), data
+        # The command line now gives the library's outcome instead.
+        assert wrapped[0] == ("refused" if code == REFUSED else "accepted"), data
+        if code == REFUSED:
+            assert wrapped[1] == message, data
         return ("python fault", "%s: %s" % (type(e).__name__, e), data)
     assert (code, message) == (OK, ""), data
     assert doc.format == (1 if src.kind == "json" else 0)
@@ -203,25 +180,65 @@ def compare_read(fmt, data, name=""):
     assert doc.skipped_count == len(src.skipped)
     assert list(doc.skipped_lines[:min(len(src.skipped), DOC_SKIPPED_MAX)]) == \
         src.skipped[:DOC_SKIPPED_MAX]
-    assert c_notes(fmt, doc) == "\n".join(src.notes())
+    # The library's notes, with the command line's word before each.
+    notes = c_notes(fmt, doc)
+    assert [NOTE_PREFIX + n for n in notes.split("\n") if notes] == src.notes()
+    assert wrapped[0] == "accepted", (wrapped, data)
+    same_source(wrapped[1], src)
     return ("accepted", src, doc)
 
 
+def wrapped_read(data, name):
+    """("accepted", Source) or ("refused", message) of the command line's
+    reader, which reads through the library."""
+    try:
+        return ("accepted", sources.parse_settings(data, name))
+    except sources.InputError as e:
+        return ("refused", str(e))
+
+
+def same_source(got, want):
+    """The command line's Source (read by the library) is the model's: the
+    same values (an integral JSON rate an int in both), the same band
+    classes and values, the same lines, skipped lines, notes and encoding."""
+    assert (got.kind, got.encoding, got.level_rule) == (want.kind, want.encoding, want.level_rule)
+    assert type(got.rate) is type(want.rate) and got.rate == want.rate
+    assert (got.gain_db is None) == (want.gain_db is None)
+    if want.gain_db is not None:
+        assert same_double(got.gain_db, want.gain_db)
+    assert [type(b) for b in got.bands] == [type(b) for b in want.bands]
+    assert got.bands == want.bands
+    assert [b.source for b in got.bands] == [b.source for b in want.bands]
+    assert got.lines == want.lines
+    assert got.skipped == want.skipped[:DOC_SKIPPED_MAX]
+    assert got.notes() == want.notes()
+
+
 def compare_write(fmt, src, doc, header=None):
-    """Both writers on the same settings; returns "written", "refused" or
-    "python fault"."""
+    """The library's writer, the model and the command line's writer on
+    the same settings; returns "written", "refused" or "python fault"."""
     s = python_settings(src)
     c_header = None if header is None else "\n".join(header).encode()
     code, out, message = c_write(fmt, doc, c_header)
     try:
-        text = filter_list_writer.to_filter_list(s, header)
+        wrapped = filter_list_writer.to_filter_list(s, header)
     except PeqError as e:
-        assert (code, message) == (REFUSED, str(e))
+        wrapped = e
+    try:
+        text = filter_list_writer_model.to_filter_list(s, header)
+    except PeqError as e:
+        # The model refuses only the kinds the format has no code for; the
+        # command line puts its words around the library's reason.
+        assert (code, "--filter-list: " + message + " (write --json instead)") == \
+            (REFUSED, str(e))
+        assert isinstance(wrapped, PeqError) and (str(wrapped), wrapped.band) == (str(e), e.band)
         return "refused"
     except Exception as e:  # repr(float(None)) of a slope with no Q
         assert code == REFUSED and message, (repr(e), s)
+        assert isinstance(wrapped, PeqError) and str(wrapped) == "--filter-list: " + message
         return "python fault"
     assert code == OK and out == text.encode("utf-8")
+    assert wrapped == text
     return "written"
 
 
@@ -308,7 +325,7 @@ def mutation_corpus():
         text = data.decode("utf-8", "replace")
         seeds.append(text)
         try:
-            sources.parse_settings(data, name)
+            sources_model.parse_settings(data, name)
             good.append(text)
         except Exception:
             pass

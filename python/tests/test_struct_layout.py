@@ -12,8 +12,10 @@ import pytest
 
 from conftest import REPO
 from peq import _api, _library
+from peq import _format_api as fa
 
 HEADER = os.path.join(REPO, "include", "peq", "peq.h")
+FORMAT_HEADER = os.path.join(REPO, "include", "peq", "peq_format.h")
 
 CONSTANTS = {
     "PEQ_BANDS_MAX": _api.BANDS_MAX, "PEQ_WORDS_MAX": _api.WORDS_MAX,
@@ -28,14 +30,27 @@ CONSTANTS = {
     "PEQ_KIND_ALLPASS": _api.KIND_ALLPASS, "PEQ_KIND_LOWPASS1": _api.KIND_LOWPASS1,
     "PEQ_KIND_HIGHPASS1": _api.KIND_HIGHPASS1, "PEQ_KIND_LOW_SHELF1": _api.KIND_LOW_SHELF1,
     "PEQ_KIND_HIGH_SHELF1": _api.KIND_HIGH_SHELF1,
+    # peq_format.h
+    "PEQ_DOC_BANDS_MAX": fa.DOC_BANDS_MAX, "PEQ_DOC_SKIPPED_MAX": fa.DOC_SKIPPED_MAX,
+    "PEQ_FORMAT_REFUSED": fa.FORMAT_REFUSED,
+    "PEQ_FORMAT_BUFFER_TOO_SMALL": fa.FORMAT_BUFFER_TOO_SMALL,
+    "PEQ_WIDTH_NONE": fa.WIDTH_NONE, "PEQ_WIDTH_BW_HZ": fa.WIDTH_BW_HZ, "PEQ_WIDTH_Q": fa.WIDTH_Q,
+    "PEQ_WIDTH_BW_OCT": fa.WIDTH_BW_OCT, "PEQ_WIDTH_SLOPE": fa.WIDTH_SLOPE,
+    "PEQ_ENCODING_UTF8": fa.ENCODING_UTF8, "PEQ_ENCODING_UTF16": fa.ENCODING_UTF16,
+    "PEQ_ENCODING_WINDOWS_1252": fa.ENCODING_WINDOWS_1252,
+    "PEQ_FORMAT_FILTER_LIST": fa.FORMAT_FILTER_LIST, "PEQ_FORMAT_JSON": fa.FORMAT_JSON,
 }
 
 STRUCTS = {"peq_band": _api.Band, "peq_settings": _api.Settings, "peq_biquad": _api.Biquad,
-           "peq_result": _api.Result}
+           "peq_result": _api.Result, "peq_doc_band": fa.DocBand, "peq_document": fa.Document}
+
+
+def header_text():
+    return open(HEADER).read() + open(FORMAT_HEADER).read()
 
 
 def header_enum_values():
-    text = open(HEADER).read()
+    text = header_text()
     return {name: int(value) for name, value in
             re.findall(r"\b(PEQ_[A-Z0-9_]+)\s*=\s*(-?\d+)", text)}
 
@@ -46,7 +61,7 @@ def test_constant_equals_the_header(name):
 
 
 def test_struct_fields_are_those_of_the_header():
-    text = open(HEADER).read()
+    text = header_text()
     for c_name, mirror in STRUCTS.items():
         body = re.search(r"typedef struct %s \{(.*?)\} %s;" % (c_name, c_name), text, re.S).group(1)
         body = re.sub(r"/\*.*?\*/", "", body, flags=re.S)
@@ -64,7 +79,7 @@ def c_layout(tmp_path):
     cc = shutil.which("cc") or shutil.which("gcc")
     assert cc, "a C compiler is needed to check the layouts"
     lines = ['#include <stdio.h>', '#include <stddef.h>', '#include "peq/peq.h"',
-             "int main(void) {"]
+             '#include "peq/peq_format.h"', "int main(void) {"]
     for c_name, mirror in STRUCTS.items():
         lines.append('printf("%s size %%zu\\n", sizeof(%s));' % (c_name, c_name))
         for field, _ in mirror._fields_:

@@ -77,8 +77,7 @@ bool filter_fields(const peq_doc_band& b, std::string& fields, std::string& reas
             return true;
         case PEQ_KIND_LOW_SHELF1:
         case PEQ_KIND_HIGH_SHELF1:
-            reason = std::string("the filter-list format has no code for a ") + kind_label(b.kind) +
-                     " (write --json instead)";
+            reason = std::string("the filter-list format has no code for a ") + kind_label(b.kind);
             return false;
         default:
             reason = "kind " + std::to_string(b.kind) + " is not a band kind";
@@ -94,7 +93,7 @@ bool filter_fields(const peq_doc_band& b, std::string& fields, std::string& reas
 bool write_filter_list(const peq_document& doc, const std::vector<std::string>* header,
                        std::string& out, std::string& message) {
     if (doc.band_count < 0 || doc.band_count > PEQ_DOC_BANDS_MAX) {
-        message = "--filter-list: " + std::to_string(doc.band_count) +
+        message = std::to_string(doc.band_count) +
                   " bands: a document holds 0 to " + std::to_string(PEQ_DOC_BANDS_MAX);
         return false;
     }
@@ -116,7 +115,7 @@ bool write_filter_list(const peq_document& doc, const std::vector<std::string>* 
         std::string fields;
         std::string reason;
         if (!filter_fields(doc.bands[k], fields, reason)) {
-            message = "--filter-list: " + band_label(k, doc.bands[k]) + ": " + reason;
+            message = band_label(k, doc.bands[k]) + ": " + reason;
             out.clear();
             return false;
         }

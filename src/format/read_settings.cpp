@@ -57,13 +57,13 @@ std::string document_notes(const peq_document& doc) {
         }
         std::string more = n > kShown ? " and " + std::to_string(n - kShown) + " more" : "";
         bool one = n == 1;
-        out += "input: " + std::to_string(n) + (one ? " line" : " lines") + " that " +
+        out += std::to_string(n) + (one ? " line" : " lines") + " that " +
                (one ? "is" : "are") + " not a filter or Preamp line skipped (" +
                (one ? "line " : "lines ") + shown + more + ")";
     }
     if (doc.encoding == PEQ_ENCODING_WINDOWS_1252) {
         if (!out.empty()) out += "\n";
-        out += "input: not UTF-8 or UTF-16, read as Windows-1252";
+        out += "not UTF-8 or UTF-16, read as Windows-1252";
     }
     return out;
 }

@@ -1,4 +1,5 @@
-"""The JSON `type` names of the kinds above today's three and the keys each
+"""The model of the library's JSON reader (see sources_model.py): the JSON
+`type` names of the kinds above today's three and the keys each
 takes:
 
     lowshelf, highshelf     freq_hz (midpoint), gain_db, and at most one of
@@ -9,7 +10,7 @@ takes:
     lowshelf1, highshelf1   freq_hz (midpoint), gain_db
 """
 
-from .settings import (AllPass, BandPass, HighPass1, HighShelf, HighShelf1, LowPass1, LowShelf,
+from peq.settings import (AllPass, BandPass, HighPass1, HighShelf, HighShelf1, LowPass1, LowShelf,
                        LowShelf1, Notch)
 
 _CLASSES = {cls.kind: cls for cls in (LowShelf, HighShelf, Notch, BandPass, AllPass, LowPass1,

@@ -1,4 +1,6 @@
-"""The filter-list codes of the kinds above today's three, and how one such
+"""The model of the library's filter-list reader (the command line's reader
+before it read through the library), kept for the differential test: the
+filter-list codes of the kinds above today's three, and how one such
 filter's fields become a band.
 
 The codes and their defaults are those of the common filter-list text
@@ -28,7 +30,7 @@ Conventions, as the format defines them:
 
 import math
 
-from .settings import (DEFAULT_Q, AllPass, BandPass, HighPass1, HighShelf, LowPass1, LowShelf,
+from peq.settings import (DEFAULT_Q, AllPass, BandPass, HighPass1, HighShelf, LowPass1, LowShelf,
                        Notch)
 
 # The codes of this module and the names they are refused by elsewhere.
