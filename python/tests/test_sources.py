@@ -187,3 +187,13 @@ def test_khz_and_decimal_comma(line, band):
 
 def test_preamp_with_a_decimal_comma():
     assert parse_filter_list("Preamp: -6,5 dB\nFilter 1: ON HP Fc 20 Hz\n").gain_db == -6.5
+
+
+def test_each_text_reader_reads_its_own_form():
+    # The library chooses the form by content; the text readers choose it
+    # themselves: a filter list whose first line starts with '{' skips that
+    # line, and text given as JSON is refused as JSON.
+    src = parse_filter_list("{ a note\nFilter 1: ON PK Fc 100 Hz Gain 1 dB Q 1\n")
+    assert (src.kind, src.skipped, src.bands) == ("filter list", [1], [Peaking(100.0, 1.0, q=1.0)])
+    with pytest.raises(InputError, match="^line 1: JSON error: Expecting value"):
+        parse_json("Filter 1: ON PK Fc 100 Hz Gain 1 dB Q 1\n")
