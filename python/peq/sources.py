@@ -78,6 +78,10 @@ def quoted_line(text):
 
 
 def _source(lib, doc, data):
+    if doc.band_count > fa.DOC_BANDS_MAX:
+        # A filter list of more bands than a document holds (and the
+        # library designs): refused as the settings check words it.
+        raise InputError(fa.document_settings(lib, doc)[1])
     src = Source("json" if doc.format == fa.FORMAT_JSON else "filter list")
     src.rate, src.level_rule, src.gain_db, src.bands = settings_values(doc)
     src.skipped = list(doc.skipped_lines[:min(doc.skipped_count, fa.DOC_SKIPPED_MAX)])
@@ -97,7 +101,8 @@ def parse_settings(data, name=""):
     by a .json name) or a filter list. Raises InputError with the library's
     refusal."""
     lib = _library.load()
-    doc, message = fa.read_settings(lib, bytes(data), name)
+    data = bytes(data)
+    doc, message = fa.read_settings(lib, data, name)
     if doc is None:
         raise InputError(message)
     return _source(lib, doc, data)

@@ -183,6 +183,12 @@ def compare_read(fmt, data, name=""):
     # The library's notes, with the command line's word before each.
     notes = c_notes(fmt, doc)
     assert [NOTE_PREFIX + n for n in notes.split("\n") if notes] == src.notes()
+    if doc.band_count > fa.DOC_BANDS_MAX:
+        # More bands than a document holds: the command line refuses them
+        # as its settings check did.
+        assert wrapped == ("refused", "%d bands: the library designs at most 16"
+                           % len(src.bands)), data
+        return ("accepted", src, doc)
     assert wrapped[0] == "accepted", (wrapped, data)
     same_source(wrapped[1], src)
     return ("accepted", src, doc)
@@ -220,6 +226,11 @@ def compare_write(fmt, src, doc, header=None):
     s = python_settings(src)
     c_header = None if header is None else "\n".join(header).encode()
     code, out, message = c_write(fmt, doc, c_header)
+    if doc.band_count > fa.DOC_BANDS_MAX:
+        # The model writes any number of bands; a document holds 64.
+        assert (code, message) == (REFUSED, "%d bands: a document holds 0 to %d"
+                                   % (doc.band_count, fa.DOC_BANDS_MAX))
+        return "refused"
     try:
         wrapped = filter_list_writer.to_filter_list(s, header)
     except PeqError as e:
@@ -402,3 +413,13 @@ def test_corner_shelf_beyond_the_double_range_is_refused(fmt):
                        "(use LSC with the shelf's midpoint): "
                        "'Filter 1: ON LS Fc 100 Hz Gain -20000 dB Q 1'")
     assert compare_read(fmt, b"Filter 1: ON HS Fc 100 Hz Gain 20000 dB Q 1\n") == ("refused",)
+
+
+def test_more_bands_than_a_document_holds(fmt):
+    # A filter list of 70 filters: the document counts them all and holds
+    # 64; the settings check refuses the count, as the model's does.
+    data = b"Filter 1: ON PK Fc 100 Hz Gain 1 dB Q 1\n" * 70
+    outcome = compare_read(fmt, data)
+    assert outcome[0] == "accepted" and outcome[2].band_count == 70
+    assert compare_settings(fmt, outcome[1], outcome[2]) == "refused"
+    assert compare_write(fmt, outcome[1], outcome[2]) == "refused"

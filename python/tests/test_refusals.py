@@ -33,6 +33,8 @@ REFUSED = [
     ("denormal_octaves", "Filter 1: ON PK Fc 1000 Hz Gain 3 dB BW Oct 5e-324\n", [],
      "bandwidth 4.94066e-324 octaves is too narrow"),
     ("many_bands_json", json_bands(10000), [], "10000 bands: the library designs at most 16"),
+    ("many_bands_list", "Filter 1: ON PK Fc 100 Hz Gain 1 dB Q 1\n" * 70, [],
+     "70 bands: the library designs at most 16"),
     ("duplicate_key", '{"bands": [],\n "bands": []}', [], "line 2: key 'bands' given twice"),
     ("long_line_text", "Filter 1: ON PK Fc 1 Hz Gain 1 dB Q x" + "y" * 100000 + "\n", [],
      "Q: 'x"),
