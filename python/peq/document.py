@@ -82,8 +82,8 @@ def _width(band):
 
 def document_of(settings):
     """The peq_document of a peq.Settings: its rate, level rule and gain
-    given, every band's width in the form it was given, line 0 (a band of
-    no file). Raises SettingsError naming the band for a value that is not a
+    given, every band's width in the form it was given; format JSON,
+    encoding UTF-8 and line 0 (a document of no file). Raises SettingsError naming the band for a value that is not a
     number or a band that has no document form (a peaking band given two
     widths, a shelf given both a Q and a slope), and for more bands than a
     document holds."""
