@@ -268,12 +268,12 @@ def check(w, name, s, doc, origin=None, c_name=None):
         assert quantisation_near_threshold(m), (name, notes, m.notes())
         FLIPS.append(name)
         return True
-    header_args = {} if c_name is None else {"name": c_name}
     code, text, message = w.write(OUTPUT_C_HEADER, doc, r,
                                   None if c_name is None else c_name.encode(),
                                   None if origin is None else origin.encode())
     assert code == OK, message
-    assert text.decode("utf-8") == model.to_c_header(m, origin=origin, **header_args), name
+    want = model.to_c_header(m, "peq_coef" if c_name is None else c_name, origin=origin)
+    assert text.decode("utf-8") == want, name
     code, text, message = w.write(OUTPUT_BIQUADS, doc, r)
     assert (code, text.decode("utf-8")) == (OK, model.to_biquads(m)), name
     code, text, message = w.write(OUTPUT_CSV, doc, r)
