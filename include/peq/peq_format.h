@@ -153,6 +153,59 @@ PEQ_PUBLIC int32_t PEQ_CDECL peq_write_filter_list(const peq_document* doc, cons
                                                    char* out, size_t out_size, size_t* length,
                                                    char* message, size_t message_size);
 
+/* What peq_write_design writes. */
+enum {
+    PEQ_OUTPUT_JSON = 0,     /* everything, machine-readable (peq design --json) */
+    PEQ_OUTPUT_C_HEADER = 1, /* a C array of the word block (--c-header) */
+    PEQ_OUTPUT_BIQUADS = 2,  /* the quantised stages as biquad lines (--biquads) */
+    PEQ_OUTPUT_CSV = 3       /* the curve with the ideal response (--csv) */
+};
+
+/*
+ * Writes a design as one of the command line's outputs (docs/outputs.md
+ * describes each). `doc`: the design's bands as given, its has_rate /
+ * sample_rate, has_level_rule / level_rule and has_gain / gain_db set to what
+ * was designed; `result`: peq_design of the settings peq_document_settings
+ * forms from `doc` (for PEQ_OUTPUT_JSON and PEQ_OUTPUT_CSV with its curve, so
+ * not one of peq_design_without_curve). `name`: the C header's array name
+ * (NULL for "peq_coef"; every character that is not an ASCII letter, digit
+ * or '_' becomes '_', and "peq_" goes in front of one that starts with a
+ * digit); `origin`: the input's name for the C header's first comment line
+ * (NULL or "" for none; a "*" "/" in it is written "* /"). Only the C header
+ * reads them.
+ * Returns PEQ_OK with the text in `out` (NUL-terminated; *length, may be
+ * NULL, its length without the NUL), PEQ_FORMAT_BUFFER_TOO_SMALL (nothing
+ * useful in `out`; *length says how many bytes the text needs, without the
+ * NUL: call with out NULL and out_size 0 to ask), PEQ_FORMAT_REFUSED with
+ * the message (an unknown `output`; a document peq_document_settings
+ * refuses, with its message; a result whose code is not PEQ_OK, whose word
+ * count or band order is not that of the document's bands, or that has no
+ * curve where the output holds it), or PEQ_ERROR_NULL_ARGUMENT (doc or
+ * result NULL, or out NULL with out_size above 0). `message` as in
+ * peq_read_settings. Levels of minus infinity are null in the JSON and an
+ * empty field in the CSV.
+ */
+PEQ_PUBLIC int32_t PEQ_CDECL peq_write_design(int32_t output, const peq_document* doc,
+                                              const peq_result* result, const char* name,
+                                              const char* origin, char* out, size_t out_size,
+                                              size_t* length, char* message, size_t message_size);
+
+/*
+ * The notes on a design, one line each, joined by "\n" (no final newline;
+ * "" when there are none), as the JSON's "notes" lists them: an output gain
+ * that rounds to 0 (the DSP is silent), a saturated output gain, a
+ * departure of the quantised chain from the ideal response above 0.1 dB
+ * between 10 Hz and fs/2 (naming the high-pass stages whose numerator sits
+ * on the top step of its range), a requested gain above the level rule's
+ * ceiling. `doc` and `result` as for peq_write_design; a result of
+ * peq_design_without_curve will do. Returns PEQ_OK, PEQ_FORMAT_REFUSED
+ * (what peq_write_design refuses for them; `out` gets ""),
+ * PEQ_ERROR_NULL_ARGUMENT, or PEQ_FORMAT_BUFFER_TOO_SMALL (out cut at a
+ * character boundary); *length (may be NULL) gets the full length in bytes.
+ */
+PEQ_PUBLIC int32_t PEQ_CDECL peq_design_notes(const peq_document* doc, const peq_result* result,
+                                              char* out, size_t out_size, size_t* length);
+
 #ifdef __cplusplus
 }
 #endif

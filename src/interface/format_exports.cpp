@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "format/design_input.h"
+#include "format/design_notes.h"
+#include "format/design_writers.h"
 #include "format/document_settings.h"
 #include "format/filter_list_writer.h"
 #include "format/read_settings.h"
@@ -114,6 +117,92 @@ PEQ_PUBLIC int32_t PEQ_CDECL peq_write_filter_list(const peq_document* doc, cons
         }
         copy_text(text, out, out_size);
         return PEQ_OK;
+    } catch (...) {
+        return PEQ_ERROR_NO_MEMORY;
+    }
+}
+
+PEQ_PUBLIC int32_t PEQ_CDECL peq_write_design(int32_t output, const peq_document* doc,
+                                              const peq_result* result, const char* name,
+                                              const char* origin, char* out, size_t out_size,
+                                              size_t* length, char* message, size_t message_size) {
+    copy_text(std::string(), message, message_size);
+    if (length) *length = 0;
+    if (doc == nullptr || result == nullptr || (out == nullptr && out_size > 0)) {
+        return PEQ_ERROR_NULL_ARGUMENT;
+    }
+    try {
+        std::string refusal;
+        if (output < PEQ_OUTPUT_JSON || output > PEQ_OUTPUT_CSV) {
+            copy_text("output " + std::to_string(output) +
+                          " is not one the library writes: 0 (JSON), 1 (C header), 2 (biquads), "
+                          "3 (CSV)",
+                      message, message_size);
+            return PEQ_FORMAT_REFUSED;
+        }
+        peq::format::DesignInput in{};
+        if (!peq::format::design_input(*doc, *result, in, refusal)) {
+            copy_text(refusal, message, message_size);
+            return PEQ_FORMAT_REFUSED;
+        }
+        if (output == PEQ_OUTPUT_JSON || output == PEQ_OUTPUT_CSV) {
+            const peq::format::CurveState curve = peq::format::curve_state(in);
+            const std::string what = output == PEQ_OUTPUT_JSON ? "the JSON" : "the CSV";
+            if (curve == peq::format::CurveState::kNone) {
+                copy_text(what + " holds the curve, and the result has none (a design without "
+                                 "its curve)",
+                          message, message_size);
+                return PEQ_FORMAT_REFUSED;
+            }
+            if (curve == peq::format::CurveState::kOtherRate) {
+                copy_text("the result's curve is not on the frequencies of " +
+                              std::to_string(static_cast<int>(in.settings.sample_rate)) +
+                              " Hz: a design at another rate",
+                          message, message_size);
+                return PEQ_FORMAT_REFUSED;
+            }
+        }
+        std::string text;
+        switch (output) {
+            case PEQ_OUTPUT_JSON: text = peq::format::write_design_json(in); break;
+            case PEQ_OUTPUT_C_HEADER:
+                text = peq::format::write_c_header(in, name ? name : "peq_coef",
+                                                   origin ? origin : "");
+                break;
+            case PEQ_OUTPUT_BIQUADS: text = peq::format::write_biquads(in); break;
+            default: text = peq::format::write_curve_csv(in); break;
+        }
+        if (length) *length = text.size();
+        if (text.size() >= out_size) {
+            copy_text(std::string(), out, out_size);
+            return PEQ_FORMAT_BUFFER_TOO_SMALL;
+        }
+        copy_text(text, out, out_size);
+        return PEQ_OK;
+    } catch (...) {
+        return PEQ_ERROR_NO_MEMORY;
+    }
+}
+
+PEQ_PUBLIC int32_t PEQ_CDECL peq_design_notes(const peq_document* doc, const peq_result* result,
+                                              char* out, size_t out_size, size_t* length) {
+    if (length) *length = 0;
+    if (doc == nullptr || result == nullptr || (out == nullptr && out_size > 0)) {
+        return PEQ_ERROR_NULL_ARGUMENT;
+    }
+    try {
+        copy_text(std::string(), out, out_size);
+        peq::format::DesignInput in{};
+        std::string refusal;
+        if (!peq::format::design_input(*doc, *result, in, refusal)) return PEQ_FORMAT_REFUSED;
+        std::string notes;
+        for (const std::string& line : peq::format::design_notes(in)) {
+            if (!notes.empty()) notes += "\n";
+            notes += line;
+        }
+        if (length) *length = notes.size();
+        if (copy_text(notes, out, out_size)) return PEQ_OK;
+        return PEQ_FORMAT_BUFFER_TOO_SMALL;
     } catch (...) {
         return PEQ_ERROR_NO_MEMORY;
     }
