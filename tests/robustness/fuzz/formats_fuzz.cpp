@@ -4,8 +4,11 @@
 // list, or JSON by its leading '{') and under a ".json" name. Each document
 // read goes on through the notes, peq_document_settings at a rate taken from
 // the input (one of the four, or the document's own), peq_design of the
-// settings when they form, and peq_write_filter_list, whose text is read
-// back. The target checks what peq_format.h promises:
+// settings when they form (once per input), peq_write_design of its outputs
+// and peq_design_notes of that design (refused or not; one input in four),
+// and
+// peq_write_filter_list, whose text is read back. The target checks what
+// peq_format.h promises:
 //   - every message and text is NUL-terminated within its buffer, "" on
 //     success and not empty on a refusal; a buffer too small gets the same
 //     text cut at a character boundary;
@@ -20,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "format/filter_codes.h"
 #include "format/filter_params.h"
@@ -186,6 +190,72 @@ void check_notes(const peq_document& doc, const uint8_t* data, size_t size) {
     require(static_cast<unsigned char>(notes[room]) == kUnwritten, "the notes write past their buffer");
 }
 
+// The design's outputs (and one output number that is none), and its
+// notes: a design the library refused is refused with a message. The JSON
+// and the CSV, which hold the 4096-point curve, cost some milliseconds each:
+// the input chooses one of them.
+void check_design_texts(const peq_document& doc, const peq_result& result, const uint8_t* data,
+                        size_t size) {
+    static char message[kMessageBytes];
+    static std::vector<char> text;
+    bool json = size > 0 && (data[0] & 1) != 0;
+    const int32_t outputs[] = {json ? PEQ_OUTPUT_JSON : PEQ_OUTPUT_CSV, PEQ_OUTPUT_C_HEADER,
+                               PEQ_OUTPUT_BIQUADS, PEQ_OUTPUT_CSV + 1};
+    for (int32_t output : outputs) {
+        size_t needed = 0;
+        std::memset(message, kUnwritten, sizeof message);
+        int32_t query = peq_write_design(output, &doc, &result, nullptr, nullptr, nullptr, 0, &needed,
+                                         message, sizeof message);
+        require(query == PEQ_FORMAT_BUFFER_TOO_SMALL || query == PEQ_FORMAT_REFUSED,
+                "peq_write_design's size query gives another code");
+        std::string refusal = message_of(query, message, "peq_write_design's size query message");
+        bool known = output <= PEQ_OUTPUT_CSV;
+        if (!known || result.code != PEQ_OK) {
+            require(query == PEQ_FORMAT_REFUSED, "peq_write_design writes a refused design or no output");
+            continue;
+        }
+        if (query == PEQ_FORMAT_REFUSED) continue;
+        require(refusal.empty() && needed > 0, "peq_write_design's size query");
+        text.assign(needed + 2, static_cast<char>(kUnwritten));
+        size_t length = 0;
+        int32_t code = peq_write_design(output, &doc, &result, nullptr, nullptr, text.data(), needed + 1,
+                                        &length, message, sizeof message);
+        require(code == PEQ_OK && message_of(code, message, "peq_write_design's message").empty(),
+                "peq_write_design refuses what it sized");
+        require(length == needed && text_length(text.data(), needed + 1, "a design text's NUL") == needed,
+                "a design text's length is not the size query's");
+        require(static_cast<unsigned char>(text[needed + 1]) == kUnwritten, "a design text written past its buffer");
+        if (output == PEQ_OUTPUT_JSON || output == PEQ_OUTPUT_CSV) continue;
+        size_t short_length = 0;
+        require(peq_write_design(output, &doc, &result, nullptr, nullptr, text.data(), needed, &short_length,
+                                 message, sizeof message) == PEQ_FORMAT_BUFFER_TOO_SMALL &&
+                    short_length == needed,
+                "a buffer without room for a design text's NUL is not refused as too small");
+    }
+
+    static char notes[kTextBytes];
+    size_t length = 0;
+    std::memset(notes, kUnwritten, sizeof notes);
+    int32_t code = peq_design_notes(&doc, &result, notes, sizeof notes, &length);
+    require(code == PEQ_OK || code == PEQ_FORMAT_REFUSED, "peq_design_notes gives another code");
+    size_t n = text_length(notes, sizeof notes, "the design notes' NUL");
+    if (result.code != PEQ_OK) require(code == PEQ_FORMAT_REFUSED, "notes on a refused design");
+    if (code == PEQ_FORMAT_REFUSED) {
+        require(n == 0, "refused design notes are not empty");
+        return;
+    }
+    require(n == length, "the design notes' length");
+    std::string full(notes, n);
+    size_t room = small_size(data, size);
+    std::memset(notes, kUnwritten, room + 1);
+    size_t cut_length = 0;
+    code = peq_design_notes(&doc, &result, notes, room, &cut_length);
+    require(cut_length == length && code == (length < room ? PEQ_OK : PEQ_FORMAT_BUFFER_TOO_SMALL),
+            "the design notes' code or length depends on the buffer");
+    require_cut(notes, room, full, "the design notes cut into a small buffer");
+    require(static_cast<unsigned char>(notes[room]) == kUnwritten, "design notes written past their buffer");
+}
+
 void check_settings(const peq_document& doc, const uint8_t* data, size_t size) {
     static peq_settings settings;
     static char message[kMessageBytes];
@@ -216,16 +286,22 @@ void check_settings(const peq_document& doc, const uint8_t* data, size_t size) {
     }
     int32_t designed = peq_design(ws, &settings, &result);
     require(designed == result.code, "peq_design's code is not its result's");
+    // The texts cost ten times what the reading does: one input in four
+    // (by its length) writes them, so that the run stays at the readers.
+    if (size % 4 == 0) check_design_texts(copy, result, data, size);
 }
 
-void check_document(const peq_document& doc, const uint8_t* data, size_t size) {
+void check_document(const peq_document& doc, const uint8_t* data, size_t size, bool design) {
     require(doc.band_count >= 0 && doc.skipped_count >= 0, "a document with a negative count");
     check_notes(doc, data, size);
-    check_settings(doc, data, size);
+    if (design) check_settings(doc, data, size);
     check_filter_list(doc);
 }
 
-void read_and_check(const uint8_t* data, size_t size, const char* name) {
+// Reads the input under `name` and checks what follows from it; true when
+// it is read. `design`: whether to design the settings formed (once per
+// input: a JSON text gives the same document under either name).
+bool read_and_check(const uint8_t* data, size_t size, const char* name, bool design) {
     static peq_document doc;
     static char message[kMessageBytes];
     const char* bytes = reinterpret_cast<const char*>(data);
@@ -245,13 +321,14 @@ void read_and_check(const uint8_t* data, size_t size, const char* name) {
     require(peq_read_settings(bytes, size, name, &scratch, nullptr, 0) == code,
             "peq_read_settings's code depends on having a message buffer");
 
-    if (code == PEQ_OK) check_document(doc, data, size);
+    if (code == PEQ_OK) check_document(doc, data, size, design);
+    return code == PEQ_OK;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    read_and_check(data, size, nullptr);
-    read_and_check(data, size, "settings.json");
+    bool read = read_and_check(data, size, nullptr, true);
+    read_and_check(data, size, "settings.json", !read);
     return 0;
 }
