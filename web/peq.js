@@ -33,6 +33,8 @@ const FORMAT_BUFFER_TOO_SMALL = -31;
 // Room for a refusal or the notes; longer text is cut by the library at a
 // character boundary.
 const MESSAGE_BYTES = 8192;
+// Room a design text is first written into.
+const DESIGN_TEXT_BYTES = 1 << 20;
 
 // Element types of the module's field table (web/peq_wasm_fields.c).
 const I16 = 1;
@@ -230,8 +232,10 @@ export class Peq {
     try {
       if (strings[0]) m.HEAPU8.set(strings[0], nameAt);
       if (strings[1]) m.HEAPU8.set(strings[1], originAt);
+      // The JSON and the CSV hold the 4096-point curve (about 200 kB): room
+      // for them at once, since writing one costs as much as sizing it.
       return this.writeText('the text', (outAt, size) => m._peq_write_design(output, this.documentAt, this.resultAt,
-        nameAt, originAt, outAt, size, this.lengthAt, this.messageAt, MESSAGE_BYTES));
+        nameAt, originAt, outAt, size, this.lengthAt, this.messageAt, MESSAGE_BYTES), DESIGN_TEXT_BYTES);
     } finally {
       if (nameAt) m._free(nameAt);
       if (originAt) m._free(originAt);
@@ -258,11 +262,11 @@ export class Peq {
 
   // A writer's text by the library's buffer convention: `write(outAt,
   // size)` returns a code, and the length in lengthAt; a text too long for
-  // the buffer is written again into one of its length. { text, bytes (the
-  // UTF-8 as written) } or { message }.
-  writeText(what, write) {
+  // the buffer (`room` bytes) is written again into one of its length.
+  // { text, bytes (the UTF-8 as written) } or { message }.
+  writeText(what, write, room = 4096) {
     const m = this.module;
-    let size = 4096;
+    let size = room;
     for (;;) {
       const outAt = m._malloc(size + 1);
       if (!outAt) return { message: `${what} does not fit in the module's memory` };
