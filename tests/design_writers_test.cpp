@@ -171,8 +171,9 @@ TEST(DesignWriters, RefusalsSayWhy) {
     // The same bands designed at 44100 Hz: the curve is another rate's.
     auto other = design(std::string("{\"rate\": 44100, \"gain_db\": -2, \"bands\": [") +
                         "{\"type\": \"highpass\", \"freq_hz\": 1000, \"q\": 0.7071}," +
-                        "{\"type\": \"peaking\", \"freq_hz\": 3000, \"gain_db\": 4, \"q\": 2}," +
-                        "{\"type\": \"peaking\", \"freq_hz\": 200, \"gain_db\": -3, \"bw_oct\": 1}]}");
+                        "{\"type\": \"peaking\", \"freq_hz\": 3000, \"gain_db\": 4, " +
+                        "\"q\": 2}, {\"type\": \"peaking\", \"freq_hz\": 200, " +
+                        "\"gain_db\": -3, \"bw_oct\": 1}]}");
     Written w = write(PEQ_OUTPUT_CSV, *d, nullptr, nullptr, other->result.get());
     EXPECT_EQ(w.code, PEQ_FORMAT_REFUSED);
     EXPECT_EQ(w.message,
@@ -238,22 +239,23 @@ TEST(DesignWriters, CHeaderNameAndOrigin) {
         const char* name;
         const char* origin;
         const char* ident;
-        const char* first_line;
+        const char* from;  // the first line's end
     } cases[] = {
-        {nullptr, nullptr, "peq_coef", "/* DSP word block of a parametric equaliser, made by peq design."},
-        {"eq-left.v2", "", "eq_left_v2", "/* DSP word block of a parametric equaliser, made by peq design."},
+        {nullptr, nullptr, "peq_coef", "."},
+        {"eq-left.v2", "", "eq_left_v2", "."},
         // One '_' per character, not per byte: 'ä' is two bytes.
-        {"2 b\xc3\xa4nder", "room/*x*/.txt", "peq_2_b_nder",
-         "/* DSP word block of a parametric equaliser, made by peq design from room/*x* /.txt."},
-        {"", "in.txt", "peq_", "/* DSP word block of a parametric equaliser, made by peq design from in.txt."},
+        {"2 b\xc3\xa4nder", "room/*x*/.txt", "peq_2_b_nder", " from room/*x* /.txt."},
+        {"", "in.txt", "peq_", " from in.txt."},
         // A byte that is not UTF-8 stands for itself.
-        {"a\xff", nullptr, "a_", "/* DSP word block of a parametric equaliser, made by peq design."},
+        {"a\xff", nullptr, "a_", "."},
     };
     for (const auto& c : cases) {
         Written w = write(PEQ_OUTPUT_C_HEADER, *d, c.name, c.origin);
         ASSERT_EQ(w.code, PEQ_OK) << w.message;
         std::vector<std::string> lines = lines_of(w.text);
-        EXPECT_EQ(lines[0], c.first_line);
+        EXPECT_EQ(lines[0],
+                  std::string("/* DSP word block of a parametric equaliser, made by peq design") +
+                      c.from);
         std::string upper = c.ident;
         for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
         EXPECT_NE(w.text.find("#ifndef " + upper + "_H\n#define " + upper + "_H\n"),
@@ -375,7 +377,8 @@ TEST(DesignWriters, JsonHoldsTheResultAsItIs) {
     // One space of indent per level.
     EXPECT_EQ(w.text.substr(0, 58),
               "{\n \"settings\": {\n  \"rate\": 48000,\n  \"level_rule\": \"keep\",\n");
-    EXPECT_NE(w.text.find("\n  \"bands\": [\n   {\n    \"type\": \"bandpass\",\n    \"freq_hz\": 300.0,\n"),
+    EXPECT_NE(w.text.find("\n  \"bands\": [\n   {\n    \"type\": \"bandpass\",\n"
+                          "    \"freq_hz\": 300.0,\n"),
               std::string::npos);
     Text text(w.text.begin(), w.text.end());
     JsonValue doc;
@@ -396,7 +399,8 @@ TEST(DesignWriters, JsonHoldsTheResultAsItIs) {
     ASSERT_EQ(bands.items.size(), 3u);
     EXPECT_EQ(member(bands.items[0], U"q").as_double(), 1.0);
     EXPECT_EQ(member(bands.items[2], U"bw_oct").as_double(), 1.0);
-    EXPECT_EQ(member(bands.items[2], U"bandwidth_hz_used").as_double(), d->settings.bands[2].bw_hz);
+    EXPECT_EQ(member(bands.items[2], U"bandwidth_hz_used").as_double(),
+              d->settings.bands[2].bw_hz);
     const JsonValue& stages = member(doc, U"stages");
     ASSERT_EQ(stages.items.size(), 3u);
     for (int s = 0; s < 3; ++s) {
@@ -424,6 +428,17 @@ TEST(DesignWriters, JsonHoldsTheResultAsItIs) {
     EXPECT_EQ(member(doc, U"words_hex").items.size(), 33u);
     EXPECT_EQ(member(doc, U"notes").items.size(), 0u);
     EXPECT_EQ(w.text.back(), '\n');
+    // The document keeps no integers: a JSON input's whole numbers are
+    // written as doubles, the rate as a whole number.
+    auto whole = design("{\"rate\": 96000, \"gain_db\": -1, \"bands\": [{\"type\": \"peaking\", "
+                        "\"freq_hz\": 1000, \"gain_db\": 3, \"q\": 2}]}");
+    Written v = write(PEQ_OUTPUT_JSON, *whole);
+    EXPECT_NE(v.text.find("  \"rate\": 96000,\n  \"level_rule\": \"keep\",\n"
+                          "  \"rescale_mode\": 1,\n  \"gain_db\": -1.0,\n"),
+              std::string::npos);
+    EXPECT_NE(v.text.find("    \"freq_hz\": 1000.0,\n    \"gain_db\": 3.0,\n    \"q\": 2.0,\n"
+                          "    \"bandwidth_hz_used\": 500.0\n"),
+              std::string::npos);
 }
 
 TEST(DesignNotes, EachNoteWhenItsConditionHolds) {
@@ -438,7 +453,8 @@ TEST(DesignNotes, EachNoteWhenItsConditionHolds) {
         // Normalising a chain 70 dB down needs more than the output gain's
         // top, 32 - 2^-18 (+30.1030 dB).
         {"{\"level_rule\": \"normalise\", \"bands\": [{\"type\": \"lowpass\", \"freq_hz\": 100}, "
-         "{\"type\": \"lowpass\", \"freq_hz\": 100}, {\"type\": \"bandpass\", \"freq_hz\": 10000, \"q\": 9}]}",
+         "{\"type\": \"lowpass\", \"freq_hz\": 100}, "
+         "{\"type\": \"bandpass\", \"freq_hz\": 10000, \"q\": 9}]}",
          "output gain saturated: the DSP runs 31.999996 (+30.1030 dB), the limit of its range; the "
          "chain is "},
         // A 22 Hz high-pass: b0 and b2 round to the top step, so the

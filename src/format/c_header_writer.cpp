@@ -48,7 +48,8 @@ std::string write_c_header(const DesignInput& in, const std::string& name,
                     format_db(r.rescaling_db) + ", output gain " +
                     percent("%.8f", r.output_gain) + " (" + format_db(output_gain_db(r)) + ")" +
                     (r.output_saturated ? ", saturated" : "") + ".");
-    lines.push_back(" * Layout: word 0 the stage count; per stage b0 b1 b2 a1 a2, each 32 bits, high");
+    lines.push_back(
+        " * Layout: word 0 the stage count; per stage b0 b1 b2 a1 a2, each 32 bits, high");
     lines.push_back(" * half first (b0, b2, a2 Q31; b1, a1 Q30; a1 and a2 not negated); then the");
     lines.push_back(" * output gain in Q26. */");
     lines.push_back("#ifndef " + up + "_H");

@@ -15,7 +15,9 @@ namespace {
 
 // An empty field where the JSON writes null: a level of minus infinity (a
 // high-pass at 0 Hz, a silent chain) or an undefined one.
-std::string field(double value) { return std::isfinite(value) ? repr_double(value) : std::string(); }
+std::string field(double value) {
+    return std::isfinite(value) ? repr_double(value) : std::string();
+}
 
 struct IdealCurves {
     CurveScratch scratch;

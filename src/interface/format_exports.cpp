@@ -30,6 +30,18 @@ bool copy_text(const std::string& text, char* out, size_t out_size) {
     return fits;
 }
 
+// A writer's whole text into out, or PEQ_FORMAT_BUFFER_TOO_SMALL with out
+// "" (when it has room for that); *length gets the text's length either way.
+int32_t put_output(const std::string& text, char* out, size_t out_size, size_t* length) {
+    if (length) *length = text.size();
+    if (text.size() >= out_size) {
+        copy_text(std::string(), out, out_size);
+        return PEQ_FORMAT_BUFFER_TOO_SMALL;
+    }
+    copy_text(text, out, out_size);
+    return PEQ_OK;
+}
+
 }  // namespace
 
 extern "C" {
@@ -110,13 +122,7 @@ PEQ_PUBLIC int32_t PEQ_CDECL peq_write_filter_list(const peq_document* doc, cons
             copy_text(refusal, message, message_size);
             return PEQ_FORMAT_REFUSED;
         }
-        if (length) *length = text.size();
-        if (text.size() >= out_size) {
-            copy_text(std::string(), out, out_size);
-            return PEQ_FORMAT_BUFFER_TOO_SMALL;
-        }
-        copy_text(text, out, out_size);
-        return PEQ_OK;
+        return put_output(text, out, out_size, length);
     } catch (...) {
         return PEQ_ERROR_NO_MEMORY;
     }
@@ -172,13 +178,7 @@ PEQ_PUBLIC int32_t PEQ_CDECL peq_write_design(int32_t output, const peq_document
             case PEQ_OUTPUT_BIQUADS: text = peq::format::write_biquads(in); break;
             default: text = peq::format::write_curve_csv(in); break;
         }
-        if (length) *length = text.size();
-        if (text.size() >= out_size) {
-            copy_text(std::string(), out, out_size);
-            return PEQ_FORMAT_BUFFER_TOO_SMALL;
-        }
-        copy_text(text, out, out_size);
-        return PEQ_OK;
+        return put_output(text, out, out_size, length);
     } catch (...) {
         return PEQ_ERROR_NO_MEMORY;
     }
