@@ -278,8 +278,8 @@ test('the module reads, forms and writes every file of the format corpus as the 
   t.diagnostic(`${count.files} files: ${count.accepted} read (${byEncoding[0]} UTF-8, ${byEncoding[1]} UTF-16, ` +
     `${byEncoding[2]} Windows-1252), ${count.refused} refused; settings formed at the document's rate in ` +
     `${formed.own}, at ${RATES.map((r) => `${r} Hz in ${formed[r]}`).join(', ')}; filter lists written ` +
-    `${count.listed}, refused ${count.listRefused}; identical in ${count.identical}, but for ${count.near} ` +
-    `doubles of math functions up to ${count.nearUlps} ulp apart`);
+    `${count.listed}, refused ${count.listRefused}; identical in ${count.identical}` +
+    (count.near ? `, but for ${count.near} math-function doubles up to ${count.nearUlps} ulp apart` : ''));
   assert.ok(count.accepted > 100 && count.refused > 100 && byEncoding.every((n) => n > 10), JSON.stringify(count));
   assert.deepEqual(reported, [], `${count.files - count.identical} files differ`);
 });

@@ -14,9 +14,12 @@
 //     text cut at a character boundary;
 //   - a size query gives the length the write then writes, and a buffer one
 //     byte short is refused as too small;
+//   - a C header under an array name and origin from the input names its
+//     array by a C identifier, and its first comment ends where it should;
 //   - a written filter list reads back to the same bands: the kinds, and
 //     every double bit for bit (the writer gives the fewest digits that read
 //     back), each width in the form the writer puts it in.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -190,6 +193,48 @@ void check_notes(const peq_document& doc, const uint8_t* data, size_t size) {
     require(static_cast<unsigned char>(notes[room]) == kUnwritten, "the notes write past their buffer");
 }
 
+// The C header under an array name and an origin taken from the input:
+// the name becomes a C identifier, and nothing in the origin ends the
+// header's first comment early.
+void check_c_header_names(const peq_document& doc, const peq_result& result, const uint8_t* data,
+                          size_t size) {
+    auto piece = [&](size_t from, size_t n) {
+        std::string out(reinterpret_cast<const char*>(data) + std::min(from, size),
+                        std::min(n, size - std::min(from, size)));
+        for (char& c : out) {
+            if (c == '\0') c = '*';
+        }
+        return out;
+    };
+    const std::string name = piece(0, 24);
+    const std::string origin = piece(size / 2, 48);
+    size_t needed = 0;
+    static char message[kMessageBytes];
+    int32_t query = peq_write_design(PEQ_OUTPUT_C_HEADER, &doc, &result, name.c_str(), origin.c_str(),
+                                     nullptr, 0, &needed, message, sizeof message);
+    require(query == PEQ_FORMAT_BUFFER_TOO_SMALL, "a C header under another name is refused");
+    std::vector<char> text(needed + 1);
+    require(peq_write_design(PEQ_OUTPUT_C_HEADER, &doc, &result, name.c_str(), origin.c_str(), text.data(),
+                             text.size(), &needed, message, sizeof message) == PEQ_OK,
+            "a C header under another name is not written");
+    const std::string header(text.data(), needed);
+    size_t close = header.find("*/");
+    require(close != std::string::npos && header.compare(close, 11, "*/\n#ifndef ") == 0,
+            "the C header's first comment ends early");
+    const std::string lead = "static const int16_t ";
+    size_t at = header.find(lead);
+    require(at != std::string::npos, "the C header has no array");
+    at += lead.size();
+    size_t end = header.find('[', at);
+    require(end != std::string::npos && end > at, "the C header's array has no name");
+    for (size_t i = at; i < end; ++i) {
+        char c = header[i];
+        bool ident = c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                     (i > at && c >= '0' && c <= '9');
+        require(ident, "the C header's array name is not a C identifier");
+    }
+}
+
 // The design's outputs (and one output number that is none), and its
 // notes: a design the library refused is refused with a message. The JSON
 // and the CSV, which hold the 4096-point curve, cost some milliseconds each:
@@ -232,6 +277,8 @@ void check_design_texts(const peq_document& doc, const peq_result& result, const
                     short_length == needed,
                 "a buffer without room for a design text's NUL is not refused as too small");
     }
+
+    if (result.code == PEQ_OK) check_c_header_names(doc, result, data, size);
 
     static char notes[kTextBytes];
     size_t length = 0;
