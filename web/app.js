@@ -1,7 +1,7 @@
 // The page: loads the library's module, keeps one state object, and turns
 // the user's input into changes of that state followed by a redraw.
 import { decodeAddress, encodeAddress } from './address.js';
-import { BANDS_MAX, KIND, loadPeq } from './peq.js';
+import { BANDS_MAX, KIND, OUTPUT, loadPeq } from './peq.js';
 import { dbOfY, freqOfX, handleAt, handlePosition, xOfFreq, yOfDb } from './plot.js';
 import { plotAxes, render } from './render.js';
 import {
@@ -280,6 +280,36 @@ els.downloadFilterList.addEventListener('click', () => {
   link.click();
   setTimeout(() => URL.revokeObjectURL(link.href), 10000);
 });
+
+// The design's texts, each written by the library (peq_write_design) for
+// the design on screen: [button, output, file name, what the message calls it].
+const DESIGN_FILES = [
+  ['download-json', OUTPUT.JSON, 'peq_design.json', 'JSON', 'application/json'],
+  ['download-c-header', OUTPUT.C_HEADER, 'peq_coef.h', 'C header', 'text/x-c'],
+  ['download-biquads', OUTPUT.BIQUADS, 'peq_biquads.txt', 'biquad text', 'text/plain'],
+  ['download-csv', OUTPUT.CSV, 'peq_curve.csv', 'CSV', 'text/csv'],
+];
+
+function saveFile(bytes, name, type) {
+  const link = document.createElement('a');
+  link.href = URL.createObjectURL(new Blob([bytes], { type }));
+  link.download = name;
+  link.click();
+  setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+}
+
+for (const [id, output, name, what, type] of DESIGN_FILES) {
+  $(id).addEventListener('click', () => {
+    if (!state.result) return;
+    const written = peq.writeDesign(output, shownDesign());
+    if (written.message) {
+      state.fileMessage = `No ${what}: ${written.message}.`;
+      redraw();
+      return;
+    }
+    saveFile(written.bytes, name, type);
+  });
+}
 
 // ---- the word block ----
 els.copy.addEventListener('click', async () => {

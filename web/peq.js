@@ -11,6 +11,7 @@
 //   const c = peq.bandCurves(48000, 1);     // that design unquantised: c.ideal_db, c.band_db[k]
 //   const file = peq.readSettings(bytes, 'room.txt', 48000);  // { settings, notes } or { message }
 //   const list = peq.writeFilterList(settings);               // { text } or { message }
+//   const json = peq.writeDesign(OUTPUT.JSON, settings);      // { text } or { message }
 import createPeqModule from './peq_wasm.js';
 
 // Band kinds and level rules, as peq.h numbers them; the kinds are checked
@@ -20,6 +21,8 @@ export const KIND = Object.freeze({
   LOWPASS1: 8, HIGHPASS1: 9, LOW_SHELF1: 10, HIGH_SHELF1: 11,
 });
 export const LEVEL = Object.freeze({ NORMALISE: 0, KEEP_PEAK: 1 });
+// The design's texts peq_write_design writes (peq_format.h, PEQ_OUTPUT_*).
+export const OUTPUT = Object.freeze({ JSON: 0, C_HEADER: 1, BIQUADS: 2, CSV: 3 });
 export const OK = 0;
 export const BANDS_MAX = 16;
 // How a document band's width is given (peq_format.h, PEQ_WIDTH_*).
@@ -30,6 +33,8 @@ const FORMAT_BUFFER_TOO_SMALL = -31;
 // Room for a refusal or the notes; longer text is cut by the library at a
 // character boundary.
 const MESSAGE_BYTES = 8192;
+// Room a design text is first written into.
+const DESIGN_TEXT_BYTES = 1 << 20;
 
 // Element types of the module's field table (web/peq_wasm_fields.c).
 const I16 = 1;
@@ -198,6 +203,49 @@ export class Peq {
   // Hz, the others' Q.
   writeFilterList(settings, header = null) {
     const m = this.module;
+    this.writeDocument(settings);
+    const headerBytes = header === null ? null : new TextEncoder().encode(`${header}\0`);
+    const headerAt = headerBytes ? m._malloc(headerBytes.length) : 0;
+    if (headerBytes) m.HEAPU8.set(headerBytes, headerAt);
+    try {
+      return this.writeText('the filter list', (outAt, size) => m._peq_write_filter_list(this.documentAt, headerAt,
+        outAt, size, this.lengthAt, this.messageAt, MESSAGE_BYTES));
+    } finally {
+      if (headerAt) m._free(headerAt);
+    }
+  }
+
+  // One of the design's texts (OUTPUT.*: the JSON, the C header, the biquad
+  // lines, the curve's CSV), written by the library (peq_write_design) for
+  // `settings` as writeFilterList takes them: { text } or { message } with
+  // the library's refusal. The settings are designed here, so that the text
+  // is of exactly these settings whatever the latest design() was; `name` is
+  // the C header's array name (null: peq_coef), `origin` the input's name
+  // for its first comment (null: none).
+  writeDesign(output, settings, { name = null, origin = null } = {}) {
+    const m = this.module;
+    this.writeSettings(settings);
+    m._peq_design(this.workspace, this.settingsAt, this.resultAt);
+    this.writeDocument(settings);
+    const strings = [name, origin].map((text) => (text === null ? null : new TextEncoder().encode(`${text}\0`)));
+    const [nameAt, originAt] = strings.map((bytes) => (bytes ? m._malloc(bytes.length) : 0));
+    try {
+      if (strings[0]) m.HEAPU8.set(strings[0], nameAt);
+      if (strings[1]) m.HEAPU8.set(strings[1], originAt);
+      // The JSON and the CSV hold the 4096-point curve (about 200 kB): room
+      // for them at once, since writing one costs as much as sizing it.
+      return this.writeText('the text', (outAt, size) => m._peq_write_design(output, this.documentAt, this.resultAt,
+        nameAt, originAt, outAt, size, this.lengthAt, this.messageAt, MESSAGE_BYTES), DESIGN_TEXT_BYTES);
+    } finally {
+      if (nameAt) m._free(nameAt);
+      if (originAt) m._free(originAt);
+    }
+  }
+
+  // `settings` as the document the writers take: the bands in the form
+  // each kind reads (a peaking band's bandwidth in Hz, the others' Q, no
+  // width for the first-order kinds), with the rate, level rule and gain.
+  writeDocument(settings) {
     const kinds = new Map(this.kinds.map((info) => [info.kind, info]));
     const bands = (settings.bands ?? []).map((band) => {
       const reads = kinds.get(band.kind) ?? {};
@@ -205,32 +253,35 @@ export class Peq {
       return { kind: band.kind, freq_hz: band.freq_hz, gain_db: reads.gain_db ? band.gain_db : 0,
         width_form: width[0], width: width[1] };
     });
-    m.HEAPU8.fill(0, this.documentAt, this.documentAt + this.documentSize);
+    this.module.HEAPU8.fill(0, this.documentAt, this.documentAt + this.documentSize);
     this.writeStruct(this.documentAt, this.documentMembers, {
       has_rate: 1, sample_rate: settings.sample_rate, has_level_rule: 1, level_rule: settings.level_rule,
       has_gain: 1, gain_db: settings.gain_db, band_count: bands.length,
     }, this.docBandMembers, bands);
-    const headerBytes = header === null ? null : new TextEncoder().encode(`${header}\0`);
-    const headerAt = headerBytes ? m._malloc(headerBytes.length) : 0;
-    if (headerBytes) m.HEAPU8.set(headerBytes, headerAt);
-    try {
-      let size = 4096;
-      for (;;) {
-        const outAt = m._malloc(size + 1);
-        if (!outAt) return { message: 'the filter list does not fit in the module\'s memory' };
-        try {
-          const code = m._peq_write_filter_list(this.documentAt, headerAt, outAt, size + 1, this.lengthAt,
-            this.messageAt, MESSAGE_BYTES);
-          const length = m.HEAP32[this.lengthAt >> 2] >>> 0;
-          if (code === OK) return { text: new TextDecoder().decode(m.HEAPU8.slice(outAt, outAt + length)) };
-          if (code !== FORMAT_BUFFER_TOO_SMALL) return { message: this.formatMessage(code) };
-          size = length;
-        } finally {
-          m._free(outAt);
+  }
+
+  // A writer's text by the library's buffer convention: `write(outAt,
+  // size)` returns a code, and the length in lengthAt; a text too long for
+  // the buffer (`room` bytes) is written again into one of its length.
+  // { text, bytes (the UTF-8 as written) } or { message }.
+  writeText(what, write, room = 4096) {
+    const m = this.module;
+    let size = room;
+    for (;;) {
+      const outAt = m._malloc(size + 1);
+      if (!outAt) return { message: `${what} does not fit in the module's memory` };
+      try {
+        const code = write(outAt, size + 1);
+        const length = m.HEAP32[this.lengthAt >> 2] >>> 0;
+        if (code === OK) {
+          const bytes = m.HEAPU8.slice(outAt, outAt + length);
+          return { text: new TextDecoder().decode(bytes), bytes };
         }
+        if (code !== FORMAT_BUFFER_TOO_SMALL) return { message: this.formatMessage(code) };
+        size = length;
+      } finally {
+        m._free(outAt);
       }
-    } finally {
-      if (headerAt) m._free(headerAt);
     }
   }
 

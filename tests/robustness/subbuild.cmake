@@ -4,7 +4,7 @@
 #   -DCONFIGURE_ARGS=  "|"-separated cache settings (compilers, options)
 #   -DFLAGS=           compiler flags for C and C++ (sanitizers)
 #   -DJOBS=            parallel build jobs
-#   -DTARGET=          the one target to build (default: all)
+#   -DTARGET=          the targets to build, "|"-separated (default: all)
 string(REPLACE "|" ";" args "${CONFIGURE_ARGS}")
 execute_process(
   COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${BINARY_DIR} ${args}
@@ -15,7 +15,8 @@ if(NOT rc EQUAL 0)
 endif()
 set(target_args)
 if(TARGET)
-  set(target_args --target ${TARGET})
+  string(REPLACE "|" ";" targets "${TARGET}")
+  set(target_args --target ${targets})
 endif()
 execute_process(
   COMMAND ${CMAKE_COMMAND} --build ${BINARY_DIR} --parallel ${JOBS} ${target_args}

@@ -1,6 +1,6 @@
 # The robustness suite's own targets, defined both in the main build and in
 # the sub-builds that tests/robustness/subbuild/ configures.
-#   PEQ_ROBUSTNESS_FUZZ  ON: only the libFuzzer target (a clang build with
+#   PEQ_ROBUSTNESS_FUZZ  ON: only the libFuzzer targets (a clang build with
 #                        the fuzzer and sanitizer runtimes)
 #   PEQ_ROBUSTNESS_SANITIZED  ON: the build runs under ASan/UBSan, so the
 #                        record churn runs bare under LeakSanitizer instead of
@@ -12,6 +12,10 @@ if(PEQ_ROBUSTNESS_FUZZ)
   target_link_libraries(peq_exports_fuzz PRIVATE peq_core)
   target_compile_options(peq_exports_fuzz PRIVATE -fsanitize=fuzzer)
   target_link_options(peq_exports_fuzz PRIVATE -fsanitize=fuzzer)
+  add_executable(peq_formats_fuzz ${peq_robustness_dir}/fuzz/formats_fuzz.cpp)
+  target_link_libraries(peq_formats_fuzz PRIVATE peq_core)
+  target_compile_options(peq_formats_fuzz PRIVATE -fsanitize=fuzzer)
+  target_link_options(peq_formats_fuzz PRIVATE -fsanitize=fuzzer)
   return()
 endif()
 

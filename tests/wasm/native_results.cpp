@@ -28,6 +28,7 @@
 
 #include "peq/peq.h"
 #include "support/design_draw.h"
+#include "settings_line.h"
 
 namespace {
 
@@ -97,26 +98,6 @@ void put_result(Record& rec, const peq_result& r) {
     rec.put_all(r.curve_db, PEQ_CURVE_LEN);
 }
 
-// One input line as settings; false when it is malformed.
-bool parse_settings(const char* line, peq_settings* s) {
-    *s = peq_settings{};
-    std::istringstream in(line);
-    std::string rate, gain;
-    if (!(in >> rate >> s->level_rule >> gain >> s->band_count)) return false;
-    s->sample_rate = peq_draw::bits_double(std::strtoull(rate.c_str(), nullptr, 16));
-    s->gain_db = peq_draw::bits_double(std::strtoull(gain.c_str(), nullptr, 16));
-    std::string f, g, bw, q;
-    for (peq_band& b : s->bands) {
-        if (!(in >> b.kind)) break;
-        if (!(in >> f >> g >> bw >> q)) return false;
-        b.freq_hz = peq_draw::bits_double(std::strtoull(f.c_str(), nullptr, 16));
-        b.gain_db = peq_draw::bits_double(std::strtoull(g.c_str(), nullptr, 16));
-        b.bw_hz = peq_draw::bits_double(std::strtoull(bw.c_str(), nullptr, 16));
-        b.q = peq_draw::bits_double(std::strtoull(q.c_str(), nullptr, 16));
-    }
-    return true;
-}
-
 bool design_and_write(peq_workspace* ws, peq_result* result, uint64_t seed, const peq_settings& settings) {
     peq_design(ws, &settings, result);
     Record rec;
@@ -156,7 +137,7 @@ int main(int argc, char** argv) {
         std::string line;
         while (ok && std::getline(std::cin, line)) {
             peq_settings settings{};
-            if (!parse_settings(line.c_str(), &settings)) {
+            if (!peq_wasm::parse_settings(line.c_str(), &settings)) {
                 std::fprintf(stderr, "native_results: bad settings line: %s\n", line.c_str());
                 ok = false;
                 break;

@@ -6,6 +6,7 @@
 //
 //   node page.test.mjs <web directory of the wasm build> <native_results>
 //        <chromium> <directory with node_modules/puppeteer-core> <screenshot.png>
+//        <native_design_texts>
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
@@ -16,10 +17,10 @@ import { after, before, test } from 'node:test';
 import { pathToFileURL } from 'node:url';
 
 import { nativeRecords, settingsLine } from '../native_records.mjs';
-import { loadFrom } from '../support.mjs';
+import { Differences, loadFrom, withinTolerance } from '../support.mjs';
 import { serve } from './static_server.mjs';
 
-const [webDir, nativeResults, chromium, driverDir, screenshotPath] = process.argv.slice(2);
+const [webDir, nativeResults, chromium, driverDir, screenshotPath, designTextsProgram] = process.argv.slice(2);
 const puppeteer = createRequire(resolve(driverDir, 'package.json'))('puppeteer-core');
 
 const PEAKING = 0;
@@ -750,4 +751,167 @@ test('a filter list imported gives the native words; a malformed one shows the c
   const noList = await shownMessage(page);
   assert.ok(noList.includes('no code for a first-order low shelf'), noList);
   assert.deepEqual(page.errors, []);
+});
+
+// ---- the design's downloads: the library's JSON, C header, biquads and CSV ----
+
+// The native library's texts for `settings` (native_design_texts): for each
+// output, { code, bytes } (the text, or the refusal).
+function nativeDesignTexts(settings) {
+  const out = execFileSync(designTextsProgram, { input: `${settingsLine(settings)}\n` });
+  const texts = [];
+  let at = 0;
+  while (at < out.length) {
+    const end = out.indexOf(0x0a, at);
+    const [output, code, length] = out.subarray(at, end).toString().split(' ').map(Number);
+    texts[output] = { code, bytes: out.subarray(end + 1, end + 1 + length) };
+    at = end + 1 + length;
+  }
+  return texts;
+}
+
+// A design text of the module against the native one: the same bytes but
+// for numbers that come from the C libraries' math functions (the JSON's and
+// the CSV's levels, designed coefficients and figures), which may differ as
+// wasm_native allows, in dB for a level (a JSON key or a CSV column ending
+// in "db", not compared where both lie below FLOOR_DB), relative otherwise. Every other byte, and every number that is a
+// word, a quantised coefficient or a setting, must agree: those differ by far
+// more than the tolerance when they differ at all. Returns the reasons they
+// differ (none when they agree); the doubles seen go into `diff`.
+const NUMBER = /(-?(?:\d+\.?\d*|\.\d+)(?:[eE][-+]?\d+)?)/;
+function textDifferences(native, wasm, csv, diff) {
+  const a = native.toString().split(NUMBER);
+  const b = wasm.toString().split(NUMBER);
+  if (a.length !== b.length) return [`${a.length >> 1} numbers natively, ${b.length >> 1} in the module`];
+  const columns = csv ? a[0].split('\n')[0].split(',') : [];
+  let key = '';
+  let column = 0;
+  const found = [];
+  for (let i = 0; i < a.length; ++i) {
+    if (i % 2 === 0) {
+      if (a[i] !== b[i]) found.push(`text ${JSON.stringify(a[i])} natively, ${JSON.stringify(b[i])} in the module`);
+      if (csv) {
+        const line = a[i].lastIndexOf('\n');
+        column = line >= 0 ? a[i].slice(line).split(',').length - 1 : column + a[i].split(',').length - 1;
+        key = columns[column] ?? '';
+      } else {
+        const keys = [...a[i].matchAll(/"(\w+)"\s*:/g)];
+        if (keys.length) key = keys[keys.length - 1][1];
+      }
+    } else if (a[i] !== b[i]) {
+      const [x, y] = [Number(a[i]), Number(b[i])];
+      const isDb = /db$/i.test(key);
+      // Below the floor (a notch's zero) a level is rounding noise.
+      const floor = isDb && x < FLOOR_DB && y < FLOOR_DB;
+      if (!floor) diff.note(key, x, y, isDb);
+      if (!floor && !withinTolerance(x, y, isDb)) found.push(`${key}: native ${a[i]}, module ${b[i]}`);
+    } else {
+      diff.noteEqual();
+    }
+    if (found.length >= 5) break;
+  }
+  return found;
+}
+
+// The one file a click on `selector` saves into `directory`.
+async function downloadOf(on, selector, directory) {
+  rmSync(directory, { recursive: true, force: true });
+  const cdp = await on.createCDPSession();
+  await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: directory });
+  await on.click(selector);
+  let written = [];
+  for (let i = 0; i < 100 && written.length === 0; ++i) {
+    await new Promise((done) => setTimeout(done, 50));
+    try { written = readdirSync(directory).filter((name) => !name.endsWith('.crdownload')); } catch { /* not yet */ }
+  }
+  await cdp.detach();
+  assert.equal(written.length, 1, `${selector}: ${written.join(', ')}`);
+  return { name: written[0], bytes: readFileSync(join(directory, written[0])) };
+}
+
+test('each design download equals the native library\'s text for the design on screen, byte for byte', async (t) => {
+  // Several kinds, first-order shelves too (which a filter list cannot
+  // hold), a band switched off and a cut that the level rule keeps.
+  const bands = [
+    [HIGHPASS, 28, 0, 20, 0.707], [LOW_SHELF, 110, 5, 80, 0.7071], [PEAKING, 240, -4, 110, 0.9],
+    [NOTCH, 50, 0, 30, 8], [PEAKING, 1800, 2.5, 1000, 0.707], [HIGH_SHELF1, 6000, -3, 3000, 0.707],
+    [LOW_SHELF1, 300, 1.5, 100, 0.707], [ALLPASS, 900, 0, 600, 0.6], [LOWPASS1, 19000, 0, 10000, 0.707],
+  ].map(([kind, freq_hz, gain_db, bw_hz, q]) => ({ on: kind !== ALLPASS, kind, freq_hz, gain_db, bw_hz, q }));
+  const text = bands.map((b) => `${b.on ? '' : '~'}${[b.kind, b.freq_hz, b.gain_db, b.bw_hz, b.q].join(',')}`).join('/');
+  const other = await openPage(`${server.url}#peq1/96000/1/-1.5/${text}`);
+  const design = { sample_rate: 96000, level_rule: 1, gain_db: -1.5, bands: bands.filter((b) => b.on) };
+  const native = nativeDesignTexts(design);
+  assert.deepEqual(await shownWords(other), nativeWords(await nativeResult(design)));
+  const downloads = join(files, 'design_downloads');
+  const FILES = [['#download-json', 'peq_design.json'], ['#download-c-header', 'peq_coef.h'],
+    ['#download-biquads', 'peq_biquads.txt'], ['#download-csv', 'peq_curve.csv']];
+  for (const [output, [button, name]] of FILES.entries()) {
+    assert.equal(native[output].code, 0, native[output].bytes.toString());
+    const file = await downloadOf(other, button, downloads);
+    assert.equal(file.name, name);
+    if (file.bytes.equals(native[output].bytes)) {
+      t.diagnostic(`${name}: ${file.bytes.length} bytes, identical to the native library's`);
+      continue;
+    }
+    // Only the texts that hold doubles of the math functions may differ.
+    assert.ok(output === 0 || output === 3, `${name} differs from the native library's`);
+    const diff = new Differences();
+    assert.deepEqual(textDifferences(native[output].bytes, file.bytes, output === 3, diff), [], name);
+    t.diagnostic(`${name}: ${file.bytes.length} bytes (native ${native[output].bytes.length}), the same but for ` +
+      `${diff.doublesDiffering} of ${diff.doublesCompared} numbers within the module's tolerance; ` +
+      `${diff.summary().slice(1, 4).join('; ')}`);
+  }
+  // What the files hold: the C header's array is the word block on screen.
+  const header = native[1].bytes.toString();
+  const array = header.slice(header.indexOf('= {') + 3, header.indexOf('};')).replace(/\/\*.*?\*\//g, '');
+  assert.deepEqual(array.split(',').map(Number), await shownWords(other));
+
+  // A refused edit keeps the last good design on screen, and the downloads
+  // are still of it.
+  await typeInto('#bands tr:nth-child(1) [data-field="q"]', 0, other);
+  await other.evaluate(() => window.peqPage.idle());
+  assert.match(await shownMessage(other) ?? '', /band 1/);
+  const kept = await downloadOf(other, '#download-biquads', downloads);
+  assert.ok(kept.bytes.equals(native[2].bytes));
+  assert.deepEqual(other.errors, []);
+  await other.close();
+});
+
+// The comparison of a download with the native text can fail: differences
+// planted in a copy of the native JSON and CSV are reported, a level a few
+// 1e-9 dB off is not.
+test('the design texts\' comparison reports planted differences', () => {
+  const settings = { sample_rate: 48000, level_rule: 0, gain_db: 0, bands: [peak(1000, 3, 500), pass(HIGHPASS, 40, 0.7)] };
+  const [json, , , csv] = nativeDesignTexts(settings).map(({ bytes }) => bytes.toString());
+  // The digit after `before` (a regular expression's source) changed.
+  const planted = (text, before, isCsv = false) => {
+    const at = new RegExp(`(${before})(\\d)`);
+    assert.ok(at.test(text), before);
+    const changed = text.replace(at, (_, lead, digit) => `${lead}${(Number(digit) + 1) % 10}`);
+    return textDifferences(text, changed, isCsv, new Differences()).length;
+  };
+  assert.equal(planted(json, '"words": \\[\\s*'), 1);
+  assert.equal(planted(json, '"level_db": \\[[^,]*,[^,]*,\\s*-?\\d+\\.\\d{6}'), 0);
+  assert.equal(planted(json, '"level_db": \\[[^,]*,[^,]*,\\s*-?\\d+\\.'), 1);
+  assert.equal(planted(json, '"b1": -?\\d\\.\\d{4}'), 1);
+  assert.equal(planted(json, '"rescale_mode": '), 1);
+  assert.equal(planted(csv, '\\n1000\\.0,-?\\d+\\.\\d{6}', true), 0);
+  assert.equal(planted(csv, '\\n1000\\.0,-?\\d+\\.', true), 1);
+  assert.equal(planted(csv, '\\n100', true), 1);
+  assert.equal(textDifferences(json, json.replace('"normalise"', '"keep"'), false, new Differences()).length, 1);
+});
+
+// No design the page shows is one peq_write_design refuses (it refuses what
+// peq_design refuses, and the page writes only its last good design); its
+// refusal reaches the page's message as the filter list's does. Here the
+// wrapper gives the library's refusal itself for an output that is none and
+// for settings the library refuses.
+test('the wrapper gives peq_write_design\'s refusal as the message', async () => {
+  const peq = await loadFrom(webDir);
+  const design = { sample_rate: 48000, level_rule: 0, gain_db: 0, bands: [peak(1000, 3, 500)] };
+  assert.ok(peq.writeDesign(0, design).text.startsWith('{'));
+  assert.match(peq.writeDesign(7, design).message, /output/i);
+  const refused = peq.writeDesign(1, { ...design, bands: [peak(30000, 3, 500)] });
+  assert.ok(refused.message && !refused.text, JSON.stringify(refused));
+  assert.equal(nativeDesignTexts({ ...design, bands: [peak(30000, 3, 500)] })[1].bytes.toString(), refused.message);
 });
