@@ -176,7 +176,9 @@ def write_design(lib, output, doc, result, name=None, origin=None):
     """(bytes, "") of one of the OUTPUT_ forms of a design, or (None, the
     refusal). result: the _api.Result of the document's settings."""
     write = function(lib, "peq_write_design")
-    c_name = None if name is None else name.encode("utf-8")
+    # A name or origin from the command line may hold bytes that are not
+    # UTF-8 (surrogate escapes): the library writes each such byte as one.
+    c_name = None if name is None else name.encode("utf-8", "surrogateescape")
     c_origin = None if origin is None else origin.encode("utf-8", "surrogateescape")
     message = ctypes.create_string_buffer(_MESSAGE_BYTES)
     code, text = _sized_text(lambda out, size, length: write(
@@ -190,10 +192,13 @@ def write_design(lib, output, doc, result, name=None, origin=None):
 
 
 def design_notes(lib, doc, result):
-    """The library's notes of a design, one line each."""
+    """The library's notes of a design, one line each, or None where the
+    library refuses the result as write_design does (it says no reason)."""
     notes = function(lib, "peq_design_notes")
     code, text = _sized_text(lambda out, size, length: notes(
         ctypes.byref(doc), ctypes.byref(result), out, size, length))
+    if code == FORMAT_REFUSED:
+        return None
     if code != _api.OK:
         raise RuntimeError("peq_design_notes: %s" % _api.result_string(lib, code))
     return text.decode("utf-8").split("\n") if text else []

@@ -25,7 +25,7 @@ import numpy as np
 
 from . import _host, _library
 from .design import design, write_diagnostic_files
-from .errors import DesignError, LibraryNotFoundError, PeqError, SettingsError
+from .errors import DesignError, LibraryNotFoundError, OutputError, PeqError, SettingsError
 from .filter_list_writer import to_filter_list
 from .outputs import summary, to_biquads, to_c_header, to_csv, to_json
 from .placing import Placement, PlacementError
@@ -158,8 +158,11 @@ def _where(src, band_index):
 # the bytes are made. Another output is one more row.
 OUTPUT_MAKERS = {
     "json": lambda result, ctx: to_json(result).encode("utf-8"),
+    # The input's name, in the header's comment, keeps its bytes that are
+    # not UTF-8.
     "c_header": lambda result, ctx: to_c_header(result, ctx.get("c_name", "peq_coef"),
-                                                 origin=ctx.get("origin")).encode("utf-8"),
+                                                 origin=ctx.get("origin")).encode(
+                                                     "utf-8", "surrogateescape"),
     "biquads": lambda result, ctx: to_biquads(result).encode("utf-8"),
     "csv": lambda result, ctx: to_csv(result).encode("utf-8"),
     "filter_list": lambda result, ctx: to_filter_list(result.settings).encode("utf-8"),
@@ -233,10 +236,13 @@ def write_outputs(result, settings, outputs, stdout=None, makers=None, **context
         for option, path in outputs.items():
             if path is None or option == "files":
                 continue
-            if option in makers:
-                data = makers[option](path)
-            else:
-                data = OUTPUT_MAKERS[option](result, dict(context, path=path))
+            try:
+                if option in makers:
+                    data = makers[option](path)
+                else:
+                    data = OUTPUT_MAKERS[option](result, dict(context, path=path))
+            except OutputError as e:
+                raise BadInput("%s: %s" % (_option(option), e)) from None
             placement.add(path, data, _option(option))
         directory = outputs.get("files")
         if directory is not None:
@@ -278,10 +284,13 @@ def _design_command(args, out, err):
         if args.files:
             host_kinds_only(settings, "--files")
         result = design(settings)
+        result.notes()  # the summary's, asked for before anything is written
         if args.filter_list:
             to_filter_list(settings)  # refuses a kind the format has no code for
     except LibraryNotFoundError:
         raise
+    except OutputError as e:
+        raise BadInput("%s: %s" % (args.file, e)) from None
     except OSError as e:
         raise BadInput("cannot read %s: %s" % (args.file, e.strerror or e)) from None
     except InputError as e:

@@ -6,9 +6,10 @@ import os
 
 import numpy as np
 
-from . import _api, _host, _library
-from .errors import DesignError, PeqError
-from .response import biquad_response, section_responses, to_db
+from . import _api, _format_api, _host, _library
+from .document import document_of
+from .errors import DesignError, OutputError, PeqError
+from .response import biquad_response, section_responses
 from .kind_biquads import kind_biquad
 from .settings import (HOST_BANDS, LEVEL_RULE_TEXT, HighPass, LowPass, Peaking, Settings,
                        band_label, host_kinds_only, validate)
@@ -25,14 +26,8 @@ NORMALISED_CEILING_DB = 12.0412
 HIGHEST_COUNT = 8388607
 # The gain staging keeps every partial cascade at or below a gain of 4.
 STAGING_LIMIT_DB = 20.0 * math.log10(4.0)
-# A departure of the quantised chain from the ideal response beyond this is
-# worth a word in the summary; below it, it is the rounding of every design.
-QUANTISATION_NOTE_DB = 0.1
-# Levels of the ideal response below this are not compared: the chain is
-# silent there, and a difference of decibels at -150 dB means nothing.
-FLOOR_DB = -120.0
-# Frequencies of the plot and of the deviation check: log-spaced from here
-# to just below fs/2.
+# Frequencies of the plot: log-spaced from here to just below fs/2 (the
+# library checks the quantisation on the same ones).
 LOWEST_PLOT_HZ = 10.0
 PLOT_POINTS = 2000
 
@@ -133,7 +128,10 @@ class Result:
         # Only copies of what the library returned: everything derived from
         # it (the stages' peaks, responses, notes) is worked out when first
         # asked for, so that a design costs little more than the library call.
+        # The library's writers and notes read the result struct itself,
+        # kept as it came (design() makes a new one for every Result).
         self.settings = settings
+        self._raw = raw
         n = len(settings.bands)
         self.words = _copy(raw.words, np.int16)[:raw.word_count]
         self.stages = _biquads(raw.stages, n)
@@ -217,24 +215,6 @@ class Result:
         extra = [b.freq_hz for b in self.settings.bands if LOWEST_PLOT_HZ <= b.freq_hz < top]
         return np.unique(np.concatenate([f, extra]))
 
-    def quantisation_deviation(self, freq_hz=None):
-        """(largest |quantised - ideal| in dB, its frequency, the frequencies
-        where it exceeds QUANTISATION_NOTE_DB), against the ideal at the
-        level the DSP really runs, wherever the ideal is above FLOOR_DB; by
-        default over plot_frequencies(), LOWEST_PLOT_HZ to just below fs/2.
-        The largest is infinite where the chain is silent and the ideal not."""
-        f = self.plot_frequencies() if freq_hz is None else np.asarray(freq_hz, dtype=float)
-        q = to_db(self.response(f))
-        i = to_db(self.ideal_response(f, self.rescaling_db))
-        ok = i > FLOOR_DB
-        if not np.any(ok):
-            return 0.0, None, f[:0]
-        with np.errstate(invalid="ignore"):
-            d = np.abs(q - i)
-        d = np.where(ok, np.nan_to_num(d, nan=np.inf, posinf=np.inf), 0.0)
-        j = int(np.argmax(d))
-        return float(d[j]), float(f[j]), f[d > QUANTISATION_NOTE_DB]
-
     @property
     def silent(self):
         """True when the output gain rounds to 0 in the DSP's steps: the DSP
@@ -242,42 +222,33 @@ class Result:
         return self.output_gain == 0.0
 
     # -- words for people ------------------------------------------------
+    @functools.cached_property
+    def _document(self):
+        """The library's document of the settings, which its writers and
+        notes take with the result."""
+        return document_of(self.settings)
+
+    def _write(self, output, name=None, origin=None):
+        """(bytes, "") of the library's writer of one of the
+        _format_api.OUTPUT_ forms for this design, or (None, its refusal)."""
+        return _format_api.write_design(_library.load(), output, self._document, self._raw,
+                                        name, origin)
+
+    @functools.cached_property
+    def _notes(self):
+        notes = _format_api.design_notes(_library.load(), self._document, self._raw)
+        if notes is None:
+            # The notes say no reason: the writers, which refuse the same
+            # results, say it.
+            raise OutputError(self._write(_format_api.OUTPUT_C_HEADER)[1])
+        return tuple(notes)
+
     def notes(self):
-        """Plain-language warnings: a silent or saturated output gain, a
-        visible quantisation effect and the stages behind it, a cut
-        requested gain."""
-        out = []
-        if self.silent:
-            out.append("output gain rounds to 0 in the DSP's steps of 2^-18: the DSP is silent "
-                       "(the library's curve and rescaling figure show %s, the level before "
-                       "that rounding)" % format_db(self.rescaling_db))
-        if self.saturated:
-            out.append("output gain saturated: the DSP runs %.6f (%s), the limit of its "
-                       "range; the chain is %s below the level the settings ask for"
-                       % (self.output_gain, format_db(self.output_gain_db),
-                          format_db(self.intended_level_db - self.rescaling_db, sign=False)))
-        worst, at, where = (0.0, None, None) if self.silent else self.quantisation_deviation()
-        if worst > QUANTISATION_NOTE_DB:
-            top = self.settings.rate / 2.0
-            text = ("quantisation: from %g Hz to fs/2 (%g Hz), the chain departs from the ideal "
-                    "response by up to %s (at %.1f Hz; by more than %.1f dB between %.1f and "
-                    "%.1f Hz)" % (LOWEST_PLOT_HZ, top, format_db(worst, sign=False), at,
-                                  QUANTISATION_NOTE_DB, where.min(), where.max()))
-            for st in self.stage_list:
-                if isinstance(st.band, HighPass) and st.at_limit:
-                    dc = float(st.coefs[0] + st.coefs[1] + st.coefs[2])
-                    if dc != 0.0:
-                        text += ("; stage %d, %s, has %s on the top step of their range, so "
-                                 "its numerator no longer cancels at 0 Hz (b0 + b1 + b2 = %.3g)"
-                                 % (st.position, band_label(st.band_index, st.band),
-                                    " and ".join(st.at_limit), dc))
-            out.append(text)
-        if self.settings.gain_db > self.limited_gain_db:
-            out.append("requested gain %s is above the ceiling %s of the level rule; %s is "
-                       "applied" % (format_db(self.settings.gain_db),
-                                    format_db(self.gain_ceiling_db),
-                                    format_db(self.limited_gain_db)))
-        return out
+        """The library's plain-language warnings (peq_design_notes): a silent
+        or saturated output gain, a visible quantisation effect and the
+        stages behind it, a cut requested gain. OutputError if the library
+        finds the result is not one of these settings."""
+        return list(self._notes)
 
     def level_rule_text(self):
         return LEVEL_RULE_TEXT[self.settings.level_rule]

@@ -26,3 +26,8 @@ class DesignError(PeqError):
 
 class LibraryNotFoundError(PeqError, OSError):
     """The shared library (or DLL) could not be found or loaded."""
+
+
+class OutputError(PeqError):
+    """The library would not write an output of a design (or its notes),
+    with its reason: a Result that its settings do not stand for."""

@@ -16,7 +16,7 @@ import math
 import os
 
 from . import cli
-from .errors import DesignError, SettingsError
+from .errors import DesignError, OutputError, SettingsError
 from .filter_list_writer import to_filter_list
 from .fit import (DEFAULT_BANDS, DEFAULT_GAIN_LIMITS_DB, DEFAULT_LEVEL_RULE, DEFAULT_MAX_DESIGNS,
                   DEFAULT_MAX_HZ, DEFAULT_MIN_HZ, DEFAULT_POINTS_PER_OCTAVE, DEFAULT_Q_LIMITS,
@@ -203,6 +203,10 @@ def run_fit(args, out, err):
             raise cli.BadInput("%s (fit without shelves, or leave out --files)" % e) from None
 
     result = fitted.result
+    try:
+        result.notes()  # the summary's, asked for before anything is written
+    except OutputError as e:
+        raise cli.BadInput("%s: %s" % (args.measurement, e)) from None
     try:
         written = _write_outputs(fitted, outputs, out, args.c_name,
                                  os.path.basename(args.measurement))

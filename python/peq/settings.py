@@ -103,14 +103,6 @@ class Peaking:
     def short(self):
         return "peaking %g Hz" % self.freq_hz
 
-    def to_dict(self, rate):
-        d = {"type": "peaking", "freq_hz": self.freq_hz, "gain_db": self.gain_db}
-        for name in ("bw_hz", "q", "bw_oct"):
-            if getattr(self, name) is not None:
-                d[name] = getattr(self, name)
-        d["bandwidth_hz_used"] = self.bandwidth_hz(rate)
-        return d
-
 
 @dataclass(frozen=True)
 class LowPass:
@@ -127,9 +119,6 @@ class LowPass:
 
     def short(self):
         return "low-pass %g Hz" % self.freq_hz
-
-    def to_dict(self, rate):
-        return {"type": self.kind, "freq_hz": self.freq_hz, "q": self.q}
 
 
 @dataclass(frozen=True)
@@ -196,14 +185,6 @@ class LowShelf(_Named):
         return "%s %g Hz %+g dB (midpoint), %sQ %.4g" % (self.label, self.freq_hz, self.gain_db,
                                                          given, self.q_value())
 
-    def to_dict(self, rate):
-        d = {"type": self.kind, "freq_hz": self.freq_hz, "gain_db": self.gain_db}
-        for name in ("q", "slope"):
-            if getattr(self, name) is not None:
-                d[name] = getattr(self, name)
-        d["q_used"] = self.q_value()
-        return d
-
 
 @dataclass(frozen=True)
 class HighShelf(LowShelf):
@@ -232,9 +213,6 @@ class Notch(_Named):
 
     def describe(self, rate):
         return "%s %g Hz, Q %.4g" % (self.label, self.freq_hz, self.q)
-
-    def to_dict(self, rate):
-        return {"type": self.kind, "freq_hz": self.freq_hz, "q": self.q}
 
 
 @dataclass(frozen=True)
@@ -269,9 +247,6 @@ class LowPass1(_Named):
     def describe(self, rate):
         return "%s %g Hz" % (self.label, self.freq_hz)
 
-    def to_dict(self, rate):
-        return {"type": self.kind, "freq_hz": self.freq_hz}
-
 
 @dataclass(frozen=True)
 class HighPass1(LowPass1):
@@ -297,9 +272,6 @@ class LowShelf1(_Named):
 
     def describe(self, rate):
         return "%s %g Hz %+g dB (midpoint)" % (self.label, self.freq_hz, self.gain_db)
-
-    def to_dict(self, rate):
-        return {"type": self.kind, "freq_hz": self.freq_hz, "gain_db": self.gain_db}
 
 
 @dataclass(frozen=True)

@@ -113,7 +113,14 @@ def test_csv_reads_back_to_the_curve(all_outputs):
     out, _, r = all_outputs
     freq, level, ideal = read_csv((out / "d.csv").read_text())
     assert np.array_equal(freq, r.curve_freq_hz) and np.array_equal(level, r.curve_db)
-    assert np.array_equal(ideal, peq.to_db(r.ideal_response(r.curve_freq_hz)))
+    # The ideal column is the library's evaluation of the unquantised bands,
+    # numpy's here: the same to the last bits but for rounding, which moves
+    # the dB of a level near a zero by up to ~1e-6 relative (deep levels,
+    # below -150 dB, are not compared).
+    want = peq.to_db(r.ideal_response(r.curve_freq_hz))
+    assert np.array_equal(np.isneginf(ideal), np.isneginf(want))
+    shown = np.isfinite(want) & (want > -150.0)
+    assert np.all(np.abs(ideal[shown] - want[shown]) <= 1e-5 * np.maximum(1.0, np.abs(want[shown])))
 
 
 def test_diagnostic_files_hold_the_same_words(all_outputs):

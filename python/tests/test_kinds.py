@@ -13,6 +13,7 @@ import peq
 import peq.outputs
 import peq.readback
 from conftest import run_cli
+from models import design_writers_model
 from peq import (AllPass, BandPass, HighPass, HighPass1, HighShelf, HighShelf1, LowPass, LowPass1,
                  LowShelf, LowShelf1, Notch, Peaking)
 from peq.errors import DesignError, SettingsError
@@ -168,7 +169,7 @@ def test_json_output_bands_read_back(tmp_path):
     # JSON input of the same bands.
     settings = peq.Settings(44100, "normalise", 1.0, EVERY_KIND)
     path = tmp_path / "in.json"
-    path.write_text(json.dumps({"rate": 44100, "bands": [b.to_dict(44100) for b in EVERY_KIND]})
+    path.write_text(json.dumps({"rate": 44100, "bands": [design_writers_model.to_dict(b, 44100) for b in EVERY_KIND]})
                     .replace(', "q_used": 0.7', "").replace('"bandwidth_hz_used"', '"x"'))
     doc = json.loads(peq.outputs.to_json(peq.design(settings)))
     bands = [{k: v for k, v in b.items() if not k.endswith("_used")} for b in doc["settings"]["bands"]]
