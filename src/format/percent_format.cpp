@@ -6,13 +6,13 @@
 
 namespace peq::format {
 
-std::string percent(const char* spec, double value) {
+std::string percent(const char* conversion, double value) {
     if (!std::isfinite(value)) {
-        std::string sign = std::signbit(value) ? "-" : (std::strchr(spec, '+') ? "+" : "");
+        std::string sign = std::signbit(value) ? "-" : (std::strchr(conversion, '+') ? "+" : "");
         return sign + (std::isnan(value) ? "nan" : "inf");
     }
     char buf[512];
-    std::snprintf(buf, sizeof buf, spec, value);
+    std::snprintf(buf, sizeof buf, conversion, value);
     std::string out(buf);
     // A C locale with another decimal mark writes it in place of '.'.
     for (char& c : out) {

@@ -6,9 +6,9 @@
 
 namespace peq::format {
 
-// spec: one printf conversion of a double without a width ("%+.4f", "%.3g",
+// conversion: one printf conversion of a double without a width ("%+.4f", "%.3g",
 // "%g"). An infinity or NaN is written as Python writes it: "inf", "-inf",
 // "+inf" with the '+' flag, "nan".
-std::string percent(const char* spec, double value);
+std::string percent(const char* conversion, double value);
 
 }  // namespace peq::format
