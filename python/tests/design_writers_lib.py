@@ -1,64 +1,20 @@
 """ctypes bindings of the library's design writers (peq_write_design,
 peq_design_notes) with what they take: the settings reader's peq_document,
-peq_document_settings, peq_design and peq_design_without_curve, each struct
-declared here as include/peq/peq.h and peq_format.h declare it."""
+peq_document_settings, peq_design and peq_design_without_curve."""
 
 import ctypes
 
-DOC_BANDS_MAX = 64
-DOC_SKIPPED_MAX = 64
-BANDS_MAX = 16
-WORDS_MAX = 163
-CURVE_LEN = 4096
-OK, NULL_ARGUMENT, REFUSED, TOO_SMALL = 0, -3, -30, -31
-OUTPUT_JSON, OUTPUT_C_HEADER, OUTPUT_BIQUADS, OUTPUT_CSV = range(4)
-WIDTH_NONE, WIDTH_BW_HZ, WIDTH_Q, WIDTH_BW_OCT, WIDTH_SLOPE = range(5)
+# The structs are the package's mirrors (python/peq/_api.py and
+# _format_api.py, whose offsets test_struct_layout.py checks against the C
+# compiler's); the functions are bound here on a handle of their own.
+from peq._api import BANDS_MAX, CURVE_LEN, WORDS_MAX, Result, Settings  # noqa: F401
+from peq._format_api import (DOC_BANDS_MAX, DOC_SKIPPED_MAX, OUTPUT_BIQUADS,  # noqa: F401
+                             OUTPUT_C_HEADER, OUTPUT_CSV, OUTPUT_JSON, WIDTH_BW_HZ, WIDTH_BW_OCT,
+                             WIDTH_NONE, WIDTH_Q, WIDTH_SLOPE, DocBand, Document)
+from peq._format_api import FORMAT_BUFFER_TOO_SMALL as TOO_SMALL  # noqa: F401
+from peq._format_api import FORMAT_REFUSED as REFUSED  # noqa: F401
 
-
-class DocBand(ctypes.Structure):
-    _fields_ = [("kind", ctypes.c_int32), ("freq_hz", ctypes.c_double),
-                ("gain_db", ctypes.c_double), ("width_form", ctypes.c_int32),
-                ("width", ctypes.c_double), ("line", ctypes.c_int32)]
-
-
-class Document(ctypes.Structure):
-    _fields_ = [("format", ctypes.c_int32), ("encoding", ctypes.c_int32),
-                ("has_rate", ctypes.c_int32), ("sample_rate", ctypes.c_double),
-                ("has_level_rule", ctypes.c_int32), ("level_rule", ctypes.c_int32),
-                ("has_gain", ctypes.c_int32), ("gain_db", ctypes.c_double),
-                ("band_count", ctypes.c_int32), ("bands", DocBand * DOC_BANDS_MAX),
-                ("skipped_count", ctypes.c_int32),
-                ("skipped_lines", ctypes.c_int32 * DOC_SKIPPED_MAX)]
-
-
-class Band(ctypes.Structure):
-    _fields_ = [("kind", ctypes.c_int32), ("freq_hz", ctypes.c_double),
-                ("gain_db", ctypes.c_double), ("bw_hz", ctypes.c_double), ("q", ctypes.c_double)]
-
-
-class Settings(ctypes.Structure):
-    _fields_ = [("sample_rate", ctypes.c_double), ("level_rule", ctypes.c_int32),
-                ("gain_db", ctypes.c_double), ("band_count", ctypes.c_int32),
-                ("bands", Band * BANDS_MAX)]
-
-
-class Biquad(ctypes.Structure):
-    _fields_ = [(name, ctypes.c_double) for name in ("b0", "b1", "b2", "a1", "a2")]
-
-
-class Result(ctypes.Structure):
-    _fields_ = [("code", ctypes.c_int32), ("failing_band", ctypes.c_int32),
-                ("word_count", ctypes.c_int32), ("words", ctypes.c_int16 * WORDS_MAX),
-                ("output_gain", ctypes.c_double), ("magnitude_gain", ctypes.c_double),
-                ("resp_max", ctypes.c_double), ("freq_resp_max_db", ctypes.c_double),
-                ("gain_ceiling_db", ctypes.c_double), ("rescaling_db", ctypes.c_double),
-                ("limited_gain_db", ctypes.c_double), ("output_saturated", ctypes.c_int32),
-                ("headroom", ctypes.c_double), ("stage_gain_product", ctypes.c_double),
-                ("first_divisor", ctypes.c_double),
-                ("band_order", ctypes.c_int32 * BANDS_MAX),
-                ("stages", Biquad * BANDS_MAX), ("bands_designed", Biquad * BANDS_MAX),
-                ("curve_freq_hz", ctypes.c_double * CURVE_LEN),
-                ("curve_db", ctypes.c_double * CURVE_LEN)]
+OK, NULL_ARGUMENT = 0, -3
 
 
 _P = ctypes.POINTER
