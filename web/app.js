@@ -6,7 +6,7 @@ import { dbOfY, freqOfX, handleAt, handlePosition, xOfFreq, yOfDb } from './plot
 import { plotAxes, render } from './render.js';
 import {
   addBand, hasWidth, initialState, loadSettings, makeBand, moveBand, RATES, redesign, remember, removeBand, roundTo,
-  settingsOfFile, sharpenBand, undo,
+  settingsOfFile, sharpenBand, undo, updateNotes,
 } from './state.js';
 import { wordLines } from './words.js';
 
@@ -15,7 +15,8 @@ const els = {
   plot: $('plot'), bands: $('bands'), add: $('add-band'), rate: $('rate'), levelRule: $('level-rule'),
   gain: $('gain'), figures: $('figures'), message: $('message'), words: $('words'), copy: $('copy'),
   timing: $('timing'), undo: $('undo'), readout: $('readout'), import: $('import'), importFile: $('import-file'),
-  downloadFilterList: $('download-filter-list'),
+  downloadFilterList: $('download-filter-list'), notesArea: $('notes-area'), notesPending: $('notes-pending'),
+  notes: $('notes'),
 };
 
 const peq = await loadPeq();
@@ -148,9 +149,11 @@ els.plot.addEventListener('pointerleave', () => {
   redraw();
 });
 
+// The notes wait for the end of a drag (state.js, redesign).
 function endDrag() {
   if (!state.drag) return;
   state.drag = null;
+  updateNotes(state, peq);
   redraw();
 }
 els.plot.addEventListener('pointerup', endDrag);
@@ -359,16 +362,22 @@ window.peqPage = {
   measure(runs) {
     let design = 0;
     let curves = 0;
+    let notes = 0;
     let redrawTotal = 0;
     for (let i = 0; i < runs; ++i) {
       redesign(state, peq);
       design += state.timing.designMs;
       curves += state.timing.curvesMs;
+      notes += state.timing.notesMs;
       axes = render(els, state);
       redrawTotal += state.timing.renderMs;
     }
-    return { designMs: design / runs, curvesMs: curves / runs, redrawMs: redrawTotal / runs };
+    return { designMs: design / runs, curvesMs: curves / runs, notesMs: notes / runs, redrawMs: redrawTotal / runs };
   },
+  // The notes the page shows, one line each, and whether they are of the
+  // design before a drag that goes on.
+  shownNotes: () => ({ lines: [...els.notes.children].map((item) => item.textContent), hidden: els.notesArea.hidden,
+    pending: !els.notesPending.hidden }),
   idle: () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))),
   // Whether the address holds the last good design (a write may wait for
   // the end of a drag or for ADDRESS_MS).

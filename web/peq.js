@@ -12,6 +12,7 @@
 //   const file = peq.readSettings(bytes, 'room.txt', 48000);  // { settings, notes } or { message }
 //   const list = peq.writeFilterList(settings);               // { text } or { message }
 //   const json = peq.writeDesign(OUTPUT.JSON, settings);      // { text } or { message }
+//   const notes = peq.designNotes(settings);                  // { notes: [line, ...] } or { message }
 import createPeqModule from './peq_wasm.js';
 
 // Band kinds and level rules, as peq.h numbers them; the kinds are checked
@@ -104,6 +105,7 @@ export class Peq {
     this.documentAt = module._malloc(this.documentSize);
     this.messageAt = module._malloc(MESSAGE_BYTES);
     this.lengthAt = module._malloc(4);
+    this.designedBytes = null; // the settings of the module's result, as peq_design read them
     this.workspace = module._peq_workspace_create();
     if (!this.settingsAt || !this.resultAt || !this.curvesAt || !this.documentAt || !this.messageAt ||
         !this.lengthAt || !this.workspace) {
@@ -123,9 +125,28 @@ export class Peq {
   // 0) and returns the whole result. Refusals come back as result codes,
   // never as exceptions.
   design(settings) {
+    this.designInModule(settings);
+    return this.readStruct(this.resultAt, this.resultMembers);
+  }
+
+  // peq_design of `settings` into the module's result. The settings' bytes
+  // are kept, so that a text of the same settings (designNotes) can take
+  // that result as it is instead of designing again.
+  designInModule(settings) {
     this.writeSettings(settings);
     this.module._peq_design(this.workspace, this.settingsAt, this.resultAt);
-    return this.readStruct(this.resultAt, this.resultMembers);
+    this.designedBytes = this.module.HEAPU8.slice(this.settingsAt, this.settingsAt + this.settingsSize);
+  }
+
+  // Whether the module's result is of `settings` (written as peq_design
+  // reads them, compared byte for byte); designs them where it is not.
+  ensureDesigned(settings) {
+    const m = this.module;
+    this.writeSettings(settings);
+    const bytes = m.HEAPU8.subarray(this.settingsAt, this.settingsAt + this.settingsSize);
+    const same = this.designedBytes !== null && bytes.every((byte, i) => byte === this.designedBytes[i]);
+    if (!same) this.designInModule(settings);
+    return same;
   }
 
   // peq_band_curves on the result of the latest design() call, designed at
@@ -224,8 +245,7 @@ export class Peq {
   // for its first comment (null: none).
   writeDesign(output, settings, { name = null, origin = null } = {}) {
     const m = this.module;
-    this.writeSettings(settings);
-    m._peq_design(this.workspace, this.settingsAt, this.resultAt);
+    this.designInModule(settings);
     this.writeDocument(settings);
     const strings = [name, origin].map((text) => (text === null ? null : new TextEncoder().encode(`${text}\0`)));
     const [nameAt, originAt] = strings.map((bytes) => (bytes ? m._malloc(bytes.length) : 0));
@@ -240,6 +260,26 @@ export class Peq {
       if (nameAt) m._free(nameAt);
       if (originAt) m._free(originAt);
     }
+  }
+
+  // The library's notes on the design of `settings` (peq_design_notes, as
+  // writeFilterList takes them): { notes: [one line each; none: []] }, or
+  // { message } where the library refuses the design. The module's result
+  // is taken when it is of these settings (the latest design() of them, as
+  // the page's is); otherwise they are designed first.
+  designNotes(settings) {
+    const m = this.module;
+    this.ensureDesigned(settings);
+    // A refused design has no notes (peq_design_notes refuses it): its code says why.
+    const code = m.HEAP32[(this.resultAt + this.resultMembers.find(([n]) => n === 'code')[1].offset) >> 2];
+    if (code !== OK) return { message: `${this.resultString(code)} (code ${code})` };
+    this.writeDocument(settings);
+    // peq_design_notes writes no message of its own.
+    m.HEAPU8[this.messageAt] = 0;
+    const written = this.writeText('the notes', (outAt, size) => m._peq_design_notes(this.documentAt, this.resultAt,
+      outAt, size, this.lengthAt));
+    if (written.message) return { message: written.message };
+    return { notes: written.text === '' ? [] : written.text.split('\n') };
   }
 
   // `settings` as the document the writers take: the bands in the form

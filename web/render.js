@@ -1,5 +1,5 @@
 // Draws everything from the state: the plot, the band table, the settings,
-// the figures, the refusal message and the word block. Nothing here changes
+// the figures, the design's notes, the refusal message and the word block. Nothing here changes
 // the state.
 import { bandCurve, drawPlot, makeAxes, nearestPoint } from './plot.js';
 import { wordLines } from './words.js';
@@ -82,6 +82,24 @@ function renderFigures(els, result) {
   els.figures.innerHTML = figures.map(([name, value]) => `<dt>${name}</dt><dd>${value}</dd>`).join('');
 }
 
+// The library's notes on the design on screen, one line each; during a
+// drag those of the design before it, greyed, until the drag ends.
+function renderNotes(els, result) {
+  const pending = Boolean(result) && result.notes === null;
+  const lines = (result && (pending ? result.earlierNotes : result.notes)) ?? [];
+  els.notesArea.hidden = lines.length === 0;
+  els.notesPending.hidden = !pending;
+  els.notes.classList.toggle('pending', pending);
+  const items = els.notes.children;
+  const same = items.length === lines.length && lines.every((line, i) => items[i].textContent === line);
+  if (same) return;
+  els.notes.replaceChildren(...lines.map((line) => {
+    const item = document.createElement('li');
+    item.textContent = line;
+    return item;
+  }));
+}
+
 function renderMessage(els, state) {
   const r = state.refusal;
   const lines = [];
@@ -138,12 +156,13 @@ export function render(els, state) {
   show(els.levelRule, String(state.settings.level_rule));
   show(els.gain, number(state.settings.gain_db));
   renderFigures(els, state.result);
+  renderNotes(els, state.result);
   renderMessage(els, state);
   renderReadout(els, state);
   els.words.textContent = state.result ? wordLines(state.result).join('\n') : '';
   els.copy.disabled = !state.result;
   state.timing.renderMs = performance.now() - start;
   els.timing.textContent = `design ${state.timing.designMs.toFixed(2)} ms, ideal and band curves ` +
-    `${state.timing.curvesMs.toFixed(2)} ms, redraw ${state.timing.renderMs.toFixed(2)} ms`;
+    `${state.timing.curvesMs.toFixed(2)} ms, notes ${state.timing.notesMs.toFixed(2)} ms, redraw ${state.timing.renderMs.toFixed(2)} ms`;
   return axes;
 }

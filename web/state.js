@@ -30,8 +30,10 @@ export function initialState(kinds) {
       ],
     },
     // The last design the library accepted: peq_result as an object, with
-    // `curves` (peq_band_curves: ideal_db, band_db[k]) and `bandOf` (the
-    // table index of each designed band k; bands that are off are left out).
+    // `curves` (peq_band_curves: ideal_db, band_db[k]), `bandOf` (the
+    // table index of each designed band k; bands that are off are left out)
+    // and `notes` (peq_design_notes, one line each; null while a drag goes
+    // on, when `earlierNotes` holds those of the design before it).
     result: null,
     refusal: null,  // { code, text, band } while the settings are refused
     addressError: null, // why the page's address could not be read, until the next change
@@ -41,7 +43,7 @@ export function initialState(kinds) {
     drag: null,     // { band, axes } while a handle is dragged
     history: [],    // earlier settings, the latest last (undo)
     lastChange: null, // what the latest remembered change was, to merge a drag's moves
-    timing: { designMs: 0, curvesMs: 0, renderMs: 0 },
+    timing: { designMs: 0, curvesMs: 0, notesMs: 0, renderMs: 0 },
   };
 }
 
@@ -55,29 +57,54 @@ export function roundTo(value, decimals) {
 // Designs the state's settings: a design the library accepts becomes the
 // result; a refused one leaves the last good result in place and names the
 // band (by its place in the table) where the library names one.
+// The notes take about as long as the design (the library evaluates the
+// quantised chain and the ideal response at 2000 points to find where they
+// part): during a drag they wait for its end (updateNotes).
 export function redesign(state, peq) {
   const enabled = [];
   state.settings.bands.forEach((band, index) => { if (band.on) enabled.push(index); });
-  const { sample_rate, level_rule, gain_db } = state.settings;
   const start = performance.now();
-  const result = peq.design({ sample_rate, level_rule, gain_db,
-    bands: enabled.map((index) => state.settings.bands[index]) });
+  const result = peq.design(designedSettings(state.settings, enabled));
   state.timing.designMs = performance.now() - start;
   if (result.code === 0) {
     const curvesStart = performance.now();
-    const curves = peq.bandCurves(sample_rate, enabled.length);
+    const curves = peq.bandCurves(state.settings.sample_rate, enabled.length);
     result.curves = curves.code === 0 ? curves : null;
     state.timing.curvesMs = performance.now() - curvesStart;
     result.bandOf = enabled;
     // The settings designed, for the page's address: it keeps the design
     // whose curve and words are on screen.
     result.settings = structuredClone(state.settings);
+    result.notes = null;
+    result.earlierNotes = state.result ? state.result.notes ?? state.result.earlierNotes : [];
     state.result = result;
     state.refusal = null;
+    if (!state.drag) updateNotes(state, peq);
   } else {
     const band = result.failing_band >= 0 ? enabled[result.failing_band] : -1;
     state.refusal = { code: result.code, text: peq.resultString(result.code), band };
   }
+}
+
+// The settings peq_design gets for the page's: the bands that are on
+// (table indices `enabled`).
+function designedSettings(settings, enabled) {
+  const { sample_rate, level_rule, gain_db } = settings;
+  return { sample_rate, level_rule, gain_db, bands: enabled.map((index) => settings.bands[index]) };
+}
+
+// The library's notes on the last good design, where they are not there yet
+// (after a drag). The module still holds that design's result unless an
+// edit since was refused; then it designs the same settings again.
+export function updateNotes(state, peq) {
+  const r = state.result;
+  if (!r || r.notes !== null) return;
+  const start = performance.now();
+  const written = peq.designNotes(designedSettings(r.settings, r.bandOf));
+  // The library refuses no design it accepted; were it to, the page says so.
+  r.notes = written.notes ?? [`no notes: ${written.message}`];
+  r.earlierNotes = null;
+  state.timing.notesMs = performance.now() - start;
 }
 
 // The page's settings for those the library read from a file

@@ -1,5 +1,6 @@
-// The native library's design texts for the page's downloads, for the
-// browser test to compare the page's files with byte for byte.
+// The native library's design texts for the page's downloads and its notes,
+// for the browser test to compare the page's files and lines with byte for
+// byte.
 //
 //   native_design_texts < settings     one settings line (settings_line.h)
 //
@@ -10,7 +11,9 @@
 // bandwidth in Hz, the Q of a kind that reads one, no width otherwise; the
 // gain only where the kind reads one. Written to standard output, for each
 // output: a line "<output> <code> <length>", then <length> bytes, the text
-// (code 0) or the library's message.
+// (code 0) or the library's message; then the same for peq_design_notes of
+// that document and result, as output 4 (its lines joined by "\n"; nothing
+// on a refusal, for which it has no message).
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -77,6 +80,15 @@ int main() {
         std::printf("%d %d %zu\n", static_cast<int>(output), static_cast<int>(code), body.size());
         std::fwrite(body.data(), 1, body.size(), stdout);
     }
+    size_t length = 0;
+    int32_t code = peq_design_notes(&doc, &result, nullptr, 0, &length);
+    std::vector<char> notes(length + 1);
+    if (code == PEQ_FORMAT_BUFFER_TOO_SMALL) {
+        code = peq_design_notes(&doc, &result, notes.data(), notes.size(), &length);
+    }
+    if (code != PEQ_OK) length = 0;
+    std::printf("%d %d %zu\n", static_cast<int>(PEQ_OUTPUT_CSV + 1), static_cast<int>(code), length);
+    std::fwrite(notes.data(), 1, length, stdout);
     peq_workspace_free(ws);
     return std::fflush(stdout) == 0 ? 0 : 1;
 }

@@ -210,7 +210,7 @@ test('the words shown equal the native library\'s for designs typed into the ban
   await setDesignThroughTable(DESIGNS[0]);
   const timing = await page.evaluate(() => window.peqPage.measure(50));
   t.diagnostic(`16 bands at 96 kHz in chromium: design ${timing.designMs.toFixed(3)} ms, ideal and band curves ` +
-    `${timing.curvesMs.toFixed(3)} ms, redraw ${timing.redrawMs.toFixed(3)} ms`);
+    `${timing.curvesMs.toFixed(3)} ms, notes ${timing.notesMs.toFixed(3)} ms, redraw ${timing.redrawMs.toFixed(3)} ms`);
   assert.deepEqual(page.errors, []);
 });
 
@@ -914,4 +914,86 @@ test('the wrapper gives peq_write_design\'s refusal as the message', async () =>
   const refused = peq.writeDesign(1, { ...design, bands: [peak(30000, 3, 500)] });
   assert.ok(refused.message && !refused.text, JSON.stringify(refused));
   assert.equal(nativeDesignTexts({ ...design, bands: [peak(30000, 3, 500)] })[1].bytes.toString(), refused.message);
+});
+
+// ---- the design's notes under the figures ----
+
+// The native library's notes on `settings` (peq_design_notes through
+// native_design_texts), one line each.
+function nativeNotes(settings) {
+  const { code, bytes } = nativeDesignTexts(settings)[4];
+  assert.equal(code, 0);
+  return bytes.length ? bytes.toString().split('\n') : [];
+}
+
+const shownNotes = (on) => on.evaluate(() => window.peqPage.shownNotes());
+
+// A requested gain above the ceiling, a narrow notch at 40 Hz and a 5 Hz
+// high-pass, whose quantised chain parts from the ideal below 55 Hz; and a
+// design the library has nothing to say about.
+const NOTED = { sample_rate: 48000, level_rule: 1, gain_db: 24, bands: [
+  { kind: PEAKING, freq_hz: 12000, gain_db: 9, bw_hz: 3000, q: 0.707 }, { kind: NOTCH, freq_hz: 40, gain_db: 0, bw_hz: 20, q: 8 },
+  { kind: HIGHPASS, freq_hz: 5, gain_db: 0, bw_hz: 3, q: 0.707 }] };
+const QUIET = { sample_rate: 48000, level_rule: 0, gain_db: 0, bands: [
+  { kind: PEAKING, freq_hz: 1000, gain_db: 3, bw_hz: 500, q: 0.707 }, { kind: LOWPASS, freq_hz: 12000, gain_db: 0, bw_hz: 500, q: 0.707 }] };
+const addressOf = ({ sample_rate, level_rule, gain_db, bands }) =>
+  `#peq1/${sample_rate}/${level_rule}/${gain_db}/${bands.map((b) => [b.kind, b.freq_hz, b.gain_db, b.bw_hz, b.q].join(',')).join('/')}`;
+
+test('the notes under the figures are the native library\'s lines; a drag updates them at its end, a refused edit keeps them', async () => {
+  const noted = nativeNotes(NOTED);
+  assert.equal(noted.length, 2, 'the design has a quantisation and a gain note');
+  assert.match(noted[0], /^quantisation: .*\(high-pass 5 Hz\)/);
+  assert.match(noted[1], /^requested gain \+24\.0000 dB is above the ceiling/);
+  const other = await openPage(`${server.url}${addressOf(NOTED)}`);
+  assert.deepEqual(await shownNotes(other), { lines: noted, hidden: false, pending: false });
+
+  // While the notch's handle is dragged, the notes of the design before the
+  // drag stay, marked; at its end they are the library's for the new design.
+  const start = await other.evaluate(() => window.peqPage.handlePosition(1));
+  await other.mouse.move(start.x, start.y);
+  await other.mouse.down();
+  await other.mouse.move(start.x + 60, start.y, { steps: 6 });
+  await other.evaluate(() => window.peqPage.idle());
+  const during = await tableSettings(other);
+  assert.ok(during.bands[1].freq_hz > 45, 'the notch moved up');
+  assert.deepEqual(await shownNotes(other), { lines: noted, hidden: false, pending: true });
+  await other.mouse.up();
+  await other.evaluate(() => window.peqPage.idle());
+  const moved = nativeNotes(await tableSettings(other));
+  assert.notDeepEqual(moved, noted, 'the quantisation note follows the notch');
+  assert.deepEqual(await shownNotes(other), { lines: moved, hidden: false, pending: false });
+
+  // A refused edit (the high-pass's Q 0) keeps the last good design's notes.
+  await typeInto('#bands tr:nth-child(3) [data-field="q"]', 0, other);
+  await other.evaluate(() => window.peqPage.idle());
+  assert.match(await shownMessage(other) ?? '', /band 3/);
+  assert.deepEqual(await shownNotes(other), { lines: moved, hidden: false, pending: false });
+  assert.deepEqual(other.errors, []);
+  await other.close();
+
+  assert.deepEqual(nativeNotes(QUIET), []);
+  const quiet = await openPage(`${server.url}${addressOf(QUIET)}`);
+  assert.deepEqual(await shownNotes(quiet), { lines: [], hidden: true, pending: false });
+  await quiet.close();
+});
+
+// The wrapper's notes take the module's result when it is of the same
+// settings, and design them otherwise; a refused design gives its code.
+test('the wrapper gives peq_design_notes\' lines without designing again the settings just designed', async () => {
+  const peq = await loadFrom(webDir);
+  // The wrapper's one way to peq_design (the module's own export cannot be
+  // wrapped: the module sets its exports again as it runs).
+  const designOf = peq.designInModule.bind(peq);
+  let designs = 0;
+  peq.designInModule = (settings) => { designs += 1; designOf(settings); };
+  const [noted, quiet] = [NOTED, QUIET].map((settings) => nativeNotes(settings));
+  peq.design(NOTED);
+  assert.deepEqual(peq.designNotes(structuredClone(NOTED)), { notes: noted });
+  assert.equal(designs, 1, 'the result in the module was of these settings');
+  assert.deepEqual(peq.designNotes(QUIET), { notes: quiet });
+  assert.deepEqual(peq.designNotes(NOTED), { notes: noted });
+  assert.equal(designs, 3, 'other settings are designed first');
+  const refused = peq.designNotes({ ...QUIET, bands: [{ kind: PEAKING, freq_hz: 30000, gain_db: 3, bw_hz: 500 }] });
+  assert.equal(refused.notes, undefined);
+  assert.match(refused.message, /\(code -\d+\)$/);
 });
