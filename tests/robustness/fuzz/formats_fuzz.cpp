@@ -221,8 +221,10 @@ void check_c_header_names(const peq_document& doc, const peq_result& result, con
     size_t close = header.find("*/");
     require(close != std::string::npos && header.compare(close, 11, "*/\n#ifndef ") == 0,
             "the C header's first comment ends early");
+    // The array comes after the comment, which may quote the origin's text
+    // (an input can hold "static const int16_t " too).
     const std::string lead = "static const int16_t ";
-    size_t at = header.find(lead);
+    size_t at = header.find(lead, close);
     require(at != std::string::npos, "the C header has no array");
     at += lead.size();
     size_t end = header.find('[', at);
