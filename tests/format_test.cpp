@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "format/number_text.h"
 #include "format/py_text.h"
@@ -76,6 +79,52 @@ TEST(FormatNumbers, ReprIsTheShortestTextThatReadsBack) {
                  {1.7976931348623157e308, "1.7976931348623157e+308"},
                  {std::numeric_limits<double>::infinity(), "inf"}};
     for (const auto& c : cases) EXPECT_EQ(peq::format::repr_double(c.value), c.text) << c.text;
+}
+
+// The fewest digits through printf and strtod, tried one count at a time:
+// the model of shortest_scientific_printf, which tries at most four.
+std::string fewest_digits_one_count_at_a_time(double value) {
+    char buf[64];
+    for (int digits = 1; digits <= 17; ++digits) {
+        std::snprintf(buf, sizeof buf, "%.*e", digits - 1, value);
+        if (std::strtod(buf, nullptr) == value) break;
+    }
+    return buf;
+}
+
+TEST(FormatNumbers, PrintfShortestEqualsTryingEveryDigitCount) {
+    std::vector<double> values = {0.0, -0.0, 1.0, 0.1, 0.3, 1000.0, 1e-5, 1e16, 1e23, 5e-324,
+                                  std::numeric_limits<double>::min(),
+                                  std::nextafter(std::numeric_limits<double>::min(), 0.0),
+                                  std::numeric_limits<double>::max(), 0.1 + 0.2, 2.0 / 3.0,
+                                  9007199254740993.0, 123456789012345.0, 1234567890123456.0,
+                                  4.35, 0.7071, 1.0 / std::sqrt(2.0)};
+    std::mt19937_64 random(0x5EED17);
+    for (int k = 0; k < 40000; ++k) {
+        // Any finite bit pattern: normals of every exponent and subnormals.
+        uint64_t bits = random();
+        double v;
+        std::memcpy(&v, &bits, sizeof v);
+        if (std::isfinite(v)) values.push_back(v);
+        // Decimals of 1 to 17 digits, as files and people write them.
+        const int digits = 1 + static_cast<int>(random() % 17);
+        const int exponent = static_cast<int>(random() % 40) - 20;
+        std::string text = std::to_string(random() % 100000000000000000ULL).substr(0, digits) +
+                           "e" + std::to_string(exponent);
+        values.push_back(std::strtod(text.c_str(), nullptr));
+        // Powers of two and their neighbours, where the spacing of doubles
+        // changes on one side.
+        const double power = std::ldexp(1.0, static_cast<int>(random() % 2098) - 1074);
+        values.push_back(power);
+        values.push_back(std::nextafter(power, 0.0));
+        if (power < std::numeric_limits<double>::max() / 2) {
+            values.push_back(std::nextafter(power, HUGE_VAL));
+        }
+    }
+    for (double v : values) {
+        ASSERT_EQ(peq::format::shortest_scientific_printf(v), fewest_digits_one_count_at_a_time(v))
+            << std::hexfloat << v;
+    }
 }
 
 TEST(FormatNumbers, WordsReadAsFloatReadsThem) {

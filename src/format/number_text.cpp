@@ -44,7 +44,6 @@ bool equals_lower(const Text& s, size_t from, const char* word) {
     return from + n == s.size();
 }
 
-#if !defined(PEQ_FORMAT_CHARCONV)
 // strtod of plain ASCII [digits][.digits][e[sign]digits], whatever the C
 // locale's decimal mark; strtod rounds correctly and gives HUGE_VAL or 0
 // beyond the double range.
@@ -71,9 +70,37 @@ std::string printf_e(double value, int digits) {
     }
     return out;
 }
-#endif
 
 }  // namespace
+
+std::string shortest_scientific_printf(double value) {
+    // A normal double holds every decimal of 15 significant digits, so when
+    // fewer than 16 digits read back, the decimal that does is the one
+    // "%.15e" writes, and its trailing zeros say how few digits it needs; when
+    // the 15 digits do not read back, no fewer do. Subnormals hold fewer
+    // digits: there every count is tried.
+    if (std::fabs(value) >= std::numeric_limits<double>::min()) {
+        const std::string fifteen = printf_e(value, 15);
+        if (strtod_ascii(fifteen) == value) {
+            size_t digits = 0;
+            size_t significant = 0;
+            for (size_t i = 0; i < fifteen.size() && fifteen[i] != 'e'; ++i) {
+                if (fifteen[i] < '0' || fifteen[i] > '9') continue;
+                ++digits;
+                if (fifteen[i] != '0') significant = digits;
+            }
+            return printf_e(value, static_cast<int>(significant > 0 ? significant : 1));
+        }
+        const std::string sixteen = printf_e(value, 16);
+        return strtod_ascii(sixteen) == value ? sixteen : printf_e(value, 17);
+    }
+    std::string sci;
+    for (int digits = 1; digits <= 17; ++digits) {
+        sci = printf_e(value, digits);
+        if (strtod_ascii(sci) == value) break;
+    }
+    return sci;
+}
 
 bool parse_number(const Text& word, double& value) {
     size_t i = 0;
@@ -157,12 +184,7 @@ std::string repr_double(double value) {
     auto result = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
     std::string sci(buf, result.ptr);
 #else
-    // The fewest digits whose correctly rounded text reads back.
-    std::string sci;
-    for (int digits = 1; digits <= 17; ++digits) {
-        sci = printf_e(value, digits);
-        if (strtod_ascii(sci) == value) break;
-    }
+    std::string sci = shortest_scientific_printf(value);
 #endif
     // sci is [-]d[.ddd]e(+|-)XX, the shortest digits that read back.
     std::string sign;

@@ -17,6 +17,12 @@ bool parse_number(const Text& word, double& value);
 // repr(value): the shortest text that reads back as the same double, with
 // ".0" on integral values, exponents as e-05 / e+16 outside 1e-4 .. 1e16.
 std::string repr_double(double value);
+// The fewest digits whose correctly rounded "%.*e" text reads back as the
+// same finite double, through printf and strtod ("1.5e+03"): what repr_double
+// builds on where the C++ library has no floating-point to_chars (the
+// WebAssembly toolchain's). Its text has '.' as the decimal mark whatever the
+// C locale.
+std::string shortest_scientific_printf(double value);
 // "%g" % value, independent of the C locale.
 std::string format_g(double value);
 
