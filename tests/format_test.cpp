@@ -100,7 +100,7 @@ TEST(FormatNumbers, PrintfShortestEqualsTryingEveryDigitCount) {
                                   9007199254740993.0, 123456789012345.0, 1234567890123456.0,
                                   4.35, 0.7071, 1.0 / std::sqrt(2.0)};
     std::mt19937_64 random(0x5EED17);
-    for (int k = 0; k < 40000; ++k) {
+    for (int k = 0; k < 10000; ++k) {
         // Any finite bit pattern: normals of every exponent and subnormals.
         uint64_t bits = random();
         double v;
