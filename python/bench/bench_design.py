@@ -13,7 +13,7 @@ figure to read.
 import argparse
 import os
 import sys
-import time
+import timeit
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 
@@ -28,13 +28,6 @@ def sixteen_bands():
               for k in range(14)]
     bands.append(peq.LowPass(30000.0, q=0.8))
     return peq.Settings(rate=96000, level_rule="keep", gain_db=-1.0, bands=bands)
-
-
-def per_call(fn, calls):
-    start = time.perf_counter()
-    for _ in range(calls):
-        fn()
-    return (time.perf_counter() - start) / calls
 
 
 def main():
@@ -58,8 +51,8 @@ def main():
     python_call()
     c_best = py_best = float("inf")
     for _ in range(args.rounds):
-        c_best = min(c_best, per_call(c_call, args.calls))
-        py_best = min(py_best, per_call(python_call, args.calls))
+        c_best = min(c_best, timeit.timeit(c_call, number=args.calls) / args.calls)
+        py_best = min(py_best, timeit.timeit(python_call, number=args.calls) / args.calls)
     print("library: %s" % _library.library_path())
     print("16 bands, 96 kHz, best of %d rounds of %d calls" % (args.rounds, args.calls))
     print("peq_design (C, through ctypes): %8.3f ms" % (c_best * 1e3))

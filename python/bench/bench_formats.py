@@ -14,7 +14,7 @@ import argparse
 import json
 import os
 import sys
-import time
+import timeit
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(HERE))
@@ -43,13 +43,6 @@ def sixteen_band_json():
                       indent=1).encode()
 
 
-def per_call(fn, calls):
-    start = time.perf_counter()
-    for _ in range(calls):
-        fn()
-    return (time.perf_counter() - start) / calls
-
-
 def main():
     p = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     p.add_argument("--calls", type=int, default=200, help="calls per round (default 200)")
@@ -76,8 +69,8 @@ def main():
             sources_model.parse_settings(data, name).bands
         lib_best = py_best = float("inf")
         for _ in range(args.rounds):
-            lib_best = min(lib_best, per_call(library_call, args.calls))
-            py_best = min(py_best, per_call(python_call, args.calls))
+            lib_best = min(lib_best, timeit.timeit(library_call, number=args.calls) / args.calls)
+            py_best = min(py_best, timeit.timeit(python_call, number=args.calls) / args.calls)
         print("%-20s %12.4f %12.4f %8.2f" % (label, lib_best * 1e3, py_best * 1e3,
                                             py_best / lib_best))
     print("(ratio: Python readers' time over the library's, both giving the same Source)")

@@ -131,12 +131,3 @@ def figure_bytes(fig, fmt):
     fig.savefig(buf, format=fmt, metadata=metadata)
     return buf.getvalue()
 
-
-def save_plot(result, path, title=None):
-    """Writes the picture to path (.png or .svg)."""
-    fmt = path.rsplit(".", 1)[-1].lower()
-    if fmt not in ("png", "svg"):
-        raise ValueError("a plot is .png or .svg, not %r" % path)
-    data = plot_bytes(result, fmt, title)
-    with open(path, "wb") as f:
-        f.write(data)

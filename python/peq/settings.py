@@ -291,12 +291,6 @@ BAND_CLASSES = HOST_BANDS + NEW_BANDS
 SHELVES = (LowShelf, HighShelf, LowShelf1, HighShelf1)
 
 
-def order_key(band):
-    """The cascade's ordering key: the gain of a peaking band or a shelf,
-    0.0 for the other kinds (highest first, equal keys in band order)."""
-    return band.gain_db if isinstance(band, (Peaking,) + SHELVES) else 0.0
-
-
 @dataclass(frozen=True)
 class Settings:
     """One design: rate in Hz, level rule ('keep' or 'normalise'), requested

@@ -12,30 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "api/bands.h"
 #include "api/workspace_ptr.h"
 #include "peq/peq.h"
 
 namespace {
 
+using peq_api_test::band;
+using peq_api_test::peaking;
 using peq_api_test::WorkspacePtr;
-
-peq_band peaking(double freq_hz, double gain_db, double bw_hz) {
-    peq_band b{};
-    b.kind = PEQ_KIND_PEAKING;
-    b.freq_hz = freq_hz;
-    b.gain_db = gain_db;
-    b.bw_hz = bw_hz;
-    return b;
-}
-
-peq_band other(int32_t kind, double freq_hz, double gain_db, double q) {
-    peq_band b{};
-    b.kind = kind;
-    b.freq_hz = freq_hz;
-    b.gain_db = gain_db;
-    b.q = q;
-    return b;
-}
 
 struct CurvesCase {
     const char* name;
@@ -54,21 +39,21 @@ constexpr double kQuantisedDb = 0.25;
 
 const CurvesCase kCases[] = {
     {"shelves and peaks, 48 kHz, normalised", 48000.0, PEQ_LEVEL_NORMALISE, 0.0,
-     {other(PEQ_KIND_LOW_SHELF, 110.0, 6.0, 0.7071), peaking(1000.0, -4.0, 600.0),
-      other(PEQ_KIND_HIGH_SHELF, 8000.0, -3.0, 0.9), peaking(3000.0, 2.5, 1500.0)}, true},
+     {band(PEQ_KIND_LOW_SHELF, 110.0, 6.0, 0.7071), peaking(1000.0, -4.0, 600.0),
+      band(PEQ_KIND_HIGH_SHELF, 8000.0, -3.0, 0.9), peaking(3000.0, 2.5, 1500.0)}, true},
     {"every kind without gain, 44.1 kHz, kept, +3 dB asked", 44100.0, PEQ_LEVEL_KEEP_PEAK, 3.0,
-     {other(PEQ_KIND_HIGHPASS, 25.0, 0.0, 0.707), other(PEQ_KIND_LOWPASS1, 15000.0, 0.0, 0.0),
-      other(PEQ_KIND_BANDPASS, 2000.0, 0.0, 0.5), other(PEQ_KIND_ALLPASS, 500.0, 0.0, 1.0),
-      other(PEQ_KIND_NOTCH, 1000.0, 0.0, 2.0), other(PEQ_KIND_LOWPASS, 18000.0, 0.0, 0.8),
-      other(PEQ_KIND_HIGHPASS1, 40.0, 0.0, 0.0)}, true},
+     {band(PEQ_KIND_HIGHPASS, 25.0, 0.0, 0.707), band(PEQ_KIND_LOWPASS1, 15000.0, 0.0, 0.0),
+      band(PEQ_KIND_BANDPASS, 2000.0, 0.0, 0.5), band(PEQ_KIND_ALLPASS, 500.0, 0.0, 1.0),
+      band(PEQ_KIND_NOTCH, 1000.0, 0.0, 2.0), band(PEQ_KIND_LOWPASS, 18000.0, 0.0, 0.8),
+      band(PEQ_KIND_HIGHPASS1, 40.0, 0.0, 0.0)}, true},
     {"first-order shelves, 96 kHz, kept above the cap", 96000.0, PEQ_LEVEL_KEEP_PEAK, 0.0,
-     {other(PEQ_KIND_LOW_SHELF1, 200.0, 14.0, 0.0), other(PEQ_KIND_HIGH_SHELF1, 6000.0, 9.0, 0.0),
+     {band(PEQ_KIND_LOW_SHELF1, 200.0, 14.0, 0.0), band(PEQ_KIND_HIGH_SHELF1, 6000.0, 9.0, 0.0),
       peaking(60.0, 6.0, 40.0)}, true},
     // A high-pass a few hertz from 0 Hz: its poles sit next to z = 1, where
     // the evaluation is worst conditioned; rounded to the DSP's steps its
     // corner moves (1.4 dB at 20 Hz), so the chain is not compared.
     {"a 2 Hz high-pass, 88.2 kHz, -2 dB asked", 88200.0, PEQ_LEVEL_NORMALISE, -2.0,
-     {other(PEQ_KIND_HIGHPASS, 2.0, 0.0, 1.0), peaking(440.0, 3.0, 100.0)}, false},
+     {band(PEQ_KIND_HIGHPASS, 2.0, 0.0, 1.0), peaking(440.0, 3.0, 100.0)}, false},
 };
 
 // 20 log10 |H(e^jw)| of one designed biquad, in long double.
@@ -163,7 +148,7 @@ TEST(PeqBandCurves, ANotchOnACurveFrequencyGoesDeep) {
     s.sample_rate = 44100.0;
     s.level_rule = PEQ_LEVEL_NORMALISE;
     s.band_count = 1;
-    s.bands[0] = other(PEQ_KIND_NOTCH, 1000.0, 0.0, 4.0);
+    s.bands[0] = band(PEQ_KIND_NOTCH, 1000.0, 0.0, 4.0);
     ASSERT_EQ(peq_design(ws.get(), &s, r.get()), PEQ_OK);
     ASSERT_EQ(peq_band_curves(ws.get(), s.sample_rate, r.get(), curves.get()), PEQ_OK);
     int32_t at = -1;
@@ -185,7 +170,7 @@ TEST(PeqBandCurves, RefusedArgumentsGiveTheirCodeAndZeroCurves) {
     s.sample_rate = 48000.0;
     s.level_rule = PEQ_LEVEL_NORMALISE;
     s.band_count = 2;
-    s.bands[0] = other(PEQ_KIND_LOW_SHELF, 100.0, 4.0, 0.7071);
+    s.bands[0] = band(PEQ_KIND_LOW_SHELF, 100.0, 4.0, 0.7071);
     s.bands[1] = peaking(2000.0, -3.0, 800.0);
     ASSERT_EQ(peq_design(ws.get(), &s, good.get()), PEQ_OK);
 

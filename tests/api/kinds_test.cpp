@@ -20,12 +20,14 @@
 #include <memory>
 #include <string>
 
+#include "api/bands.h"
 #include "api/workspace_ptr.h"
 #include "peq/peq.h"
 #include "peq_library.h"
 
 namespace {
 
+using peq_api_test::band;
 using peq_api_test::WorkspacePtr;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -87,15 +89,6 @@ struct KindCase {
     peq_band band;
     double rate;
 };
-
-peq_band band(int32_t kind, double freq_hz, double gain_db, double q) {
-    peq_band b{};
-    b.kind = kind;
-    b.freq_hz = freq_hz;
-    b.gain_db = gain_db;
-    b.q = q;
-    return b;
-}
 
 // Every new kind at every rate, boosts and cuts, low and high frequencies,
 // broad and narrow.
