@@ -41,11 +41,11 @@
 #endif
 
 #define PEQ_VERSION_MAJOR 1
-#define PEQ_VERSION_MINOR 1
+#define PEQ_VERSION_MINOR 2
 #define PEQ_VERSION_PATCH 0
 /* MAJOR * 10000 + MINOR * 100 + PATCH, as peq_version() returns it. */
 #define PEQ_VERSION (PEQ_VERSION_MAJOR * 10000 + PEQ_VERSION_MINOR * 100 + PEQ_VERSION_PATCH)
-#define PEQ_VERSION_STRING "1.1.0"
+#define PEQ_VERSION_STRING "1.2.0"
 
 #ifdef __cplusplus
 extern "C" {
@@ -261,6 +261,137 @@ typedef struct peq_curves {
  */
 PEQ_PUBLIC int32_t PEQ_CDECL peq_band_curves(peq_workspace* ws, double sample_rate,
                                              const peq_result* result, peq_curves* curves);
+
+
+/* ---- Since 1.2.0: the library's constants, defaults and band rules ----
+ *
+ * Check peq_version() >= 10200 before calling these through a run-time
+ * lookup. None of them allocates; each may be called from any thread.
+ */
+
+enum { PEQ_RATE_COUNT = 4 };
+
+/* The library's constants, by id (peq_constant). */
+enum {
+    PEQ_CONSTANT_DEFAULT_Q = 1,             /* 0.7071: Q of a low/high-pass, shelf or all-pass given none */
+    PEQ_CONSTANT_DEFAULT_NOTCH_Q = 2,       /* 30: a notch's Q where a filter list gives none */
+    PEQ_CONSTANT_DEFAULT_BANDPASS_Q = 3,    /* 0.7071: a band-pass's Q where a filter list gives none */
+    PEQ_CONSTANT_KEEP_PEAK_CEILING = 4,     /* 8: linear cap of the kept peak (PEQ_LEVEL_KEEP_PEAK) */
+    PEQ_CONSTANT_STAGE_PEAK_LIMIT = 5,      /* 4: linear limit of the partial cascades' peaks
+                                               (see "Fixed-point behaviour") */
+    PEQ_CONSTANT_OUTPUT_GAIN_STEP = 6,      /* 2^-18: step of output_gain */
+    PEQ_CONSTANT_OUTPUT_GAIN_STEPS_MAX = 7, /* 8388607 (2^23 - 1): largest step count of a
+                                               coefficient or the output gain */
+    PEQ_CONSTANT_Q31_STEP = 8,              /* 2^-23: step of b0, b2, a2 */
+    PEQ_CONSTANT_Q30_STEP = 9,              /* 2^-22: step of b1, a1 */
+    PEQ_CONSTANT_TWO_PI = 10,               /* 6.283185307179586, the 2 pi of every angle */
+    PEQ_CONSTANT_BANDS_MAX = 11,            /* 16 */
+    PEQ_CONSTANT_KEEP_PEAK_CEILING_DB = 12, /* 18.0618: ceiling of gain_db, PEQ_LEVEL_KEEP_PEAK */
+    PEQ_CONSTANT_NORMALISE_CEILING_DB = 13, /* 12.0412: ceiling of gain_db, PEQ_LEVEL_NORMALISE */
+    PEQ_CONSTANT_OUTPUT_GAIN_STEPS_MIN = 14,/* -8388608 (-2^23): smallest step count */
+    PEQ_CONSTANT_STAGING_MARGIN = 15,       /* 1.19: extra divisor of stage 0 (see below) */
+    PEQ_CONSTANT_DEFAULT_RATE = 16          /* 48000: the rate of settings that give none */
+};
+
+/* The value of constant `id` (PEQ_CONSTANT_*), exactly as the design uses
+ * it; NaN for an unknown id. */
+PEQ_PUBLIC double PEQ_CDECL peq_constant(int32_t id);
+
+/* Writes the supported sample rates ascending (44100, 48000, 88200, 96000 Hz)
+ * into rates[0 .. PEQ_RATE_COUNT - 1] unless rates is NULL, and returns
+ * PEQ_RATE_COUNT. peq_design takes exactly these values. */
+PEQ_PUBLIC int32_t PEQ_CDECL peq_supported_rates(double* rates);
+
+/* Sets every field of *settings to its default: sample_rate 48000,
+ * level_rule PEQ_LEVEL_KEEP_PEAK, gain_db 0, band_count 0, and every one
+ * of the PEQ_BANDS_MAX bands as peq_band_init(band, PEQ_KIND_PEAKING, 1000)
+ * leaves it. NULL is ignored. */
+PEQ_PUBLIC void PEQ_CDECL peq_settings_init(peq_settings* settings);
+
+/* Sets *band to `kind` at freq_hz (Hz, taken as given) with that kind's
+ * defaults: gain_db 0; q the kind's default Q where the kind reads a Q
+ * (PEQ_CONSTANT_DEFAULT_NOTCH_Q for a notch, PEQ_CONSTANT_DEFAULT_BANDPASS_Q
+ * for a band-pass, PEQ_CONSTANT_DEFAULT_Q otherwise), else 0; bw_hz
+ * freq_hz / PEQ_CONSTANT_DEFAULT_Q for peaking, else 0. Returns PEQ_OK,
+ * PEQ_ERROR_NULL_ARGUMENT (band NULL, nothing written) or
+ * PEQ_ERROR_BAND_KIND (kind not 0 .. 11: *band is set to the peaking
+ * defaults at freq_hz). */
+PEQ_PUBLIC int32_t PEQ_CDECL peq_band_init(peq_band* band, int32_t kind, double freq_hz);
+
+/* The fields of peq_band that a kind reads (besides kind), as PEQ_FIELD_*
+ * bits: every kind freq_hz; peaking gain_db and bw_hz; shelves gain_db and
+ * (second order) q; low-pass, high-pass, notch, band-pass and all-pass q;
+ * first-order shelves gain_db. 0 for a kind that is not 0 .. 11. */
+enum { PEQ_FIELD_FREQ = 1, PEQ_FIELD_GAIN = 2, PEQ_FIELD_BW = 4, PEQ_FIELD_Q = 8 };
+PEQ_PUBLIC uint32_t PEQ_CDECL peq_kind_fields(int32_t kind);
+
+/* The kind's name as messages write it: "peaking", "low-pass", "high-pass",
+ * "low shelf", "high shelf", "notch", "band-pass", "all-pass",
+ * "first-order low-pass", "first-order high-pass", "first-order low shelf",
+ * "first-order high shelf"; "unknown kind" for any other number. Static. */
+PEQ_PUBLIC const char* PEQ_CDECL peq_kind_name(int32_t kind);
+
+/*
+ * Why a band alone cannot be designed (peq_band_check), in the order the
+ * rules are applied. 1 .. 6 are rules of the settings: peq_design applies
+ * 2 (as PEQ_ERROR_BAND_KIND) and, to kinds 3 .. 11 only, 3, 4 and 6 (as
+ * PEQ_ERROR_BAND_SETTING); it never applies 5, and a band of kind 0 .. 2
+ * that breaks 3, 4 or 6 fails there, if at all, by a rule below. 7 .. 13
+ * are the design's own tests of every band (PEQ_ERROR_BAND(k)).
+ */
+enum {
+    PEQ_REASON_NONE = 0,                  /* usable */
+    PEQ_REASON_UNSUPPORTED_RATE = 1,      /* sample_rate is not one of peq_supported_rates */
+    PEQ_REASON_BAND_KIND = 2,             /* kind is not 0 .. 11 */
+    PEQ_REASON_NOT_FINITE = 3,            /* a field the kind reads is NaN or infinite */
+    PEQ_REASON_FREQ_NOT_ABOVE_ZERO = 4,   /* freq_hz <= 0 */
+    PEQ_REASON_FREQ_AT_HALF_RATE = 5,     /* freq_hz >= sample_rate / 2 */
+    PEQ_REASON_WIDTH_NOT_ABOVE_ZERO = 6,  /* bw_hz (peaking) or q <= 0 */
+    PEQ_REASON_COEFFICIENTS_NOT_FINITE = 7, /* a designed coefficient is NaN or infinite */
+    PEQ_REASON_NUMERATOR_ZERO = 8,        /* b0 = b1 = b2 = 0: it would silence the chain */
+    PEQ_REASON_POLE_OUTSIDE = 9,          /* a pole radius above 1 (exactly 1 passes) */
+    PEQ_REASON_RESPONSE_NOT_FINITE = 10,  /* |H| is not finite at some frequency of the grid */
+    PEQ_REASON_STAGING_NOT_FINITE = 11,   /* the staging's figures leave the double range */
+    PEQ_REASON_STAGE_POLES = 12,          /* rounded to the DSP's steps, a1 and a2 put a pole on
+                                             or outside the unit circle */
+    PEQ_REASON_STAGE_SILENT = 13,         /* rounded to the DSP's steps, b0 = b1 = b2 = 0 */
+    PEQ_REASON_NULL_ARGUMENT = 14,        /* band is NULL */
+    /* Never returned by peq_band_check: for a band that peq_design refuses
+     * (PEQ_ERROR_BAND(k)) in a design of several bands while it is usable
+     * alone, its stage or the cascade's staging failing with the others. */
+    PEQ_REASON_IN_CASCADE = 15,
+    /* After rule 13: the band's response is 0 at every frequency of the grid,
+     * so that the design has no peak to level (peq_design's
+     * PEQ_ERROR_NO_CURVE). */
+    PEQ_REASON_RESPONSE_ZERO = 16
+};
+
+/*
+ * Checks `band` alone at `sample_rate` by the rules above, in their order,
+ * designing it as peq_design designs a one-band settings (any level rule
+ * and gain): PEQ_REASON_NONE exactly when such a design gives PEQ_OK, for
+ * every band that breaks none of the rules 1 .. 6, and then *designed is
+ * bit for bit its result.bands_designed[0]. Writes the band's unquantised
+ * biquad into *designed (may be NULL): zeros when a rule 1 .. 6 fails or a
+ * coefficient is not finite. Returns the first PEQ_REASON_* the band breaks.
+ * Takes a process-wide lock around one work area of the library's own.
+ */
+PEQ_PUBLIC int32_t PEQ_CDECL peq_band_check(double sample_rate, const peq_band* band,
+                                            peq_biquad* designed);
+
+/*
+ * The text of `reason` (PEQ_REASON_*) for `band` at `sample_rate`, in the
+ * library's words with the band's numbers where they help ("its frequency
+ * 30000 Hz is at or above fs/2 (24000 Hz at 48000 Hz)", "a pole lies
+ * outside the unit circle (radius 1.00012)"), written as the rest of a
+ * sentence about the band ("its ..."). NUL-terminated into text[0 .. size-1]
+ * (cut short when it does not fit; nothing written when text is NULL or
+ * size <= 0); returns the full length without the NUL, as snprintf does.
+ * band may be NULL for the reasons that read no band (0 for the others'
+ * numbers); an unknown reason gives "unknown reason N".
+ */
+PEQ_PUBLIC int32_t PEQ_CDECL peq_band_reason_text(double sample_rate, const peq_band* band,
+                                                  int32_t reason, char* text, int32_t size);
 
 #ifdef __cplusplus
 }
