@@ -183,6 +183,83 @@ typedef struct peq_result {
     double curve_db[PEQ_CURVE_LEN];
 } peq_result;
 
+/*
+ * ---- Fixed-point behaviour ----
+ *
+ * What the words give the DSP, for the firmware that runs them.
+ *
+ * Formats. Each stage is y[n] = b0 x[n] + b1 x[n-1] + b2 x[n-2]
+ * - a1 y[n-1] - a2 y[n-2]: a1 and a2 are stored as the denominator
+ * 1 + a1 z^-1 + a2 z^-2 holds them, so the DSP subtracts their products (the
+ * words are not negated). b0, b2 and a2 are Q31 (value x 2^31), b1 and a1
+ * Q30 (value x 2^30), the output gain Q26 (value x 2^26). Every value is a
+ * 24-bit step count: b0, b2, a2 multiples of 2^-23 in -1 .. 1 - 2^-23, b1 and
+ * a1 multiples of 2^-22 in -2 .. 2 - 2^-22, the output gain a multiple of
+ * 2^-18 (PEQ_CONSTANT_*_STEP); so the low 8 bits of every 32-bit word are 0
+ * and its high 24 bits are the count.
+ *
+ * Shifts. With a Q31 multiply ((w x v) >> 31 for a Q31 signal v), the Q30
+ * coefficients ask for one bit less: (B1 x[n-1] - A1 y[n-1]) >> 30, or their
+ * products doubled. The output gain asks for five bits less: (G x y) >> 26.
+ * A value of 2 in b1 or a1 and of 1 in b0, b2 or a2 cannot be stored; the
+ * rounding stops one step short of it (its count is then
+ * PEQ_CONSTANT_OUTPUT_GAIN_STEPS_MAX, 8388607).
+ *
+ * Staging. Stages run in cascade order (band_order). With s_k =
+ * max(|b0|, |b1| / 2, |b2|) of stage k's unquantised biquad, stage k's
+ * numerator is divided by d_k before it is rounded: d_0 = s_0 x headroom x
+ * PEQ_CONSTANT_STAGING_MARGIN (1.19), headroom = 1 when resp_max < 4 and
+ * resp_max / 4 otherwise (result.headroom), and d_k = s_k for k >= 1. The
+ * denominators are only rounded. So every numerator fits its words: b0 and
+ * b2 within -1 .. 1, b1 within -2 .. 2, on the top step where a coefficient
+ * is s_k itself (and stage 0's below it by the headroom and margin).
+ * Let P_k be the peak of the unquantised partial cascade of stages 0 .. k on
+ * the rate's grid of integer frequencies 0 .. fs/2 - 1, and G_k = d_0 x ...
+ * x d_k: the DSP's signal after stage k then peaks at P_k / G_k (before the
+ * coefficients' rounding). Where P_k / G_k would exceed
+ * PEQ_CONSTANT_STAGE_PEAK_LIMIT (4), a stage whose s_k is below 1 is divided
+ * by 1 in place of s_k (stage 0: by 1 x headroom x 1.19), which lowers the
+ * peak. Nothing else is done, so:
+ *   - P_k / G_k <= 4 whenever s_k keeps it there;
+ *   - P_k / G_k > 4 exactly when P_k > 4 x G_(k-1) x max(1, s_k)
+ *     (stage 0: P_0 > 4 x max(1, s_0) x headroom x 1.19), compared in the
+ *     library's doubles: always when s_k is already 1 or more (the stage is
+ *     left as it is), and when dividing by 1 is not enough;
+ *   - the peaks are those of the unquantised stages on the grid: the rounded
+ *     stages and the frequencies between grid points may peak a little
+ *     higher, and the output gain then takes the chain to the level the
+ *     level rule gives, which may be above 1 (0 dBFS).
+ *
+ * Output gain. output_gain brings the staged chain to the level rule's level
+ * (the designed peak to 0 dB, or kept up to PEQ_CONSTANT_KEEP_PEAK_CEILING,
+ * times the limited gain), rounded to a multiple of 2^-18 (halves upward)
+ * in 0 .. 32 - 2^-18. A scale of 32 - 2^-19 or more is held at the top
+ * (result.output_saturated = 1); one below 2^-19 rounds to 0, and the DSP is
+ * silent.
+ *
+ * Worked example (tests/api/fixed_point_doc_test.cpp reads it from this
+ * header and checks every number against the library): 48000 Hz,
+ * PEQ_LEVEL_KEEP_PEAK, gain_db 0, one band PEQ_KIND_PEAKING freq_hz 1000
+ * gain_db 6 bw_hz 500.
+ *   designed: 1.0224727682198582 -1.9381165805572229 0.93236774391073318
+ *             -1.9381165805572229 0.95484051213059151   (b0 b1 b2 a1 a2)
+ *   resp_max: 1.9952623149688811   (below 4: headroom 1)
+ *   s_0: 1.0224727682198582   (b0; |b1| / 2 and |b2| are smaller)
+ *   d_0: 1.2167425941816312   (s_0 x 1 x 1.19; P_0 / d_0 = 1.64, below 4)
+ *   stage: 0.84033608436584473 -1.5928730964660645 0.7662818431854248
+ *          -1.9381165504455566 0.95484054088592529
+ *          (b0 / d_0, b1 / d_0, b2 / d_0 rounded to 2^-23, 2^-22, 2^-23;
+ *          a1, a2 rounded to 2^-22, 2^-23)
+ *   counts: 7049250 -6680994 6428038 -8129050 8009783
+ *   words: 0001 6b90 2200 9a0e 5e00 6215 8600 83f5 e600 7a38 3700 04dd f200
+ *          (stage count 1; b0 = 7049250 x 256 = 0x6b902200, high half first;
+ *          ...; output gain 318962 x 256 = 0x04ddf200)
+ *   output_gain: 1.2167434692382812   (318962 x 2^-18: the staged chain's
+ *          1.0224727682198582 x 1.19 / 1.9952623149688811, times the kept
+ *          peak 1.9952623149688811, rounded)
+ * End of the worked example.
+ */
+
 /* Opaque work areas of one design at a time. */
 typedef struct peq_workspace peq_workspace;
 
