@@ -419,6 +419,12 @@ TEST(BandCheck, AgreesWithPeqDesignOnSeededBands) {
         ASSERT_GE(reason, PEQ_REASON_NONE);
         ASSERT_LE(reason, PEQ_REASON_RESPONSE_ZERO);
         seen[reason] = true;
+        // peq_band_design: the same biquad wherever peq_band_check designs one.
+        peq_biquad plain{};
+        ASSERT_EQ(peq_band_design(s.sample_rate, &b, &plain), PEQ_OK);
+        if (reason == PEQ_REASON_NONE || reason > PEQ_REASON_COEFFICIENTS_NOT_FINITE) {
+            ASSERT_TRUE(same_bits(plain, designed)) << i;
+        }
         peq_result r{};
         const int32_t code = peq_design(ws.get(), &s, &r);
         const std::string where = "band " + std::to_string(i) + " kind " + std::to_string(b.kind) +
@@ -451,6 +457,29 @@ TEST(BandCheck, AgreesWithPeqDesignOnSeededBands) {
         if (reason == PEQ_REASON_UNSUPPORTED_RATE || reason == PEQ_REASON_BAND_KIND) continue;
         EXPECT_TRUE(seen[reason]) << "no seeded band gives reason " << reason;
     }
+}
+
+TEST(BandCheck, BandDesignRefusals) {
+    const peq_band b = peaking(1000.0, 3.0, 100.0);
+    peq_biquad c;
+    EXPECT_EQ(peq_band_design(48000.0, nullptr, &c), PEQ_ERROR_NULL_ARGUMENT);
+    EXPECT_EQ(peq_band_design(48000.0, &b, nullptr), PEQ_ERROR_NULL_ARGUMENT);
+    const peq_biquad zero{};
+    std::memset(&c, 0xA5, sizeof c);
+    EXPECT_EQ(peq_band_design(32000.0, &b, &c), PEQ_ERROR_UNSUPPORTED_RATE);
+    EXPECT_TRUE(same_bits(c, zero));
+    const peq_band unknown = band(12, 1000.0, 0.0, 1.0);
+    std::memset(&c, 0xA5, sizeof c);
+    EXPECT_EQ(peq_band_design(48000.0, &unknown, &c), PEQ_ERROR_BAND_KIND);
+    EXPECT_TRUE(same_bits(c, zero));
+    // Unread fields do not reach it: a low-pass's gain, a first-order band's Q.
+    peq_band lp = band(PEQ_KIND_LOWPASS, 1000.0, 0.0, 0.7071);
+    peq_biquad ref{};
+    ASSERT_EQ(peq_band_design(48000.0, &lp, &ref), PEQ_OK);
+    lp.gain_db = kNaN;
+    lp.bw_hz = kNaN;
+    ASSERT_EQ(peq_band_design(48000.0, &lp, &c), PEQ_OK);
+    EXPECT_TRUE(same_bits(c, ref));
 }
 
 // In a design of several bands, peq_design stops at the first band that

@@ -20,7 +20,8 @@ set(peq_names
   peq_read_settings peq_document_notes peq_document_settings peq_write_filter_list
   peq_write_design peq_design_notes
   peq_constant peq_supported_rates peq_settings_init peq_band_init
-  peq_kind_fields peq_kind_name peq_band_check peq_band_reason_text)
+  peq_kind_fields peq_kind_name peq_band_check peq_band_design
+  peq_band_reason_text)
 set(expected ${host_names} ${peq_names})
 
 if(HEADER)

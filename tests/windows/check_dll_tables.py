@@ -38,6 +38,7 @@ PEQ_EXPORTS = {
     "peq_document_settings", "peq_write_filter_list", "peq_write_design",
     "peq_design_notes", "peq_constant", "peq_supported_rates", "peq_settings_init",
     "peq_band_init", "peq_kind_fields", "peq_kind_name", "peq_band_check",
+    "peq_band_design",
     "peq_band_reason_text",
 }
 EXPORTS = HOST_EXPORTS | PEQ_EXPORTS
