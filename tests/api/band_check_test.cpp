@@ -352,6 +352,17 @@ TEST(BandCheck, ReasonTexts) {
          "too close to fs/2 = 24000 Hz)"},
         {48000.0, peaking(1000.0, 6000.0, 100.0), PEQ_REASON_STAGING_NOT_FINITE,
          "its gain takes the design out of the range of doubles"},
+        {48000.0, band(PEQ_KIND_LOW_SHELF1, 1000.0, 4000.0, 0.0), PEQ_REASON_RESPONSE_NOT_FINITE,
+         "its response is not a finite number at some frequency"},
+        {48000.0, peaking(1000.0, 200.0, 100.0), PEQ_REASON_STAGE_SILENT,
+         "rounded to the DSP's 24-bit steps its numerator is all zero (its coefficients are "
+         "too small for the steps)"},
+        {48000.0, band(PEQ_KIND_BANDPASS, 1000.5, 0.0, 1e250), PEQ_REASON_RESPONSE_ZERO,
+         "its response is 0 at every frequency (the design has no peak to level)"},
+        {48000.0, peaking(1000.0, 3.0, 100.0), PEQ_REASON_NULL_ARGUMENT, "no band given"},
+        {48000.0, peaking(1000.0, 3.0, 100.0), PEQ_REASON_IN_CASCADE,
+         "it is usable alone, but in this design its stage cannot run once rounded to the "
+         "DSP's steps, or the cascade's gain takes the design out of the range of doubles"},
     };
     for (const Case& c : cases) EXPECT_EQ(reason_text(c.rate, c.band, c.reason), c.text);
     // A pole a hair outside is not shown as radius 1.
