@@ -7,6 +7,7 @@
 
 #include "design/gain_staging.h"
 #include "design/quantize_q.h"
+#include "gain/change_rescale.h"
 #include "gain/output_scale.h"
 #include "response/cascade_kernels.h"
 #include "response/cascade_scan.h"
@@ -14,17 +15,13 @@
 
 namespace peq::format {
 
-const double kStagingLimitDb = 20.0 * std::log10(4.0);
+const double kStagingLimitDb = 20.0 * std::log10(kRaisedPeakLimit);
 
 namespace {
 
-// The kept level rule's cap and ceiling as the gain stage applies them
-// (dB of 8, rounded to four decimals).
-constexpr double kKeptPeakCap = 8.0;
-constexpr double kKeptPeakCeilingDb = 18.0618;
 // Steps per unit of b0 and b2 (Q31 words, 24 bits used) and of b1 (Q30).
-constexpr double kSteps23 = 8388608.0;
-constexpr double kSteps22 = 4194304.0;
+constexpr double kSteps23 = static_cast<double>(int64_t{1} << kBits23);
+constexpr double kSteps22 = static_cast<double>(int64_t{1} << kBits22);
 // Levels of the ideal response below this are not compared: the chain is
 // silent there.
 constexpr double kFloorDb = -120.0;
@@ -99,9 +96,9 @@ double difference_db(double a, double b) {
 // Whether dividing the band's numerator by `divisor` and rounding it as the
 // staging does gives the stage's numerator.
 bool reproduces(const Biquad& band, const Biquad& stage, double divisor) {
-    return quantize_q(band.b0 / divisor, 23) == stage.b0 &&
-           quantize_q(band.b1 / divisor, 22) == stage.b1 &&
-           quantize_q(band.b2 / divisor, 23) == stage.b2;
+    return quantize_q(band.b0 / divisor, kBits23) == stage.b0 &&
+           quantize_q(band.b1 / divisor, kBits22) == stage.b1 &&
+           quantize_q(band.b2 / divisor, kBits23) == stage.b2;
 }
 
 // The divisor the staging gave stage s's numerator: the first divisor for
@@ -225,7 +222,7 @@ double output_gain_db(const peq_result& result) {
 double intended_level_db(const DesignInput& in) {
     const peq_result& r = *in.result;
     if (in.settings.level_rule == PEQ_LEVEL_KEEP_PEAK) {
-        if (r.resp_max > kKeptPeakCap) {
+        if (r.resp_max > kPeakCap) {
             return (kKeptPeakCeilingDb - r.freq_resp_max_db) + r.limited_gain_db;
         }
         return r.limited_gain_db;
