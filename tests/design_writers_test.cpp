@@ -471,7 +471,8 @@ const char kAboveZero[] = "Preamp: 6 dB\nFilter: ON PK Fc 1000 Hz Gain 10 dB Q 1
 // peak: the staging's headroom follows the whole design, so stage 0 peaks
 // above a gain of 4 (its scale is already 1 or more).
 const char kOverLimit[] =
-    "Preamp: -15 dB\nFilter: ON LSC Fc 80 Hz Gain 14 dB Q 3\nFilter: ON LSC Fc 4000 Hz Gain -8 dB\n";
+    "Preamp: -15 dB\nFilter: ON LSC Fc 80 Hz Gain 14 dB Q 3\n"
+    "Filter: ON LSC Fc 4000 Hz Gain -8 dB\n";
 // At -108 dB the output gain is one step of 2^-18: its rounding alone puts
 // the chain's level 2 dB off.
 const char kFewSteps[] =

@@ -112,15 +112,15 @@ OPTIONAL_SIGNATURES = (
 _MESSAGE_BYTES = 8192
 
 
-def function(lib, name):
+def function(lib, name, what="the settings formats are read and written", since="1.1.0"):
     """The bound function `name` of the library, or LibraryNotFoundError
     naming the library and what it lacks."""
     fn = getattr(lib, name, None)
     if fn is None:
         where = getattr(lib, "peq_path", "the peq library")
         raise LibraryNotFoundError(
-            "%s lacks %s: the settings formats are read and written by the peq library "
-            "1.1.0 and later; rebuild or update the library" % (where, name))
+            "%s lacks %s: %s by the peq library %s and later; rebuild or update the library"
+            % (where, name, what, since))
     return fn
 
 
@@ -233,7 +233,7 @@ def design_notes(lib, doc, result):
 def design_figures(lib, doc, result):
     """The library's figures of a design (peq_design_figures), a Figures,
     or None where the library refuses the result as write_design does."""
-    figures_of = function(lib, "peq_design_figures")
+    figures_of = function(lib, "peq_design_figures", "the design's figures are given", "1.2.0")
     figures = Figures()
     code = figures_of(ctypes.byref(doc), ctypes.byref(result), ctypes.byref(figures))
     if code == FORMAT_REFUSED:

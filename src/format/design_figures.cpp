@@ -200,10 +200,9 @@ void deviation(const DesignInput& in, peq_figures& out) {
         const double divisor = stage_divisor(r, s, band, stages[s]);
         peq_stage_figures& st = out.stages[s];
         st.deviation_db = stage_deviation_db(stages[s], band, divisor, at, rate);
+        const Biquad up = biquad_of(off_top(r.stages[s], st.at_limit));
         st.deviation_off_top_db =
-            st.at_limit ? stage_deviation_db(biquad_of(off_top(r.stages[s], st.at_limit)), band, divisor, at,
-                                             rate)
-                        : st.deviation_db;
+            st.at_limit ? stage_deviation_db(up, band, divisor, at, rate) : st.deviation_db;
         levels_db -= db_of(divisor);
         if (std::fabs(st.deviation_db) > largest) {
             largest = std::fabs(st.deviation_db);
