@@ -13,6 +13,7 @@
 //   const list = peq.writeFilterList(settings);               // { text } or { message }
 //   const json = peq.writeDesign(OUTPUT.JSON, settings);      // { text } or { message }
 //   const notes = peq.designNotes(settings);                  // { notes: [line, ...] } or { message }
+//   const figs = peq.designFigures(settings);                 // { figures } or { message }
 import createPeqModule from './peq_wasm.js';
 
 // Band kinds and level rules, as peq.h numbers them; the kinds are checked
@@ -103,6 +104,9 @@ export class Peq {
     this.documentMembers = membersOf(fields, 'document');
     this.documentSize = fields.get('document').offset;
     this.documentAt = module._malloc(this.documentSize);
+    this.figuresMembers = membersOf(fields, 'figures');
+    this.stageFiguresMembers = membersOf(fields, 'stage_figures');
+    this.figuresSize = fields.get('figures').offset;
     this.messageAt = module._malloc(MESSAGE_BYTES);
     this.lengthAt = module._malloc(4);
     this.designedBytes = null; // the settings of the module's result, as peq_design read them
@@ -280,6 +284,31 @@ export class Peq {
       outAt, size, this.lengthAt));
     if (written.message) return { message: written.message };
     return { notes: written.text === '' ? [] : written.text.split('\n') };
+  }
+
+  // The library's figures of the design of `settings` (peq_design_figures,
+  // peq_format.h): { figures } shaped like peq_figures (stages: the first
+  // stage_count of its peq_stage_figures), or { message } where the library
+  // refuses the design. The module's result is taken as designNotes takes it.
+  designFigures(settings) {
+    const m = this.module;
+    this.ensureDesigned(settings);
+    const code = m.HEAP32[(this.resultAt + this.resultMembers.find(([n]) => n === 'code')[1].offset) >> 2];
+    if (code !== OK) return { message: `${this.resultString(code)} (code ${code})` };
+    this.writeDocument(settings);
+    const at = m._malloc(this.figuresSize);
+    if (!at) return { message: "the figures do not fit in the module's memory" };
+    try {
+      const written = m._peq_design_figures(this.documentAt, this.resultAt, at);
+      // Refused where the writers refuse the design, which say why.
+      if (written === FORMAT_REFUSED) return { message: this.writeDesign(OUTPUT.C_HEADER, settings).message };
+      if (written !== OK) return { message: `${this.resultString(written)} (code ${written})` };
+      const figures = this.readStruct(at, this.figuresMembers, this.stageFiguresMembers);
+      figures.stages = figures.stages.slice(0, figures.stage_count);
+      return { figures };
+    } finally {
+      m._free(at);
+    }
   }
 
   // `settings` as the document the writers take: the bands in the form

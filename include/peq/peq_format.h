@@ -192,12 +192,18 @@ PEQ_PUBLIC int32_t PEQ_CDECL peq_write_design(int32_t output, const peq_document
 
 /*
  * The notes on a design, one line each, joined by "\n" (no final newline;
- * "" when there are none), as the JSON's "notes" lists them: an output gain
- * that rounds to 0 (the DSP is silent), a saturated output gain, a
- * departure of the quantised chain from the ideal response above 0.1 dB
- * between 10 Hz and fs/2 (naming the high-pass stages whose numerator sits
- * on the top step of its range), a requested gain above the level rule's
- * ceiling. `doc` and `result` as for peq_write_design; a result of
+ * "" when there are none), as the JSON's "notes" lists them, in this order:
+ * an output gain that rounds to 0 (the DSP is silent), a saturated output
+ * gain, a chain that peaks more than 0.1 dB above 0 dB (with the level rule,
+ * the gain applied and the output gain that keeps it at 0 dB), partial
+ * cascades that peak above the staging limit of a gain of 4 (each stage
+ * with its peak and headroom), a departure of the quantised chain from the
+ * ideal response above 0.1 dB between 10 Hz and fs/2 (since 1.2.0 naming
+ * the stage that departs most from its own ideal where the chain departs
+ * most, and, where a numerator coefficient on the top step of its range
+ * makes a difference above 0.1 dB there, what that does to the stage; or
+ * that no stage does, and the output gain's rounding), a requested gain
+ * above the level rule's ceiling. peq_design_figures gives the figures. `doc` and `result` as for peq_write_design; a result of
  * peq_design_without_curve will do. Returns PEQ_OK, PEQ_FORMAT_REFUSED
  * (what peq_write_design refuses for them; `out` gets ""),
  * PEQ_ERROR_NULL_ARGUMENT, or PEQ_FORMAT_BUFFER_TOO_SMALL (out cut at a
@@ -205,6 +211,96 @@ PEQ_PUBLIC int32_t PEQ_CDECL peq_write_design(int32_t output, const peq_document
  */
 PEQ_PUBLIC int32_t PEQ_CDECL peq_design_notes(const peq_document* doc, const peq_result* result,
                                               char* out, size_t out_size, size_t* length);
+
+/* ---- Since 1.2.0: the figures of a design (check peq_version() >= 10200) ---- */
+
+/* Numerator coefficients on the top step of their range
+ * (peq_stage_figures.at_limit): b0 or b2 at 1 - 2^-23, b1 at 2 - 2^-22. */
+enum {
+    PEQ_AT_LIMIT_B0 = 1,
+    PEQ_AT_LIMIT_B1 = 2,
+    PEQ_AT_LIMIT_B2 = 4
+};
+
+/* One stage of the cascade, in cascade order. */
+typedef struct peq_stage_figures {
+    /* Peak of the quantised stages 0 .. s together, before the output gain,
+     * dB, on the integer frequencies 0 .. fs/2 - 1 (the grid the staging
+     * scans); -inf where it is 0. */
+    double peak_db;
+    /* staging_limit_db - peak_db: below 0 the partial cascade peaks above a
+     * gain of 4 and the DSP's intermediate signal can overflow there. */
+    double headroom_db;
+    int32_t at_limit; /* PEQ_AT_LIMIT_* mask */
+    /* At deviation_at_hz: 20 log10 |stage| - 20 log10 |its band's designed
+     * biquad / d|, d the divisor the staging gave the stage's numerator
+     * (result->first_divisor for stage 0; the band's max(|b0|, |b1|/2, |b2|),
+     * or 1 where the staging raised that to 1, for the others); 0 where
+     * deviation_any is 0. Positive: the stage is above its own ideal. */
+    double deviation_db;
+    /* The same for the stage with its at_limit coefficients one step higher
+     * (1, or 2 for b1: the value their rounding gives when not held at the
+     * top of the range); deviation_db where at_limit is 0. */
+    double deviation_off_top_db;
+} peq_stage_figures;
+
+/* The figures a design's outputs and notes give, from one implementation. */
+typedef struct peq_figures {
+    int32_t stage_count;                      /* the result's band count */
+    peq_stage_figures stages[PEQ_BANDS_MAX];  /* stages[s], s < stage_count; zeros beyond */
+    double staging_limit_db;   /* 20 log10 4: the staging keeps partial cascades at or below it */
+    double chain_peak_db;      /* peak of the whole chain with its output gain, dB; -inf for 0 */
+    double output_gain_db;     /* 20 log10 |output_gain|; -inf for 0 */
+    /* The chain's level against the designed response that the level rule
+     * gives, before any limit of the output gain's range, dB. */
+    double intended_level_db;
+    /* The largest output gain, a multiple of 2^-18 up to 32 - 2^-18, at which
+     * the chain peaks at or below 0 dB. */
+    double safe_output_gain;
+    /* The frequencies the quantisation deviation is looked for on:
+     * deviation_points log-spaced from deviation_from_hz to deviation_to_hz
+     * (0.9999 fs/2), with the band frequencies from deviation_from_hz to
+     * below fs/2 added; levels of the ideal at or below deviation_floor_db
+     * are not compared. */
+    double deviation_from_hz;
+    double deviation_to_hz;
+    int32_t deviation_points;
+    double deviation_floor_db;
+    /* A departure beyond this is worth a note (dB). */
+    double note_threshold_db;
+    /* The largest |quantised - ideal| in dB: the quantised chain with its
+     * output gain against the ideal at the level the DSP runs
+     * (rescaling_db); +inf where one is 0 or not finite and the other not.
+     * deviation_any is 0 where the ideal is nowhere above the floor (then
+     * every deviation figure is 0). */
+    int32_t deviation_any;
+    double deviation_db;
+    double deviation_at_hz;     /* its frequency (the lowest of equal ones) */
+    double deviation_first_hz;  /* lowest and highest frequency where it is above */
+    double deviation_last_hz;   /* note_threshold_db; 0 where it is nowhere */
+    /* At deviation_at_hz, the part of the departure that is the chain's
+     * level, 20 log10 (|output_gain| / the stages' divisors d) -
+     * rescaling_db: the output gain's rounding to its steps of 2^-18. The
+     * chain's quantised level less its ideal level there is this plus every
+     * stage's deviation_db. */
+    double level_deviation_db;
+    /* The stage whose |deviation_db| is largest (the lowest of equal ones);
+     * -1 where deviation_any is 0. */
+    int32_t deviation_stage;
+} peq_figures;
+
+/*
+ * The figures of a design: each stage's partial-cascade peak, headroom and
+ * coefficients on the top step, the chain's peak, the intended level, the
+ * quantisation deviation and each stage's share of it (what the JSON of
+ * peq_write_design and peq_design_notes give). `doc` and `result` as for
+ * peq_design_notes (a result of peq_design_without_curve will do).
+ * Returns PEQ_OK, PEQ_FORMAT_REFUSED (what peq_design_notes refuses),
+ * PEQ_ERROR_NULL_ARGUMENT (an argument NULL: nothing is touched) or
+ * PEQ_ERROR_NO_MEMORY; on any error but the NULL one *figures is zeroed.
+ */
+PEQ_PUBLIC int32_t PEQ_CDECL peq_design_figures(const peq_document* doc, const peq_result* result,
+                                                peq_figures* figures);
 
 #ifdef __cplusplus
 }

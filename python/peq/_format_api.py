@@ -58,6 +58,30 @@ class Document(ctypes.Structure):
                 ("skipped_lines", ctypes.c_int32 * DOC_SKIPPED_MAX)]
 
 
+# peq_stage_figures.at_limit: the numerator coefficients on the top step.
+AT_LIMIT_B0, AT_LIMIT_B1, AT_LIMIT_B2 = 1, 2, 4  # PEQ_AT_LIMIT_*
+AT_LIMIT_NAMES = ((AT_LIMIT_B0, "b0"), (AT_LIMIT_B1, "b1"), (AT_LIMIT_B2, "b2"))
+
+
+class StageFigures(ctypes.Structure):
+    _fields_ = [("peak_db", ctypes.c_double), ("headroom_db", ctypes.c_double),
+                ("at_limit", ctypes.c_int32), ("deviation_db", ctypes.c_double),
+                ("deviation_off_top_db", ctypes.c_double)]
+
+
+class Figures(ctypes.Structure):
+    _fields_ = [("stage_count", ctypes.c_int32), ("stages", StageFigures * _api.BANDS_MAX),
+                ("staging_limit_db", ctypes.c_double), ("chain_peak_db", ctypes.c_double),
+                ("output_gain_db", ctypes.c_double), ("intended_level_db", ctypes.c_double),
+                ("safe_output_gain", ctypes.c_double),
+                ("deviation_from_hz", ctypes.c_double), ("deviation_to_hz", ctypes.c_double),
+                ("deviation_points", ctypes.c_int32), ("deviation_floor_db", ctypes.c_double),
+                ("note_threshold_db", ctypes.c_double), ("deviation_any", ctypes.c_int32),
+                ("deviation_db", ctypes.c_double), ("deviation_at_hz", ctypes.c_double),
+                ("deviation_first_hz", ctypes.c_double), ("deviation_last_hz", ctypes.c_double),
+                ("level_deviation_db", ctypes.c_double), ("deviation_stage", ctypes.c_int32)]
+
+
 _size_p = ctypes.POINTER(ctypes.c_size_t)
 _doc_p = ctypes.POINTER(Document)
 
@@ -78,6 +102,8 @@ OPTIONAL_SIGNATURES = (
       ctypes.c_char_p, ctypes.c_size_t, _size_p, ctypes.c_char_p, ctypes.c_size_t)),
     ("peq_design_notes", ctypes.c_int32,
      (_doc_p, ctypes.POINTER(_api.Result), ctypes.c_char_p, ctypes.c_size_t, _size_p)),
+    ("peq_design_figures", ctypes.c_int32,
+     (_doc_p, ctypes.POINTER(_api.Result), ctypes.POINTER(Figures))),
 )
 
 # A message buffer that holds every refusal of a file of ordinary lines;
@@ -86,15 +112,15 @@ OPTIONAL_SIGNATURES = (
 _MESSAGE_BYTES = 8192
 
 
-def function(lib, name):
+def function(lib, name, what="the settings formats are read and written", since="1.1.0"):
     """The bound function `name` of the library, or LibraryNotFoundError
     naming the library and what it lacks."""
     fn = getattr(lib, name, None)
     if fn is None:
         where = getattr(lib, "peq_path", "the peq library")
         raise LibraryNotFoundError(
-            "%s lacks %s: the settings formats are read and written by the peq library "
-            "1.1.0 and later; rebuild or update the library" % (where, name))
+            "%s lacks %s: %s by the peq library %s and later; rebuild or update the library"
+            % (where, name, what, since))
     return fn
 
 
@@ -202,3 +228,16 @@ def design_notes(lib, doc, result):
     if code != _api.OK:
         raise RuntimeError("peq_design_notes: %s" % _api.result_string(lib, code))
     return text.decode("utf-8").split("\n") if text else []
+
+
+def design_figures(lib, doc, result):
+    """The library's figures of a design (peq_design_figures), a Figures,
+    or None where the library refuses the result as write_design does."""
+    figures_of = function(lib, "peq_design_figures", "the design's figures are given", "1.2.0")
+    figures = Figures()
+    code = figures_of(ctypes.byref(doc), ctypes.byref(result), ctypes.byref(figures))
+    if code == FORMAT_REFUSED:
+        return None
+    if code != _api.OK:
+        raise RuntimeError("peq_design_figures: %s" % _api.result_string(lib, code))
+    return figures

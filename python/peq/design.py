@@ -8,24 +8,10 @@ import numpy as np
 from . import _api, _format_api, _library
 from .document import document_of
 from .errors import DesignError, OutputError
-from .response import biquad_response, section_responses
+from .response import biquad_response
 from .settings import (HOST_BANDS, LEVEL_RULE_TEXT, SHELVES, HighPass, LowPass, Peaking,
                        Settings, band_label, validate)
 from .words import decode_words
-
-# The level rules' ceilings as the library applies them (dB of 8 and 4,
-# rounded to four decimals).
-KEPT_PEAK_CEILING_DB = 18.0618
-KEPT_PEAK_CAP = 8.0
-# Top step count of a 24-bit coefficient: b0 and b2 end there when rounding
-# 1.0 (the range stops one step short of it), b1 when rounding 2.0.
-HIGHEST_COUNT = 8388607
-# The gain staging keeps every partial cascade at or below a gain of 4.
-STAGING_LIMIT_DB = 20.0 * math.log10(4.0)
-# Frequencies of the plot: log-spaced from here to just below fs/2 (the
-# library checks the quantisation on the same ones).
-LOWEST_PLOT_HZ = 10.0
-PLOT_POINTS = 2000
 
 
 def _number_or_nan(value):
@@ -80,16 +66,6 @@ def format_db(value, sign=True):
     return ("%+.4f dB" if sign else "%.2f dB") % value
 
 
-def intended_level_db(level_rule, limited_gain_db, designed_peak_db, resp_max):
-    """Level of the chain against the designed response that the level rule
-    gives, before any limit of the output gain's range."""
-    if level_rule == "keep":
-        if resp_max > KEPT_PEAK_CAP:
-            return (KEPT_PEAK_CEILING_DB - designed_peak_db) + limited_gain_db
-        return limited_gain_db
-    return limited_gain_db - designed_peak_db
-
-
 def _copy(array, dtype):
     """A numpy copy of a ctypes array, through its buffer."""
     return np.frombuffer(array, dtype=dtype).copy()
@@ -101,21 +77,22 @@ def _biquads(array, count):
 
 
 class Stage:
-    """One stage of the cascade as the DSP runs it."""
+    """One stage of the cascade as the DSP runs it, with the library's
+    figures of it (peq_design_figures)."""
 
-    def __init__(self, position, band_index, band, coefs, peak_db, at_limit):
+    def __init__(self, position, band_index, band, coefs, figures):
         self.position = position      # stage index in the cascade
         self.band_index = band_index  # index of its band in Settings.bands
         self.band = band
         self.coefs = coefs            # quantised b0, b1, b2, a1, a2 (numpy)
-        self.peak_db = peak_db        # peak of stages 0 .. position, before the output gain
-        self.at_limit = at_limit      # numerator coefficients on the top step of their range
-
-    @property
-    def headroom_db(self):
-        """How far the peak after this stage stays below the staging limit
-        of the cascade, a gain of 4 (negative: above it)."""
-        return STAGING_LIMIT_DB - self.peak_db
+        # Peak of stages 0 .. position, before the output gain, dB.
+        self.peak_db = figures.peak_db
+        # How far that peak stays below the staging limit of the cascade, a
+        # gain of 4 (negative: above it).
+        self.headroom_db = figures.headroom_db
+        # Numerator coefficients on the top step of their range.
+        self.at_limit = [name for bit, name in _format_api.AT_LIMIT_NAMES
+                         if figures.at_limit & bit]
 
 
 class Result:
@@ -156,33 +133,42 @@ class Result:
         self.first_divisor = raw.first_divisor
         self.curve_freq_hz = _copy(raw.curve_freq_hz, np.float64)
         self.curve_db = _copy(raw.curve_db, np.float64)
-        self.intended_level_db = intended_level_db(settings.level_rule, self.limited_gain_db,
-                                                   self.designed_peak_db, self.resp_max)
 
     @functools.cached_property
-    def _partial_peaks(self):
-        """Peak magnitudes of the quantised partial cascades (stages 0 .. s)
-        on the library's grid of integer frequencies 0 .. fs/2 - 1."""
-        grid = np.arange(0, int(self.settings.rate) // 2, dtype=float)
-        h = np.cumprod(section_responses(self.stages, grid, self.settings.rate), axis=0)
-        return np.max(np.abs(h), axis=1)
+    def figures(self):
+        """The library's figures of the design (peq_design_figures, a
+        _format_api.Figures): each stage's partial-cascade peak, headroom and
+        coefficients on the top step, the chain's peak, the intended level,
+        the quantisation deviation and the frequencies it is looked for on.
+        OutputError if the library finds the result is not one of these
+        settings."""
+        figures = _format_api.design_figures(_library.load(), self._document, self._raw)
+        if figures is None:
+            raise OutputError(self._write(_format_api.OUTPUT_C_HEADER)[1])
+        return figures
 
     @functools.cached_property
     def stage_list(self):
         """The Stage of every cascade position, in cascade order."""
-        out = []
-        for pos, peak in enumerate(self._partial_peaks):
-            k = int(self.order[pos])
-            coefs = self.stages[pos]
-            peak_db = 20.0 * math.log10(peak) if peak > 0.0 else -math.inf
-            out.append(Stage(pos, k, self.settings.bands[k], coefs, peak_db, _at_limit(coefs)))
-        return out
+        return [Stage(pos, int(k), self.settings.bands[int(k)], self.stages[pos],
+                      self.figures.stages[pos])
+                for pos, k in enumerate(self.order)]
 
-    @functools.cached_property
+    @property
     def chain_peak_db(self):
         """Peak of the chain the DSP runs, its output gain included."""
-        peak = float(self._partial_peaks[-1]) * abs(self.output_gain)
-        return 20.0 * math.log10(peak) if peak > 0.0 else -math.inf
+        return self.figures.chain_peak_db
+
+    @property
+    def intended_level_db(self):
+        """Level of the chain against the designed response that the level
+        rule gives, before any limit of the output gain's range."""
+        return self.figures.intended_level_db
+
+    @property
+    def staging_limit_db(self):
+        """The staging limit of every partial cascade, a gain of 4, in dB."""
+        return self.figures.staging_limit_db
 
     # -- responses -------------------------------------------------------
     @property
@@ -195,7 +181,7 @@ class Result:
 
     @property
     def output_gain_db(self):
-        return 20.0 * math.log10(abs(self.output_gain)) if self.output_gain else -math.inf
+        return self.figures.output_gain_db
 
     def response(self, freq_hz):
         """Complex response of the chain the DSP runs (quantised stages
@@ -213,12 +199,17 @@ class Result:
         """Complex response of band k alone, unquantised."""
         return biquad_response(self.bands_designed[k], freq_hz, self.settings.rate)
 
-    def plot_frequencies(self, points=PLOT_POINTS):
-        """Log-spaced frequencies from 10 Hz to just below fs/2, with the
-        band frequencies added."""
+    def plot_frequencies(self, points=None):
+        """Log-spaced frequencies from the lowest to the highest frequency of
+        the library's quantisation check (10 Hz to just below fs/2; its
+        number of points unless `points` is given), with the band
+        frequencies added."""
+        fig = self.figures
+        start = fig.deviation_from_hz
+        f = np.geomspace(start, fig.deviation_to_hz,
+                         fig.deviation_points if points is None else points)
         top = self.settings.rate / 2.0
-        f = np.geomspace(LOWEST_PLOT_HZ, top * 0.9999, points)
-        extra = [b.freq_hz for b in self.settings.bands if LOWEST_PLOT_HZ <= b.freq_hz < top]
+        extra = [b.freq_hz for b in self.settings.bands if start <= b.freq_hz < top]
         return np.unique(np.concatenate([f, extra]))
 
     @property
@@ -258,17 +249,6 @@ class Result:
 
     def level_rule_text(self):
         return LEVEL_RULE_TEXT[self.settings.level_rule]
-
-
-def _at_limit(coefs):
-    """Names of the numerator coefficients on the top step of their range,
-    where the rounding was cut short (the bottom, -1 or -2, is exact)."""
-    names = []
-    for name, value, steps in (("b0", coefs[0], 2.0 ** 23), ("b1", coefs[1], 2.0 ** 22),
-                               ("b2", coefs[2], 2.0 ** 23)):
-        if value * steps == HIGHEST_COUNT:
-            names.append(name)
-    return names
 
 
 def _reason(lib, rate, entry, in_design):
@@ -335,4 +315,4 @@ def design(settings):
 from .diagnostic_files import write_diagnostic_files  # noqa: E402
 
 __all__ = ["design", "write_diagnostic_files", "Result", "Stage", "decode_words",
-           "intended_level_db", "band_reason"]
+           "band_reason"]

@@ -7,7 +7,7 @@ The JSON, C header, biquads and CSV are the library's writers
 is the command line's own, with the library's notes."""
 
 from . import _format_api as fa
-from .design import STAGING_LIMIT_DB, format_db
+from .design import format_db
 from .errors import OutputError
 
 
@@ -46,7 +46,7 @@ def summary(result, title=None, input_notes=()):
     out.append("  (peak after: highest level after the stage for a full-scale sine, quantised "
                "stages, before the output gain;")
     out.append("   headroom: how far that peak stays below the staging limit, a gain of 4 = "
-               "%+.2f dB)" % STAGING_LIMIT_DB)
+               "%+.2f dB)" % result.staging_limit_db)
     out.append("staging: headroom factor %.6g, stage scales %.6g, first divisor %.6g"
                % (result.headroom, result.stage_gain_product, result.first_divisor))
     out.append("")

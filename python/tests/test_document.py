@@ -132,6 +132,24 @@ def test_a_library_without_the_format_functions_is_named(lib, monkeypatch, tmp_p
         to_filter_list(SETTINGS)
 
 
+def test_a_library_without_the_figures_is_named(lib, monkeypatch):
+    # A 1.1 library reads and writes the formats but gives no figures: the
+    # summary's stage peaks say what is missing.
+    class NoFigures(OldLibrary):
+        def __getattr__(self, name):
+            if name == "peq_design_figures":
+                raise AttributeError(name)
+            return getattr(self._lib, name)
+
+    monkeypatch.setattr(_library, "load", lambda: NoFigures(lib))
+    r = peq.design(SETTINGS)
+    with pytest.raises(LibraryNotFoundError) as e:
+        r.stage_list
+    assert str(e.value) == ("/opt/old/libpeq_library.so lacks peq_design_figures: the design's "
+                            "figures are given by the peq library 1.2.0 and later; rebuild or "
+                            "update the library")
+
+
 def test_a_long_refusal_is_read_whole(lib):
     # A refusal longer than the first message buffer is asked for again.
     token = "x" * 20000

@@ -84,7 +84,8 @@ TWO_FOR_ONE = "the result holds 13 words, not the 23 of the document's 2 bands"
 
 def test_a_result_the_writers_refuse_raises_their_reason():
     lean = without_curve(ONE)
-    assert lean.notes() == [] and outputs.to_biquads(lean) == outputs.to_biquads(peq.design(ONE))
+    full = peq.design(ONE)
+    assert lean.notes() == full.notes() and outputs.to_biquads(lean) == outputs.to_biquads(full)
     for write, what in ((outputs.to_json, "JSON"), (outputs.to_csv, "CSV")):
         with pytest.raises(OutputError, match="^%s$" % NO_CURVE.replace("JSON", what)
                            .replace("(", r"\(").replace(")", r"\)")):

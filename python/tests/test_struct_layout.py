@@ -41,10 +41,13 @@ CONSTANTS = {
     "PEQ_FORMAT_FILTER_LIST": fa.FORMAT_FILTER_LIST, "PEQ_FORMAT_JSON": fa.FORMAT_JSON,
     "PEQ_OUTPUT_JSON": fa.OUTPUT_JSON, "PEQ_OUTPUT_C_HEADER": fa.OUTPUT_C_HEADER,
     "PEQ_OUTPUT_BIQUADS": fa.OUTPUT_BIQUADS, "PEQ_OUTPUT_CSV": fa.OUTPUT_CSV,
+    "PEQ_AT_LIMIT_B0": fa.AT_LIMIT_B0, "PEQ_AT_LIMIT_B1": fa.AT_LIMIT_B1,
+    "PEQ_AT_LIMIT_B2": fa.AT_LIMIT_B2,
 }
 
 STRUCTS = {"peq_band": _api.Band, "peq_settings": _api.Settings, "peq_biquad": _api.Biquad,
-           "peq_result": _api.Result, "peq_doc_band": fa.DocBand, "peq_document": fa.Document}
+           "peq_result": _api.Result, "peq_doc_band": fa.DocBand, "peq_document": fa.Document,
+           "peq_stage_figures": fa.StageFigures, "peq_figures": fa.Figures}
 
 
 def header_text():

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "format/design_figures.h"
 #include "format/design_input.h"
 #include "format/design_notes.h"
 #include "format/design_writers.h"
@@ -204,6 +205,24 @@ PEQ_PUBLIC int32_t PEQ_CDECL peq_design_notes(const peq_document* doc, const peq
         if (copy_text(notes, out, out_size)) return PEQ_OK;
         return PEQ_FORMAT_BUFFER_TOO_SMALL;
     } catch (...) {
+        return PEQ_ERROR_NO_MEMORY;
+    }
+}
+
+PEQ_PUBLIC int32_t PEQ_CDECL peq_design_figures(const peq_document* doc, const peq_result* result,
+                                                peq_figures* figures) {
+    if (doc == nullptr || result == nullptr || figures == nullptr) return PEQ_ERROR_NULL_ARGUMENT;
+    std::memset(figures, 0, sizeof *figures);
+    try {
+        peq::format::DesignInput in{};
+        std::string refusal;
+        if (!peq::format::design_input(*doc, *result, in, refusal)) return PEQ_FORMAT_REFUSED;
+        peq_figures out{};
+        peq::format::design_figures(in, out);
+        *figures = out;
+        return PEQ_OK;
+    } catch (...) {
+        std::memset(figures, 0, sizeof *figures);
         return PEQ_ERROR_NO_MEMORY;
     }
 }

@@ -21,7 +21,7 @@ set(peq_names
   peq_write_design peq_design_notes
   peq_constant peq_supported_rates peq_settings_init peq_band_init
   peq_kind_fields peq_kind_name peq_band_check peq_band_design
-  peq_band_reason_text)
+  peq_band_reason_text peq_design_figures)
 set(expected ${host_names} ${peq_names})
 
 if(HEADER)

@@ -39,7 +39,7 @@ PEQ_EXPORTS = {
     "peq_design_notes", "peq_constant", "peq_supported_rates", "peq_settings_init",
     "peq_band_init", "peq_kind_fields", "peq_kind_name", "peq_band_check",
     "peq_band_design",
-    "peq_band_reason_text",
+    "peq_band_reason_text", "peq_design_figures",
 }
 EXPORTS = HOST_EXPORTS | PEQ_EXPORTS
 WINDOWS_DLLS = {"kernel32.dll", "msvcrt.dll"}

@@ -5,7 +5,8 @@
 // read goes on through the notes, peq_document_settings at a rate taken from
 // the input (one of the four, or the document's own), peq_design of the
 // settings when they form (once per input), peq_write_design of its outputs
-// and peq_design_notes of that design (refused or not; one input in four),
+// and peq_design_notes and peq_design_figures of that design (refused or
+// not; one input in four),
 // and
 // peq_write_filter_list, whose text is read back. The target checks what
 // peq_format.h promises:
@@ -289,6 +290,19 @@ void check_design_texts(const peq_document& doc, const peq_result& result, const
     require(code == PEQ_OK || code == PEQ_FORMAT_REFUSED, "peq_design_notes gives another code");
     size_t n = text_length(notes, sizeof notes, "the design notes' NUL");
     if (result.code != PEQ_OK) require(code == PEQ_FORMAT_REFUSED, "notes on a refused design");
+    // The figures are refused exactly where the notes are (and then all
+    // zero), and name their stages within the design.
+    static peq_figures figures;
+    static const peq_figures zero{};
+    const int32_t figures_code = peq_design_figures(&doc, &result, &figures);
+    require(figures_code == code, "peq_design_figures and peq_design_notes refuse apart");
+    if (code == PEQ_OK) {
+        require(figures.stage_count == (result.word_count - 3) / 10 &&
+                    figures.deviation_stage >= -1 && figures.deviation_stage < figures.stage_count,
+                "the figures' stages are not the design's");
+    } else {
+        require(std::memcmp(&figures, &zero, sizeof figures) == 0, "refused figures are not zero");
+    }
     if (code == PEQ_FORMAT_REFUSED) {
         require(n == 0, "refused design notes are not empty");
         return;

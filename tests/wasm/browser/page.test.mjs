@@ -941,9 +941,11 @@ const addressOf = ({ sample_rate, level_rule, gain_db, bands }) =>
 
 test('the notes under the figures are the native library\'s lines; a drag updates them at its end, a refused edit keeps them', async () => {
   const noted = nativeNotes(NOTED);
-  assert.equal(noted.length, 2, 'the design has a quantisation and a gain note');
-  assert.match(noted[0], /^quantisation: .*\(high-pass 5 Hz\)/);
-  assert.match(noted[1], /^requested gain \+24\.0000 dB is above the ceiling/);
+  assert.equal(noted.length, 3, 'the design has a chain peak, a quantisation and a gain note');
+  assert.match(noted[0], /^chain peak \+18\.06\d\d dB is above 0 dB/);
+  // The notch, its b0 and b2 on the top step, departs where the chain does.
+  assert.match(noted[1], /^quantisation: .*; there stage 1, bands\[1\] \(notch 40 Hz\), departs most/);
+  assert.match(noted[2], /^requested gain \+24\.0000 dB is above the ceiling/);
   const other = await openPage(`${server.url}${addressOf(NOTED)}`);
   assert.deepEqual(await shownNotes(other), { lines: noted, hidden: false, pending: false });
 
@@ -995,5 +997,26 @@ test('the wrapper gives peq_design_notes\' lines without designing again the set
   assert.equal(designs, 3, 'other settings are designed first');
   const refused = peq.designNotes({ ...QUIET, bands: [{ kind: PEAKING, freq_hz: 30000, gain_db: 3, bw_hz: 500 }] });
   assert.equal(refused.notes, undefined);
+  assert.match(refused.message, /\(code -\d+\)$/);
+});
+
+// The wrapper's figures are the library's (peq_design_figures), those the
+// JSON download holds; a refused design gives the writers' reason.
+test('the wrapper gives peq_design_figures as an object', async () => {
+  const peq = await loadFrom(webDir);
+  const { figures } = peq.designFigures(NOTED);
+  const json = JSON.parse(peq.writeDesign(0, NOTED).text);
+  assert.equal(figures.stage_count, 3);
+  assert.equal(figures.stages.length, 3);
+  assert.deepEqual(figures.stages.map((st) => st.peak_db), json.stages.map((st) => st.peak_after_db));
+  assert.deepEqual(figures.stages.map((st) => st.headroom_db), json.stages.map((st) => st.headroom_db));
+  assert.equal(figures.chain_peak_db, json.chain_peak_db);
+  assert.equal(figures.intended_level_db, json.intended_level_db);
+  // b0 and b2 (mask 1 | 4) of the notch on the top step, as the JSON lists them.
+  assert.equal(figures.stages[1].at_limit, 5);
+  assert.deepEqual(json.stages[1].at_limit, ['b0', 'b2']);
+  assert.equal(figures.deviation_stage, 1);
+  const refused = peq.designFigures({ ...QUIET, bands: [{ kind: PEAKING, freq_hz: 30000, gain_db: 3, bw_hz: 500 }] });
+  assert.equal(refused.figures, undefined);
   assert.match(refused.message, /\(code -\d+\)$/);
 });
