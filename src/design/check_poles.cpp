@@ -50,4 +50,13 @@ bool stage_is_runnable(const Biquad& stage) {
     return stable && !silent;
 }
 
+int32_t first_unrunnable_band(const Biquad* stages, const BandOrderEntry* order, int32_t n) {
+    int32_t lowest = -1;
+    for (int32_t s = 0; s < n; ++s) {
+        const int32_t b = order[s].band_index;
+        if (!stage_is_runnable(stages[s]) && (lowest < 0 || b < lowest)) lowest = b;
+    }
+    return lowest;
+}
+
 }  // namespace peq

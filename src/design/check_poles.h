@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "record/workspace.h"
 #include "response/response_types.h"
 
 namespace peq {
@@ -28,5 +29,10 @@ bool band_is_usable(const Biquad& coef);
 // onto or outside the circle, and rounding a scaled-down numerator can leave
 // it zero: a stage that runs away or a silent chain.
 bool stage_is_runnable(const Biquad& stage);
+
+// The lowest band index among the n final stages (stage s of band
+// order[s].band_index) that stage_is_runnable refuses, or -1 when every
+// stage passes.
+int32_t first_unrunnable_band(const Biquad* stages, const BandOrderEntry* order, int32_t n);
 
 }  // namespace peq

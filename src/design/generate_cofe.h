@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "design/band_kinds.h"
+#include "design/record_limits.h"
 #include "record/peq_param.h"
 #include "record/workspace.h"
 
@@ -14,12 +15,6 @@ constexpr int32_t kUnsupportedBandType = -2;
 constexpr int32_t kBadBandCount = -4;
 constexpr int32_t kBadBandSetting = -9;  // a kind above 2 with a setting out of range
 constexpr int32_t kFirstBandFailure = -10;  // band k fails with -10 - k
-
-// True for exactly 44100.0, 48000.0, 88200.0 or 96000.0.
-bool is_supported_rate(double sample_rate);
-
-// True for a band_count of 1 .. 16.
-bool is_valid_band_count(int32_t band_count);
 
 // Designs the record's bands. 0 on success, with the new design in the
 // record and the work areas; otherwise -1, -2 (a kind outside `kinds`), -4,
