@@ -13,6 +13,7 @@
 
 #include "response/cascade_kernels.h"
 #include "response/cascade_scan.h"
+#include "response/portable_unit_circle.h"
 #include "response/section_bound.h"
 #include "response/unit_circle_tables.h"
 #include "support/test_support.h"
@@ -239,6 +240,49 @@ TEST(ResponseTables, EveryEntryIsThePlainPowerOfItsUnitCirclePoint) {
             }
         }
         EXPECT_EQ(wrong, 0) << pair.first;
+    }
+}
+
+// The WebAssembly build's entries (corrected_unit_circle_entry) against this
+// build's runtime at every grid point of the four rates, bit for bit; the
+// portable chain alone is within a few steps of it everywhere, and the
+// generated corrections are sorted, each needed, and few.
+TEST(PortableUnitCircle, CorrectedEntriesAreTheRuntimesAtEveryGridPoint) {
+    int32_t points = 0;
+    int32_t portable_differs = 0;
+    for (const RateCase& rc : kRates) {
+        const double fs = static_cast<double>(rc.rate);
+        int32_t wrong = 0;
+        for (int32_t f = 0; f < rc.n; ++f) {
+            peq::Complex r1{}, r2{}, p1{}, p2{}, c1{}, c2{};
+            peq::unit_circle_entry(f, fs, &r1, &r2);
+            peq::portable_unit_circle_entry(f, fs, &p1, &p2);
+            peq::corrected_unit_circle_entry(f, fs, &c1, &c2);
+            const bool same = same_bits(c1.re, r1.re) && same_bits(c1.im, r1.im) &&
+                              same_bits(c2.re, r2.re) && same_bits(c2.im, r2.im);
+            if (!same) ++wrong;
+            const bool portable_same = same_bits(p1.re, r1.re) && same_bits(p1.im, r1.im) &&
+                                       same_bits(p2.re, r2.re) && same_bits(p2.im, r2.im);
+            if (!portable_same) ++portable_differs;
+            // A few roundings apart at most (the runtime's functions are not
+            // all correctly rounded); the parts are at most 1 in size.
+            EXPECT_LT(std::fabs(p1.re - r1.re) + std::fabs(p1.im - r1.im) +
+                          std::fabs(p2.re - r2.re) + std::fabs(p2.im - r2.im),
+                      1e-15)
+                << rc.rate << " Hz, f = " << f;
+            ++points;
+        }
+        EXPECT_EQ(wrong, 0) << rc.rate << " Hz: run peq_write_unit_circle_corrections again";
+    }
+    EXPECT_EQ(portable_differs, peq::kUnitCircleCorrectionCount);
+    EXPECT_LT(peq::kUnitCircleCorrectionCount, points / 100);
+    for (int32_t i = 0; i < peq::kUnitCircleCorrectionCount; ++i) {
+        const peq::UnitCircleCorrection& c = peq::kUnitCircleCorrections[i];
+        EXPECT_TRUE(c.ulps[0] != 0 || c.ulps[1] != 0 || c.ulps[2] != 0 || c.ulps[3] != 0) << i;
+        if (i > 0) {
+            const peq::UnitCircleCorrection& b = peq::kUnitCircleCorrections[i - 1];
+            EXPECT_TRUE(b.rate < c.rate || (b.rate == c.rate && b.f < c.f)) << i;
+        }
     }
 }
 
