@@ -13,6 +13,7 @@
 
 #include "response/cascade_kernels.h"
 #include "response/cascade_scan.h"
+#include "response/double_double.h"
 #include "response/portable_unit_circle.h"
 #include "response/section_bound.h"
 #include "response/unit_circle_tables.h"
@@ -284,6 +285,58 @@ TEST(PortableUnitCircle, CorrectedEntriesAreTheRuntimesAtEveryGridPoint) {
             EXPECT_TRUE(b.rate < c.rate || (b.rate == c.rate && b.f < c.f)) << i;
         }
     }
+}
+
+// The double-double sin, cos and tan (the WebAssembly build's) against the
+// x87's 64-bit sinl, cosl and tanl: where the long double value lies farther
+// than 1/64 of a step from a rounding edge of the double (where the 11 more
+// bits decide the rounding), the portable result is the double nearest to it;
+// every other input is counted as not decided. Zeros keep their sign; beyond
+// the range and for NaN they refuse.
+TEST(PortableTrig, CorrectlyRoundedWhereTheLongDoubleDecides) {
+    std::mt19937_64 random(0x7419);
+    std::uniform_real_distribution<double> anywhere(-peq::kPortableTrigLimit, peq::kPortableTrigLimit);
+    std::uniform_real_distribution<double> design_angle(0.0, 3.141592653589793);
+    int32_t undecided = 0;
+    int32_t wrong = 0;
+    const auto check = [&](double x, double value, long double reference) {
+        const double nearest = static_cast<double>(reference);
+        const long double step = std::fabs(static_cast<long double>(std::nextafter(nearest, HUGE_VAL)) - nearest);
+        const long double offset = std::fabs(reference - static_cast<long double>(nearest)) / step;
+        if (offset > 0.5L - 1.0L / 64.0L) {
+            ++undecided;
+            return;
+        }
+        if (!same_bits(value, nearest)) {
+            ++wrong;
+            ADD_FAILURE() << std::hexfloat << x << ": " << value << " against " << nearest;
+        }
+    };
+    for (int32_t i = 0; i < 200000; ++i) {
+        const double x = (i % 2 == 0) ? anywhere(random) : design_angle(random);
+        double s = 0.0;
+        double c = 0.0;
+        double t = 0.0;
+        ASSERT_TRUE(peq::portable_sin(x, &s) && peq::portable_cos(x, &c) && peq::portable_tan(x, &t));
+        check(x, s, sinl(static_cast<long double>(x)));
+        check(x, c, cosl(static_cast<long double>(x)));
+        check(x, t, tanl(static_cast<long double>(x)));
+        if (wrong > 5) break;
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_LT(undecided, 600000 / 20);  // about 1/32 of the values, by chance
+    double v = 1.0;
+    ASSERT_TRUE(peq::portable_sin(-0.0, &v));
+    EXPECT_TRUE(same_bits(v, -0.0));
+    ASSERT_TRUE(peq::portable_tan(-0.0, &v));
+    EXPECT_TRUE(same_bits(v, -0.0));
+    ASSERT_TRUE(peq::portable_cos(-0.0, &v));
+    EXPECT_EQ(v, 1.0);
+    v = 2.0;
+    EXPECT_FALSE(peq::portable_sin(std::nextafter(peq::kPortableTrigLimit, HUGE_VAL), &v));
+    EXPECT_FALSE(peq::portable_cos(std::numeric_limits<double>::quiet_NaN(), &v));
+    EXPECT_FALSE(peq::portable_tan(-HUGE_VAL, &v));
+    EXPECT_EQ(v, 2.0);
 }
 
 TEST(ResponseTables, OnlyTheFourRatesHaveTables) {

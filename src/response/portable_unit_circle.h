@@ -14,7 +14,7 @@ namespace peq {
 // The entry of unit_circle_entry's chain: z = exp(i theta) with theta =
 // (f x 2 pi) / sample_rate, t = log z, z^-1 = polar(exp(-t.re), -t.im) and
 // z^-2 = polar(exp(-2 t.re), -2 t.im), every function value correctly
-// rounded: cos, sin and atan2 from double-double (about 104 bits) series,
+// rounded: cos, sin and atan2 from double-double (response/double_double.h),
 // log |z| as log1p(x^2 + y^2 - 1) / 2 from an exact x^2 + y^2 - 1, and exp of
 // the tiny t.re from 1 + x + x^2 / 2. For f = 0 it gives (1, 0) twice.
 // tests/response_test.cpp checks it against unit_circle_entry (the C++
