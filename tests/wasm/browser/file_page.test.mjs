@@ -3,7 +3,8 @@
 // user unpacks a zip) and its index.html opened by its file: URL, no server.
 // The page must start, show the native library's words for its design, and
 // design again when a band's gain is typed into the table, with no request
-// other than for the folder's own files and no page error.
+// other than for the folder's own files and no page error. The same folder
+// served by a static server works as well.
 //
 //   node file_page.test.mjs <file directory of the wasm build> <native_results>
 //        <chromium> <directory with node_modules/puppeteer-core>
@@ -16,6 +17,7 @@ import { after, before, test } from 'node:test';
 import { pathToFileURL } from 'node:url';
 
 import { nativeRecords, settingsLine } from '../native_records.mjs';
+import { serve } from './static_server.mjs';
 
 const [fileDir, nativeResults, chromium, driverDir] = process.argv.slice(2);
 const puppeteer = createRequire(resolve(driverDir, 'package.json'))('puppeteer-core');
@@ -99,4 +101,27 @@ test('the page from file:// designs, and designs again after an edit, with the n
   const base = pathToFileURL(folder).href;
   assert.deepEqual(requests.filter((url) => !url.startsWith(base) && !url.startsWith('data:')), []);
   assert.deepEqual(page.errors, []);
+});
+
+test('the same folder served by a static server designs with the native words', async () => {
+  const server = await serve(folder);
+  try {
+    const served = await browser.newPage();
+    const errors = [];
+    served.on('pageerror', (error) => errors.push(error.message));
+    await served.goto(server.url);
+    await served.waitForSelector('body[data-ready="true"]', { timeout: 20000 });
+    const text = await served.$eval('#words', (e) => e.textContent);
+    const onFile = await page.$eval('#words', (e) => e.textContent);
+    assert.ok(text.trim().length > 0);
+    // The file: page holds the edited design: compare with a fresh one.
+    const fresh = await browser.newPage();
+    await fresh.goto(pathToFileURL(join(folder, 'index.html')).href);
+    await fresh.waitForSelector('body[data-ready="true"]', { timeout: 20000 });
+    assert.equal(text, await fresh.$eval('#words', (e) => e.textContent));
+    assert.notEqual(text, onFile);
+    assert.deepEqual(errors, []);
+  } finally {
+    await server.close();
+  }
 });
