@@ -65,4 +65,18 @@ BandRule stage_rule(const Biquad& stage) {
     return BandRule::kNone;
 }
 
+int32_t first_unrunnable_band(const Biquad* stages, const BandOrderEntry* order, int32_t n,
+                              BandRule* rule) {
+    int32_t lowest = -1;
+    for (int32_t s = 0; s < n; ++s) {
+        const int32_t b = order[s].band_index;
+        const BandRule broken = stage_rule(stages[s]);
+        if (broken != BandRule::kNone && (lowest < 0 || b < lowest)) {
+            lowest = b;
+            if (rule != nullptr) *rule = broken;
+        }
+    }
+    return lowest;
+}
+
 }  // namespace peq

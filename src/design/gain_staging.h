@@ -21,6 +21,23 @@ constexpr int32_t kBits22 = 22;  // b1, a1: steps of 2^-22 (Q30 words)
 // Scale of a section: the largest of |b0|, |b1 x 0.5| and |b2|.
 double section_scale(const Biquad& coef);
 
+// The stage's numerator divided by `divisor` first, then all five
+// coefficients rounded to their 24-bit steps (b0, b2, a2 to 2^-23; b1, a1 to
+// 2^-22); the denominator is not divided.
+Biquad quantize_stage(const Biquad& coef, double divisor);
+
+// Stage 0 of the ordered cascade: its scale (raised to at least 1.0 when the
+// peak of stage 0 alone, `peak`, over the divisor would exceed 4), the first
+// divisor, the inverse gain and the gain product start in the record; returns
+// the quantised final stage.
+Biquad scale_first_stage(PeqParam& record, const Biquad& coef, double peak);
+
+// Stage k > 0: its scale (raised to at least 1.0 when the running inverse
+// gain times partial_peak, the peak of the unquantised stages 0 .. k, would
+// exceed 4), the inverse gain and the gain product carried on in the record;
+// returns the quantised final stage.
+Biquad scale_next_stage(PeqParam& record, const Biquad& coef, double partial_peak);
+
 // Divides each stage's numerator by its divisor, rounds all five
 // coefficients to 24-bit steps, and leaves the final stages in band_coef and
 // the staging figures in the record. partial_peak[k] is the peak of the

@@ -1,69 +1,16 @@
 #include "design/generate_cofe.h"
 
-#include <cmath>
-
 #include "design/cascade_order.h"
 #include "design/check_poles.h"
 #include "design/design_band.h"
 #include "design/gain_staging.h"
+#include "design/staging_figures.h"
 #include "design/word_block.h"
 #include "response/cascade_scan.h"
 
 namespace peq {
 
 namespace {
-
-// The figures that ordering and staging write into the record, kept so that a
-// design rejected after them leaves the record as it was.
-struct StagingFigures {
-    double resp_max, stage_resp_max, headroom, stage_gain_product, stage_scale, first_divisor,
-        inverse_gain, freq_resp_max;
-};
-
-StagingFigures staging_figures(const PeqParam& r) {
-    return StagingFigures{r.resp_max,     r.stage_resp_max, r.headroom,     r.stage_gain_product,
-                          r.stage_scale, r.first_divisor,  r.inverse_gain, r.freq_resp_max};
-}
-
-void restore_staging_figures(PeqParam& r, const StagingFigures& f) {
-    r.resp_max = f.resp_max;
-    r.stage_resp_max = f.stage_resp_max;
-    r.headroom = f.headroom;
-    r.stage_gain_product = f.stage_gain_product;
-    r.stage_scale = f.stage_scale;
-    r.first_divisor = f.first_divisor;
-    r.inverse_gain = f.inverse_gain;
-    r.freq_resp_max = f.freq_resp_max;
-}
-
-bool is_finite_positive(double v) { return std::isfinite(v) && v > 0.0; }
-
-// Bands that are each finite can still multiply out of the double range
-// (boosts of thousands of dB): an infinite peak makes the first divisor
-// infinite and every numerator word 0, and an infinite gain product has no
-// output scale. The output scale's first product is checked too. Figures
-// that underflow to 0 stay as the rules give them (a silent output gain);
-// only a first divisor of 0 would turn the numerator words infinite.
-bool staging_is_finite(const PeqParam& r) {
-    return std::isfinite(r.resp_max) && is_finite_positive(r.first_divisor) &&
-           std::isfinite(r.stage_gain_product) &&
-           std::isfinite(r.stage_gain_product * r.headroom);
-}
-
-// The lowest band index among the final stages that the DSP cannot run, or
-// -1 when every stage passes, with the rule its stage breaks.
-int32_t first_unrunnable_band(const Workspace& ws, int32_t n, BandRule& rule) {
-    int32_t lowest = -1;
-    for (int32_t s = 0; s < n; ++s) {
-        const int32_t b = ws.band_order[s].band_index;
-        const BandRule broken = stage_rule(ws.band_coef[s]);
-        if (broken != BandRule::kNone && (lowest < 0 || b < lowest)) {
-            lowest = b;
-            rule = broken;
-        }
-    }
-    return lowest;
-}
 
 // Records the failing band and its rule where the caller asked for them,
 // and returns the design's code.
@@ -73,17 +20,6 @@ int32_t failed(BandFailure* failure, int32_t code, int32_t band, BandRule rule) 
 }
 
 }  // namespace
-
-bool is_supported_rate(double sample_rate) {
-    for (const double rate : kSupportedRates) {
-        if (sample_rate == rate) return true;
-    }
-    return false;
-}
-
-bool is_valid_band_count(int32_t band_count) {
-    return band_count >= 1 && band_count <= kMaxBands;
-}
 
 int32_t generate_cofe(Workspace& ws, PeqParam& record, KindSet kinds, BandFailure* failure) {
     if (!is_supported_rate(record.sample_rate)) {
@@ -167,12 +103,13 @@ int32_t generate_cofe(Workspace& ws, PeqParam& record, KindSet kinds, BandFailur
     // The poles were tested before rounding; the stages the DSP will run are
     // tested again as quantised, and a band whose stage fails fails the design.
     BandRule stage_broken = BandRule::kNone;
-    const int32_t unrunnable = first_unrunnable_band(ws, n, stage_broken);
+    const int32_t unrunnable =
+        first_unrunnable_band(ws.band_coef, ws.band_order, n, &stage_broken);
     if (unrunnable >= 0) {
         restore_staging_figures(record, before);
         return failed(failure, kFirstBandFailure - unrunnable, unrunnable, stage_broken);
     }
-    write_stage_words(ws, record);
+    write_stage_words(ws.band_coef, ws.stage_words, record);
     return failed(failure, 0, -1, BandRule::kNone);
 }
 
