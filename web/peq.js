@@ -32,8 +32,10 @@ const WIDTH = Object.freeze({ NONE: 0, BW_HZ: 1, Q: 2 });
 // Result codes of peq_format.h.
 const FORMAT_REFUSED = -30;
 const FORMAT_BUFFER_TOO_SMALL = -31;
-// peq_band_check's code for a band that is usable alone (PEQ_REASON_NONE).
+// peq_band_check's code for a band that is usable alone (PEQ_REASON_NONE),
+// and the reason of a band refused only with the others (PEQ_REASON_IN_CASCADE).
 const REASON_NONE = 0;
+const REASON_IN_CASCADE = 15;
 // Room for a refusal or the notes; longer text is cut by the library at a
 // character boundary.
 const MESSAGE_BYTES = 8192;
@@ -183,12 +185,17 @@ export class Peq {
     const result = this.readStruct(this.resultAt, this.resultMembers);
     if (result.code === OK) return { result };
     const band = result.failing_band;
+    if (band < 0 || band >= settings.bands.length) {
+      return { message: `the library rejects the design (${result.code}: ${this.resultString(result.code)})`, band: -1,
+        code: result.code };
+    }
+    // Why: the rule the band breaks alone, or that it fails only with the
+    // others.
     const bandAt = this.settingsAt + this.bandsAt + band * this.bandStride;
-    const reason = band >= 0 && band < settings.bands.length
-      ? m._peq_band_check(settings.sample_rate, bandAt, 0) : REASON_NONE;
-    const message = reason === REASON_NONE
-      ? `${this.resultString(result.code)} (code ${result.code})`
-      : this.refusalText(band, this.reasonText(settings.sample_rate, bandAt, reason));
+    const alone = m._peq_band_check(settings.sample_rate, bandAt, 0);
+    const reason = this.reasonText(settings.sample_rate, bandAt, alone === REASON_NONE ? REASON_IN_CASCADE : alone);
+    const message = `${this.bandLabel(band)}: the library rejects this band (${result.code}, ` +
+      `${this.resultString(result.code)}): ${reason}`;
     return { message, band, code: result.code };
   }
 
@@ -222,17 +229,16 @@ export class Peq {
     return { same };
   }
 
-  // Why band `band` of settings (shaped as design() takes them) alone
-  // cannot be designed at `sampleRate`: { reason (PEQ_REASON_*, 0 for none),
-  // text } from peq_band_check and peq_band_reason_text.
-  checkBand(sampleRate, band) {
-    const at = this.settingsAt + this.bandsAt;
-    this.module.HEAPU8.fill(0, at, at + this.bandStride);
-    this.writeScalars(at, this.bandMembers, band);
-    const reason = this.module._peq_band_check(sampleRate, at, 0);
-    return { reason, text: reason === REASON_NONE ? '' : this.reasonText(sampleRate, at, reason) };
+  // Band k of the settings formed in the module, named as the library's
+  // refusals name a band ("bands[k] (<kind> <freq> Hz)", k counting the
+  // designed bands from 0).
+  bandLabel(k) {
+    const at = this.settingsAt + this.bandsAt + k * this.bandStride;
+    const { kind, freq_hz } = this.readStruct(at, this.bandMembers);
+    return `bands[${k}] (${this.module.UTF8ToString(this.module._peq_kind_name(kind))} ${freq_hz} Hz)`;
   }
 
+  // peq_band_reason_text of the band at `bandAt` in the module.
   reasonText(sampleRate, bandAt, reason) {
     this.module._peq_band_reason_text(sampleRate, bandAt, reason, this.messageAt, MESSAGE_BYTES);
     return this.module.UTF8ToString(this.messageAt);

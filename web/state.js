@@ -9,10 +9,16 @@ import { KIND } from './peq.js';
 // A band as the table holds it: every kind's fields are kept, so that a
 // change of kind and back loses nothing; `on` leaves a band out of the
 // design without deleting it. The fields not given are the library's
-// defaults for the kind at that frequency (peq_band_init).
+// defaults for the kind at that frequency (peq_band_init); a field the kind
+// does not read takes the default of a kind that reads it (a low-pass's Q,
+// a peaking band's bandwidth), so that another kind chosen in the table
+// starts from the library's defaults too.
 export function makeBand(peq, kind, freq_hz, given = {}) {
-  const { freq_hz: freq, gain_db, bw_hz, q } = peq.bandInit(kind, freq_hz);
-  return { kind, freq_hz: freq, gain_db, bw_hz, q, on: true, ...given };
+  const own = peq.bandInit(kind, freq_hz);
+  const reads = peq.kinds.find((info) => info.kind === kind) ?? {};
+  const q = reads.q ? own.q : peq.bandInit(KIND.LOWPASS, freq_hz).q;
+  const bw_hz = reads.bw_hz ? own.bw_hz : peq.bandInit(KIND.PEAKING, freq_hz).bw_hz;
+  return { kind, freq_hz: own.freq_hz, gain_db: own.gain_db, bw_hz, q, on: true, ...given };
 }
 
 // A new peaking band at `freq_hz` (null: the library's default frequency).

@@ -70,6 +70,27 @@ function pageOutcome(peq, pageState, bytes, name) {
   return { words: Array.from(r.words.subarray(0, r.word_count)) };
 }
 
+// Whether the command line's message is the page's: the same text, or the
+// same text with the file's line of the band named before it and quoted
+// after it ("line 2: <message>: '<the line>'"), where the page names the row
+// of its table instead.
+function sameMessage(commandLineMessage, pageMessage) {
+  if (commandLineMessage === pageMessage) return true;
+  const lead = /^line \d+: /.exec(commandLineMessage);
+  if (!lead) return false;
+  const rest = commandLineMessage.slice(lead[0].length);
+  if (!rest.startsWith(`${pageMessage}: `)) return false;
+  const quoted = rest.slice(pageMessage.length + 2);
+  return quoted.length >= 2 && /^['"]/.test(quoted) && quoted.at(-1) === quoted[0];
+}
+
+function same(commandLineOutcome, pageOutcome) {
+  if (commandLineOutcome.words || pageOutcome.words) {
+    return JSON.stringify(commandLineOutcome.words) === JSON.stringify(pageOutcome.words);
+  }
+  return sameMessage(commandLineOutcome.message, pageOutcome.message);
+}
+
 // At most this many command lines at a time (each starts an interpreter).
 const PARALLEL = 4;
 
@@ -94,7 +115,7 @@ test('the command line and the page give the same words or the same refusal for 
   const differ = [];
   files.forEach((file, i) => {
     const page = pageOutcome(peq, pageState, readFileSync(join(repo, file)), basename(file));
-    if (JSON.stringify(page) !== JSON.stringify(native[i])) {
+    if (!same(native[i], page)) {
       differ.push(`${file}:\n  command line ${JSON.stringify(native[i])}\n  page         ${JSON.stringify(page)}`);
     }
     counts[page.words ? 'words' : 'refused'] += 1;

@@ -947,7 +947,7 @@ test('each design download equals the native library\'s text for the design on s
   // are still of it.
   await typeInto('#bands tr:nth-child(1) [data-field="q"]', 0, other);
   await other.evaluate(() => window.peqPage.idle());
-  assert.match(await shownMessage(other) ?? '', /band 1/);
+  assert.match(await shownMessage(other) ?? '', /^Design refused \(row 1 of the table\): bands\[0\] \(high-pass 28 Hz\): Q 0 must be above 0\./);
   const kept = await downloadOf(other, '#download-biquads', downloads);
   assert.ok(kept.bytes.equals(native[2].bytes));
   assert.deepEqual(other.errors, []);
@@ -1043,7 +1043,7 @@ test('the notes under the figures are the native library\'s lines; a drag update
   // A refused edit (the high-pass's Q 0) keeps the last good design's notes.
   await typeInto('#bands tr:nth-child(3) [data-field="q"]', 0, other);
   await other.evaluate(() => window.peqPage.idle());
-  assert.match(await shownMessage(other) ?? '', /band 3/);
+  assert.match(await shownMessage(other) ?? '', /^Design refused \(row 3 of the table\): bands\[2\] \(high-pass 5 Hz\): Q 0/);
   assert.deepEqual(await shownNotes(other), { lines: moved, hidden: false, pending: false });
   assert.deepEqual(other.errors, []);
   await other.close();
