@@ -17,17 +17,20 @@
 //   peq.settingsInit(), peq.bandInit(KIND.NOTCH, 60), peq.rates, peq.bandsMax  // the library's defaults
 import createPeqModule from './peq_wasm.js';
 
-// Band kinds and level rules, as peq.h numbers them; the kinds are checked
-// against the module's own table when it loads (see Peq.kinds).
+// The public enums the wrapper and the page name, as include/peq/peq.h and
+// peq_format.h number them. Each is checked against the module's own table
+// when it loads (the kinds against web/peq_wasm_kinds.cpp, the others
+// against web/peq_wasm_enums.c), so that a number here cannot drift from
+// the library's.
 export const KIND = Object.freeze({
   PEAKING: 0, LOWPASS: 1, HIGHPASS: 2, LOW_SHELF: 3, HIGH_SHELF: 4, NOTCH: 5, BANDPASS: 6, ALLPASS: 7,
   LOWPASS1: 8, HIGHPASS1: 9, LOW_SHELF1: 10, HIGH_SHELF1: 11,
 });
 export const LEVEL = Object.freeze({ NORMALISE: 0, KEEP_PEAK: 1 });
-// The design's texts peq_write_design writes (peq_format.h, PEQ_OUTPUT_*).
+// The design's texts peq_write_design writes (PEQ_OUTPUT_*).
 export const OUTPUT = Object.freeze({ JSON: 0, C_HEADER: 1, BIQUADS: 2, CSV: 3 });
 export const OK = 0;
-// How a document band's width is given (peq_format.h, PEQ_WIDTH_*).
+// How a document band's width is given (PEQ_WIDTH_*).
 const WIDTH = Object.freeze({ NONE: 0, BW_HZ: 1, Q: 2 });
 // Result codes of peq_format.h.
 const FORMAT_REFUSED = -30;
@@ -36,6 +39,14 @@ const FORMAT_BUFFER_TOO_SMALL = -31;
 // and the reason of a band refused only with the others (PEQ_REASON_IN_CASCADE).
 const REASON_NONE = 0;
 const REASON_IN_CASCADE = 15;
+// Each number above but the kinds, by its C name.
+const ENUMS = [
+  ['PEQ_OK', OK], ['PEQ_LEVEL_NORMALISE', LEVEL.NORMALISE], ['PEQ_LEVEL_KEEP_PEAK', LEVEL.KEEP_PEAK],
+  ['PEQ_OUTPUT_JSON', OUTPUT.JSON], ['PEQ_OUTPUT_C_HEADER', OUTPUT.C_HEADER], ['PEQ_OUTPUT_BIQUADS', OUTPUT.BIQUADS],
+  ['PEQ_OUTPUT_CSV', OUTPUT.CSV], ['PEQ_WIDTH_NONE', WIDTH.NONE], ['PEQ_WIDTH_BW_HZ', WIDTH.BW_HZ],
+  ['PEQ_WIDTH_Q', WIDTH.Q], ['PEQ_FORMAT_REFUSED', FORMAT_REFUSED], ['PEQ_FORMAT_BUFFER_TOO_SMALL', FORMAT_BUFFER_TOO_SMALL],
+  ['PEQ_REASON_NONE', REASON_NONE], ['PEQ_REASON_IN_CASCADE', REASON_IN_CASCADE],
+];
 // Room for a refusal or the notes; longer text is cut by the library at a
 // character boundary.
 const MESSAGE_BYTES = 8192;
@@ -80,6 +91,20 @@ function readKinds(module) {
       gain_db: hasGain === 1, q: hasQ === 1, bw_hz: hasBw === 1 }));
   }
   return kinds;
+}
+
+// The module's table of enum values (web/peq_wasm_enums.c): name -> value.
+function readEnums(module) {
+  const countAt = module._malloc(4);
+  const table = module._peq_wasm_enums(countAt);
+  const count = module.HEAP32[countAt >> 2];
+  module._free(countAt);
+  const values = new Map();
+  for (let i = 0; i < count; ++i) {
+    const at = (table >> 2) + i * 2;
+    values.set(module.UTF8ToString(module.HEAP32[at]), module.HEAP32[at + 1]);
+  }
+  return values;
 }
 
 // The library's supported rates (peq_supported_rates), ascending.
@@ -140,6 +165,10 @@ export class Peq {
       if (KIND[name] !== kind) throw new Error(`peq.js numbers kind ${name} ${KIND[name]}, the module ${kind}`);
     }
     if (this.kinds.length !== Object.keys(KIND).length) throw new Error('peq.js and the module differ in kinds');
+    const enums = readEnums(module);
+    for (const [name, value] of ENUMS) {
+      if (enums.get(name) !== value) throw new Error(`peq.js numbers ${name} ${value}, the module ${enums.get(name)}`);
+    }
   }
 
   // Designs `settings` ({ sample_rate, level_rule, gain_db, bands: [...],
