@@ -125,3 +125,24 @@ test('the command line and the page give the same words or the same refusal for 
   // Each corpus and each way of ending is reached.
   assert.ok(counts.words >= 8 && counts.refused >= 15, JSON.stringify(counts));
 });
+
+// The comparison itself: what it takes for the same message and what not.
+test('the comparison takes the same text, or the same text between a line and its quote, and nothing else', () => {
+  const message = 'bands[1] (peaking 1000 Hz): Q 0 must be above 0';
+  const CASES = [
+    [message, message, true],
+    [`line 2: ${message}: 'Filter 2: ON PK Fc 1000 Hz Gain -3 dB Q 0'`, message, true],
+    [`line 2: ${message}: "it's"`, message, true],
+    [`line 2: ${message}`, message, false],
+    [`line 2: ${message}: 'unclosed`, message, false],
+    [`line 2: ${message.replace('Q 0', 'Q 1')}: 'Filter 2'`, message, false],
+    [`${message}: 'Filter 2'`, message, false],
+    ['no bands (every filter is OFF, or the file lists none)', 'no bands: a design needs 1 to 16 bands', false],
+  ];
+  for (const [commandLineMessage, pageMessage, expected] of CASES) {
+    assert.equal(same({ message: commandLineMessage }, { message: pageMessage }), expected, commandLineMessage);
+  }
+  assert.equal(same({ words: [1, 2] }, { words: [1, 2] }), true);
+  assert.equal(same({ words: [1, 2] }, { words: [1, 3] }), false);
+  assert.equal(same({ words: [1, 2] }, { message }), false);
+});
