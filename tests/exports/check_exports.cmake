@@ -19,7 +19,8 @@ set(peq_names
   peq_design_without_curve peq_band_curves
   peq_read_settings peq_document_notes peq_document_settings peq_write_filter_list
   peq_write_design peq_design_notes
-  peq_octaves_to_q peq_q_to_octaves peq_slope_to_q)
+  peq_octaves_to_q peq_q_to_octaves peq_slope_to_q
+  peq_read_settings_form peq_write_filter_list_form)
 set(expected ${host_names} ${peq_names})
 
 if(HEADER)
