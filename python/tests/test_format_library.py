@@ -453,3 +453,18 @@ def test_more_bands_than_a_document_holds(fmt):
     assert outcome[0] == "accepted" and outcome[2].band_count == 70
     assert compare_settings(fmt, outcome[1], outcome[2]) == "refused"
     assert compare_write(fmt, outcome[1], outcome[2]) == "refused"
+
+
+def test_filter_list_written_back_through_its_form(lib):
+    # The bindings of peq_read_settings_form and peq_write_filter_list_form:
+    # codes, slopes, numbers and OFF lines come back as they were written.
+    text = (b"Preamp: -3 dB\nFilter 2: ON HP Fc 25 Hz\nFilter 5: OFF PK Fc 50 Hz Gain 3 dB Q 1\n"
+            b"Filter 7: ON HSC 6 dB Fc 100 Hz Gain -6 dB\nFilter 8: ON LS 12dB Fc 300 Hz Gain 4 dB\n")
+    doc, form, message = fa.read_settings_form(lib, text)
+    assert message == "" and doc.band_count == 3 and form.filter_count == 4
+    assert [f.band for f in form.filters[:4]] == [0, -1, 1, 2]
+    out, message = fa.write_filter_list_form(lib, doc, form, [])
+    assert message == "" and out == text
+    assert fa.read_settings_form(lib, b"Filter 1: ON XX\n")[:2] == (None, None)
+    json_doc, json_form, _ = fa.read_settings_form(lib, b'{"bands": []}')
+    assert json_doc.band_count == 0 and json_form.filter_count == 0
