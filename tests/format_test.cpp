@@ -206,6 +206,8 @@ TEST(FormatText, LinesBlanksAndKeywords) {
         {"Filter 1:\tON\vPK\fFc 1 kHz Gain 1 dB Q 1\n", 1, 0},
         {"FILTER 1: on pk FC 1 KHZ gain 1 DB q 1\n", 1, 0},
         {"filter1:ON HP Fc 20 Hz\n", 1, 0},
+        // JSON by its first character after blanks and line ends.
+        {"\r\n \t\n{\"bands\": [{\"type\": \"lp\", \"freq_hz\": 100}]}", 1, 0},
         // Not blanks: a no-break space, an ideographic space.
         {"Filter 1: ON PK Fc 1\xc2\xa0kHz Gain 1 dB Q 1\n", -1, 0},
         {"Filter 1: ON\xe3\x80\x80HP Fc 20 Hz\n", -1, 0},

@@ -13,10 +13,11 @@ int decimal_digit_value(char32_t c) { return is_decimal_digit(c) ? static_cast<i
 bool is_line_break(char32_t c) { return c == '\n' || c == '\r'; }
 
 Text strip(const Text& s) {
+    auto blank = [](char32_t c) { return is_space(c) || is_line_break(c); };
     size_t first = 0;
     size_t last = s.size();
-    while (first < last && is_space(s[first])) ++first;
-    while (last > first && is_space(s[last - 1])) --last;
+    while (first < last && blank(s[first])) ++first;
+    while (last > first && blank(s[last - 1])) --last;
     return s.substr(first, last - first);
 }
 

@@ -20,7 +20,7 @@ int decimal_digit_value(char32_t c);
 // LF or CR (a CR LF pair ends one line).
 bool is_line_break(char32_t c);
 
-// The text without the blanks at either end.
+// The text without the blanks and line ends at either end.
 Text strip(const Text& s);
 // The words between blanks.
 std::vector<Text> split_words(const Text& s);
