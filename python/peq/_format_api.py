@@ -126,15 +126,21 @@ SLOPE_DB_PER_OCTAVE = 1  # PEQ_SLOPE_DB_PER_OCTAVE
 _MESSAGE_BYTES = 8192
 
 
+# The functions that came with library 1.2.0; the others came with 1.1.0.
+_SINCE_1_2 = ("peq_octaves_to_q", "peq_q_to_octaves", "peq_slope_to_q", "peq_read_settings_form",
+              "peq_write_filter_list_form")
+
+
 def function(lib, name):
     """The bound function `name` of the library, or LibraryNotFoundError
     naming the library and what it lacks."""
     fn = getattr(lib, name, None)
     if fn is None:
         where = getattr(lib, "peq_path", "the peq library")
+        since = "1.2.0" if name in _SINCE_1_2 else "1.1.0"
         raise LibraryNotFoundError(
             "%s lacks %s: the settings formats are read and written by the peq library "
-            "1.1.0 and later; rebuild or update the library" % (where, name))
+            "%s and later; rebuild or update the library" % (where, name, since))
     return fn
 
 
