@@ -268,6 +268,11 @@ BAD_INPUT = [
      "the picture is written as .png or .svg"),
     ("no_dir.txt", "Filter 1: ON PK Fc 100 Hz Gain 1 dB Q 1\n", ["--json", "nowhere/x.json"],
      "does not exist"),
+    ("c_keyword.txt", "Filter 1: ON PK Fc 100 Hz Gain 1 dB Q 1\n", ["--c-name", "int"],
+     "--c-header: the array name 'int' is a C keyword, which a C compiler does not take as a "
+     "name"),
+    ("c_type.txt", "Filter 1: ON PK Fc 100 Hz Gain 1 dB Q 1\n", ["--c-name", "int16_t"],
+     "the array name 'int16_t' is the type the header declares the array with"),
     ("same_out.txt", "Filter 1: ON PK Fc 100 Hz Gain 1 dB Q 1\n",
      ["--json", "OUT/x", "--csv", "OUT/x"], "name the same file"),
 ]
