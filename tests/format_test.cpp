@@ -488,8 +488,9 @@ TEST(FormatSettings, WidthsBecomeTheLibrarysFieldsAndLimitsAreChecked) {
         {"Filter: ON PK Fc 23 kHz Gain 1 dB BW Oct 1000\n",
          "bands[0] (peaking 23000 Hz): bandwidth 1000 octaves is too wide at this frequency"},
         {"{\"bands\": [{\"type\": \"ls\", \"freq_hz\": 100, \"gain_db\": 30, \"slope\": 9}]}",
-         "bands[0] (low shelf 100 Hz): slope S 9 is too steep for a gain of 30 dB (the cookbook's "
-         "1/Q = sqrt((A + 1/A)(1/S - 1) + 2) has no real value)"},
+         "bands[0] (low shelf 100 Hz): slope S 9 is too steep: a shelf's slope must be below S "
+         "2.353 (28.23 dB per octave), where 1/Q = sqrt((A + 1/A)(1/S - 1) + 2) at A = 10^(20/40) "
+         "reaches 0"},
     };
     for (const auto& c : refused) {
         r = read(c.text);
@@ -505,6 +506,118 @@ TEST(FormatSettings, WidthsBecomeTheLibrarysFieldsAndLimitsAreChecked) {
     EXPECT_STREQ(message, "17 bands: the library designs at most 16");
     EXPECT_EQ(peq_document_settings(&r.doc, nullptr, message, sizeof message),
               PEQ_ERROR_NULL_ARGUMENT);
+}
+
+// The public width conversions, against values derived by hand.
+TEST(FormatWidths, ConversionsGiveTheFormatsRelations) {
+    double q = 0.0;
+    char message[256];
+    // The format's own examples: "LSC 10.8 dB" is Q 0.6473 and "HSC 6 dB"
+    // Q 0.4272 (given to four digits), whatever the shelf's gain; 12 dB
+    // per octave (S = 1) makes the root sqrt(2).
+    const struct {
+        double slope;
+        int32_t unit;
+        double q, tolerance;
+    } slopes[] = {{10.8, PEQ_SLOPE_DB_PER_OCTAVE, 0.6473, 5e-5},
+                  {0.9, PEQ_SLOPE_S, 0.6473, 5e-5},
+                  {6.0, PEQ_SLOPE_DB_PER_OCTAVE, 0.4272, 5e-5},
+                  {12.0, PEQ_SLOPE_DB_PER_OCTAVE, 0.7071067811865476, 2e-16},
+                  {1.0, PEQ_SLOPE_S, 0.7071067811865476, 2e-16}};
+    for (const auto& c : slopes) {
+        ASSERT_EQ(peq_slope_to_q(c.slope, c.unit, &q, message, sizeof message), PEQ_OK) << message;
+        EXPECT_NEAR(q, c.q, c.tolerance) << c.slope;
+        EXPECT_STREQ(message, "");
+    }
+    // The root reaches 0 where 1/S = 1 - 2 / (A + 1/A), A + 1/A = 3.4785...:
+    // S 2.3527 (28.23 dB per octave).
+    EXPECT_EQ(peq_slope_to_q(28.2, PEQ_SLOPE_DB_PER_OCTAVE, &q, message, sizeof message), PEQ_OK);
+    q = -1.0;
+    const struct {
+        double slope;
+        int32_t unit;
+        const char* message;
+    } steep[] = {
+        {28.3, PEQ_SLOPE_DB_PER_OCTAVE,
+         "slope 28.3 dB per octave is too steep: a shelf's slope must be below S 2.353 (28.23 dB "
+         "per octave), where 1/Q = sqrt((A + 1/A)(1/S - 1) + 2) at A = 10^(20/40) reaches 0"},
+        {0.0, PEQ_SLOPE_S, "slope S 0 must be above 0"},
+        {-6.0, PEQ_SLOPE_DB_PER_OCTAVE, "slope (dB per octave) -6 must be above 0"},
+        {NAN, PEQ_SLOPE_S, "slope S is nan: it must be a finite number"},
+        {1.0, 7, "slope unit 7 is not one the library knows: 0 (S), 1 (dB per octave)"}};
+    for (const auto& c : steep) {
+        EXPECT_EQ(peq_slope_to_q(c.slope, c.unit, &q, message, sizeof message), PEQ_FORMAT_REFUSED);
+        EXPECT_STREQ(message, c.message);
+        EXPECT_EQ(q, -1.0);  // untouched
+    }
+    EXPECT_EQ(peq_slope_to_q(1.0, PEQ_SLOPE_S, nullptr, message, sizeof message),
+              PEQ_ERROR_NULL_ARGUMENT);
+    // The format's worked examples read as the same filters: a slope and the
+    // Q it stands for, at the same frequency; plain LS and HS name the
+    // midpoint as LSC and HSC do.
+    const char* const same[][2] = {
+        {"Filter: ON LSC 10.8 dB Fc 300 Hz Gain 5.0 dB\n",
+         "Filter: ON LSC Fc 300 Hz Gain 5.0 dB Q 0.6473\n"},
+        {"Filter: ON HSC 6 dB Fc 100 Hz Gain -6.0 dB\n",
+         "Filter: ON HSC Fc 100 Hz Gain -6.0 dB Q 0.4272\n"},
+        {"Filter: ON LS Fc 300 Hz Gain 5.0 dB\n", "Filter: ON LSC Fc 300 Hz Gain 5.0 dB Q 0.6473\n"},
+        {"Filter: ON HS Fc 100 Hz Gain -6.0 dB Q 0.4272\n",
+         "Filter: ON HSC Fc 100 Hz Gain -6.0 dB Q 0.4272\n"}};
+    for (const auto& pair : same) {
+        peq_settings a, b;
+        Read ra = read(pair[0]), rb = read(pair[1]);
+        ASSERT_EQ(peq_document_settings(&ra.doc, &a, message, sizeof message), PEQ_OK) << pair[0];
+        ASSERT_EQ(peq_document_settings(&rb.doc, &b, message, sizeof message), PEQ_OK) << pair[1];
+        EXPECT_EQ(a.bands[0].kind, b.bands[0].kind) << pair[0];
+        EXPECT_EQ(a.bands[0].freq_hz, b.bands[0].freq_hz) << pair[0];
+        EXPECT_EQ(a.bands[0].gain_db, b.bands[0].gain_db) << pair[0];
+        EXPECT_NEAR(a.bands[0].q, b.bands[0].q, 5e-5) << pair[0];
+    }
+
+    // One octave where w0 / sin w0 is 1 to 7e-8 (10 Hz at 96 kHz):
+    // 1/Q = 2 sinh(ln 2 / 2) = 2^(1/2) - 2^(-1/2) = 1 / sqrt(2), Q = sqrt(2).
+    ASSERT_EQ(peq_octaves_to_q(1.0, 10.0, 96000.0, &q, message, sizeof message), PEQ_OK);
+    EXPECT_NEAR(q, std::sqrt(2.0), 1e-6);
+    double octaves = 0.0;
+    ASSERT_EQ(peq_q_to_octaves(std::sqrt(2.0), 10.0, 96000.0, &octaves, message, sizeof message),
+              PEQ_OK);
+    EXPECT_NEAR(octaves, 1.0, 1e-6);
+    // Near fs/2 the band is narrower in Q for the same octaves, and the
+    // conversions invert each other to a few units in the last place.
+    const double freqs[] = {20.0, 1000.0, 12000.0, 23000.0};
+    const double widths[] = {0.05, 1.0, 2.5};
+    for (double f : freqs) {
+        for (double n : widths) {
+            ASSERT_EQ(peq_octaves_to_q(n, f, 48000.0, &q, message, sizeof message), PEQ_OK) << message;
+            ASSERT_EQ(peq_q_to_octaves(q, f, 48000.0, &octaves, message, sizeof message), PEQ_OK);
+            EXPECT_NEAR(octaves, n, 1e-14 * n + 1e-15) << f << " " << n;
+        }
+    }
+    const struct {
+        int which;  // 0: octaves to Q, 1: Q to octaves
+        double value, freq, rate;
+        const char* message;
+    } refused[] = {
+        {0, 1.0, 24000.0, 48000.0, "frequency 24000 Hz is at or above fs/2 (24000 Hz at 48000 Hz)"},
+        {0, 1.0, 0.0, 48000.0, "frequency 0 Hz must be above 0 Hz"},
+        {1, 1.0, 100.0, -1.0, "sample rate -1 Hz must be a finite number above 0"},
+        {0, 0.0, 100.0, 48000.0, "bandwidth (octaves) 0 must be above 0"},
+        {0, INFINITY, 100.0, 48000.0, "bandwidth (octaves) is inf: it must be a finite number"},
+        {0, 1000.0, 23000.0, 48000.0, "bandwidth 1000 octaves is too wide at this frequency"},
+        {0, 1e-320, 100.0, 48000.0, "bandwidth 9.99989e-321 octaves is too narrow"},
+        {1, -2.0, 100.0, 48000.0, "Q -2 must be above 0"},
+        {1, 1e-320, 100.0, 48000.0, "Q 9.99989e-321 is too small to give a bandwidth in octaves"}};
+    for (const auto& c : refused) {
+        double out = -1.0;
+        int32_t code = c.which == 0
+                           ? peq_octaves_to_q(c.value, c.freq, c.rate, &out, message, sizeof message)
+                           : peq_q_to_octaves(c.value, c.freq, c.rate, &out, message, sizeof message);
+        EXPECT_EQ(code, PEQ_FORMAT_REFUSED) << c.message;
+        EXPECT_STREQ(message, c.message);
+        EXPECT_EQ(out, -1.0);
+    }
+    EXPECT_EQ(peq_octaves_to_q(1.0, 100.0, 48000.0, nullptr, nullptr, 0), PEQ_ERROR_NULL_ARGUMENT);
+    EXPECT_EQ(peq_q_to_octaves(1.0, 100.0, 48000.0, nullptr, nullptr, 0), PEQ_ERROR_NULL_ARGUMENT);
 }
 
 TEST(FormatMutations, EveryInputIsReadOrRefusedAndWrittenListsReadBack) {

@@ -47,7 +47,7 @@ enum {
     PEQ_WIDTH_BW_HZ = 1,  /* peaking: absolute bandwidth, Hz (JSON bw_hz) */
     PEQ_WIDTH_Q = 2,      /* quality factor (a low- or high-pass or a notch without one: its default) */
     PEQ_WIDTH_BW_OCT = 3, /* peaking: bandwidth in octaves (BW Oct, JSON bw_oct) */
-    PEQ_WIDTH_SLOPE = 4   /* shelves: the cookbook's slope S (a filter list's x dB per octave is x / 12) */
+    PEQ_WIDTH_SLOPE = 4   /* shelves: the slope S (a filter list's x dB per octave is S = x / 12; its Q: peq_slope_to_q) */
 };
 
 /* How the file's bytes were read (peq_document.encoding). */
@@ -120,9 +120,8 @@ PEQ_PUBLIC int32_t PEQ_CDECL peq_document_notes(const peq_document* doc, char* o
  * level rule keep and 0 dB where the document gives none; set has_rate and
  * sample_rate, or the others, first to choose them): a peaking band's width
  * becomes bw_hz (Q as freq_hz / q; octaves N by the bilinear peaking
- * filter's relation 1/Q = 2 sinh(ln 2 / 2 * N * w0 / sin w0)), a shelf's
- * slope S its q (1/Q = sqrt((A + 1/A)(1/S - 1) + 2)), a shelf without
- * either q 0.7071. Checks what the library keeps within limits: one of the
+ * filter's relation, peq_octaves_to_q), a shelf's slope S its q
+ * (peq_slope_to_q), a shelf without either q 0.7071. Checks what the library keeps within limits: one of the
  * four rates, 1 to 16 bands, frequencies above 0 and below fs/2, a positive
  * width. Returns PEQ_OK, PEQ_FORMAT_REFUSED with the message naming the
  * band ("bands[2] (low shelf 100 Hz): Q -1 must be above 0"),
@@ -152,6 +151,60 @@ PEQ_PUBLIC int32_t PEQ_CDECL peq_document_settings(const peq_document* doc,
 PEQ_PUBLIC int32_t PEQ_CDECL peq_write_filter_list(const peq_document* doc, const char* header,
                                                    char* out, size_t out_size, size_t* length,
                                                    char* message, size_t message_size);
+
+/* How peq_slope_to_q's slope is given. Since 1.2.0. */
+enum {
+    PEQ_SLOPE_S = 0,            /* the slope S of PEQ_WIDTH_SLOPE (S = 1: 12 dB per octave) */
+    PEQ_SLOPE_DB_PER_OCTAVE = 1 /* a filter list's "LSC x dB": x dB per octave, S = x / 12 */
+};
+
+/*
+ * The width conversions the readers and peq_document_settings use, since
+ * 1.2.0. Each checks its arguments first, then writes the result into *q or
+ * *octaves (untouched on a refusal) and returns PEQ_OK; PEQ_FORMAT_REFUSED
+ * with the reason in `message` (as in peq_read_settings: UTF-8,
+ * NUL-terminated, cut at a character boundary; "" on success) when an
+ * argument or the result is not usable; PEQ_ERROR_NULL_ARGUMENT when the
+ * result pointer is NULL. w0 = 2 pi freq_hz / sample_rate, with 2 pi the
+ * design's literal 6.283185307179586.
+ *
+ * peq_octaves_to_q: the Q of a peaking band `octaves` wide (between its
+ * half-gain points in dB) at freq_hz, by the bilinear peaking filter's
+ * bandwidth relation 1/Q = 2 sinh(ln 2 / 2 * octaves * w0 / sin w0),
+ * computed as written. Refused: a sample_rate that is not finite and above
+ * 0; a freq_hz that is not finite, above 0 and below sample_rate / 2;
+ * octaves not finite or not above 0; octaves so wide that sinh overflows
+ * ("too wide at this frequency") or so narrow that it is 0 ("too narrow").
+ * Any positive finite rate is taken; peq_document_settings and the design
+ * take only the four of peq.h.
+ */
+PEQ_PUBLIC int32_t PEQ_CDECL peq_octaves_to_q(double octaves, double freq_hz, double sample_rate,
+                                              double* q, char* message, size_t message_size);
+
+/*
+ * peq_q_to_octaves: the inverse, a peaking band's bandwidth in octaves of
+ * its Q, octaves = 2 / ln 2 * asinh(1 / (2 q)) * sin w0 / w0. Refused as
+ * peq_octaves_to_q for the rate and frequency; q not finite or not above 0;
+ * a q so small that 1 / (2 q) overflows, or so large that the bandwidth
+ * underflows to 0. Round trips agree to within a few units in the last
+ * place, not bit for bit.
+ */
+PEQ_PUBLIC int32_t PEQ_CDECL peq_q_to_octaves(double q, double freq_hz, double sample_rate,
+                                              double* octaves, char* message,
+                                              size_t message_size);
+
+/*
+ * peq_slope_to_q: the Q of a low or high shelf of `slope` (unit:
+ * PEQ_SLOPE_S or PEQ_SLOPE_DB_PER_OCTAVE, S = x / 12), by the cookbook's
+ * shelf relation 1/Q = sqrt((A + 1/A)(1/S - 1) + 2) taken at the fixed
+ * A = 10^(20/40) whatever the shelf's own gain, as the filter-list format
+ * defines its slopes: 10.8 dB per octave (S 0.9, the default) is
+ * Q 0.6473, 6 dB per octave (S 0.5) Q 0.4272, 12 (S 1) Q 0.7071.
+ * Refused: an unknown unit; a slope not finite or not above 0; a slope of
+ * S 2.353 (28.23 dB per octave) and steeper, where the root is not real.
+ */
+PEQ_PUBLIC int32_t PEQ_CDECL peq_slope_to_q(double slope, int32_t unit, double* q, char* message,
+                                            size_t message_size);
 
 /* What peq_write_design writes. */
 enum {

@@ -78,7 +78,21 @@ OPTIONAL_SIGNATURES = (
       ctypes.c_char_p, ctypes.c_size_t, _size_p, ctypes.c_char_p, ctypes.c_size_t)),
     ("peq_design_notes", ctypes.c_int32,
      (_doc_p, ctypes.POINTER(_api.Result), ctypes.c_char_p, ctypes.c_size_t, _size_p)),
+    # Since 1.2.0: the width conversions.
+    ("peq_octaves_to_q", ctypes.c_int32,
+     (ctypes.c_double, ctypes.c_double, ctypes.c_double, ctypes.POINTER(ctypes.c_double),
+      ctypes.c_char_p, ctypes.c_size_t)),
+    ("peq_q_to_octaves", ctypes.c_int32,
+     (ctypes.c_double, ctypes.c_double, ctypes.c_double, ctypes.POINTER(ctypes.c_double),
+      ctypes.c_char_p, ctypes.c_size_t)),
+    ("peq_slope_to_q", ctypes.c_int32,
+     (ctypes.c_double, ctypes.c_int32, ctypes.POINTER(ctypes.c_double), ctypes.c_char_p,
+      ctypes.c_size_t)),
 )
+
+# peq_slope_to_q's units (since 1.2.0).
+SLOPE_S = 0              # PEQ_SLOPE_S
+SLOPE_DB_PER_OCTAVE = 1  # PEQ_SLOPE_DB_PER_OCTAVE
 
 # A message buffer that holds every refusal of a file of ordinary lines;
 # a longer one (a line of a million characters quoted in it) is asked for
@@ -202,3 +216,34 @@ def design_notes(lib, doc, result):
     if code != _api.OK:
         raise RuntimeError("peq_design_notes: %s" % _api.result_string(lib, code))
     return text.decode("utf-8").split("\n") if text else []
+
+
+def _conversion(lib, name, *args):
+    """(value, "") of one of the width conversions, or (None, the refusal)."""
+    convert = function(lib, name)
+    value = ctypes.c_double()
+    message = ctypes.create_string_buffer(_MESSAGE_BYTES)
+    code = convert(*args, ctypes.byref(value), message, len(message))
+    if code == FORMAT_REFUSED:
+        return None, _text(message)
+    if code != _api.OK:
+        raise RuntimeError("%s: %s" % (name, _api.result_string(lib, code)))
+    return value.value, ""
+
+
+def octaves_to_q(lib, octaves, freq_hz, sample_rate):
+    """(Q, "") of a peaking band `octaves` wide at freq_hz and sample_rate
+    (peq_octaves_to_q), or (None, the refusal)."""
+    return _conversion(lib, "peq_octaves_to_q", octaves, freq_hz, sample_rate)
+
+
+def q_to_octaves(lib, q, freq_hz, sample_rate):
+    """(octaves, "") of a peaking band of Q at freq_hz and sample_rate
+    (peq_q_to_octaves), or (None, the refusal)."""
+    return _conversion(lib, "peq_q_to_octaves", q, freq_hz, sample_rate)
+
+
+def slope_to_q(lib, slope, unit=SLOPE_S):
+    """(Q, "") of a shelf of `slope` (peq_slope_to_q; unit SLOPE_S or
+    SLOPE_DB_PER_OCTAVE), or (None, the refusal)."""
+    return _conversion(lib, "peq_slope_to_q", slope, unit)

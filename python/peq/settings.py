@@ -134,20 +134,17 @@ class HighPass(LowPass):
         return "high-pass %g Hz" % self.freq_hz
 
 
-def slope_to_q(slope, gain_db):
-    """Q of a shelf given its slope S as the audio EQ cookbook defines it
-    (S = 1 the steepest shelf without overshoot, the slope in dB per octave
-    proportional to S): 1/Q = sqrt((A + 1/A)(1/S - 1) + 2), A = 10^(gain_db/40).
-    None where the root is not real (a slope too steep for the gain)."""
-    try:
-        a = 10.0 ** (gain_db / 40.0)
-    except OverflowError:
-        return None
-    if not a > 0.0:
-        # A cut of thousands of dB underflows A as a boost overflows it.
-        return None
-    radicand = (a + 1.0 / a) * (1.0 / slope - 1.0) + 2.0
-    return 1.0 / math.sqrt(radicand) if radicand > 0.0 and math.isfinite(radicand) else None
+def slope_to_q(slope, gain_db=None):
+    """Q of a shelf of slope S (S = x / 12 for x dB per octave), as the
+    library converts it (peq_slope_to_q: the same Q whatever the shelf's
+    gain; gain_db is not used). None where the slope has no Q."""
+    return _slope_q(slope)[0]
+
+
+def _slope_q(slope):
+    """(Q, "") of a slope S from the library, or (None, its refusal)."""
+    from . import _format_api, _library
+    return _format_api.slope_to_q(_library.load(), float(slope))
 
 
 class _Named:
@@ -411,11 +408,9 @@ def _new_kind_entry(band, freq, where, k):
             q = _positive(band.q, "Q", where, k)
         elif band.slope is not None:
             slope = _positive(band.slope, "slope S", where, k)
-            q = slope_to_q(slope, gain)
-            if q is None or not (q > 0.0 and math.isfinite(q)):
-                raise SettingsError("%sslope S %g is too steep for a gain of %g dB (the cookbook's "
-                                    "1/Q = sqrt((A + 1/A)(1/S - 1) + 2) has no real value)"
-                                    % (where, slope, gain), k)
+            q, why = _slope_q(slope)
+            if q is None:
+                raise SettingsError("%s%s" % (where, why), k)
         else:
             q = DEFAULT_Q
     elif isinstance(band, Notch):

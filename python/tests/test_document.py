@@ -74,7 +74,8 @@ def test_written_list_reads_back_to_the_same_bands():
 
 @pytest.mark.parametrize("band,reason", [
     (peq.Peaking(100.0, 3.0, bw_hz=0.0), "the bandwidth 0 Hz gives no finite Q"),
-    (peq.LowShelf(100.0, 10.0, slope=50.0), "the slope S 50 has no Q at a gain of 10 dB"),
+    (peq.LowShelf(100.0, 10.0, slope=50.0), "slope S 50 is too steep: a shelf's slope must be below S 2.353 "
+     "(28.23 dB per octave), where 1/Q = sqrt((A + 1/A)(1/S - 1) + 2) at A = 10^(20/40) reaches 0"),
 ])
 def test_writer_refuses_what_the_old_writer_crashed_on(band, reason):
     # These raised ZeroDivisionError and TypeError before the library wrote

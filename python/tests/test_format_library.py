@@ -404,15 +404,14 @@ def test_written_lists_read_back(fmt):
 
 
 def test_corner_shelf_beyond_the_double_range_is_refused(fmt):
-    # A of a gain of -20000 dB underflows to 0: both readers refuse it as
-    # they refuse +20000 dB (where A overflows), with the same message.
-    assert compare_read(fmt, b"Filter 1: ON LS Fc 100 Hz Gain -20000 dB Q 1\n") == ("refused",)
-    code, _, message = c_read(fmt, b"Filter 1: ON LS Fc 100 Hz Gain -20000 dB Q 1\n")
+    # The corner's factor 10^(|gain| / (80 S)) beyond the double range: both
+    # readers refuse a cut as they refuse a boost, with the same message.
+    assert compare_read(fmt, b"Filter 1: ON LS 12dB Fc 100 Hz Gain -30000 dB\n") == ("refused",)
+    code, _, message = c_read(fmt, b"Filter 1: ON LS 12dB Fc 100 Hz Gain -30000 dB\n")
     assert code == REFUSED
-    assert message == ("line 1: LS Q 1 at -20000 dB gives no midpoint for its corner frequency "
-                       "(use LSC with the shelf's midpoint): "
-                       "'Filter 1: ON LS Fc 100 Hz Gain -20000 dB Q 1'")
-    assert compare_read(fmt, b"Filter 1: ON HS Fc 100 Hz Gain 20000 dB Q 1\n") == ("refused",)
+    assert message == ("line 1: LS gain -30000 dB gives no midpoint for its corner frequency: "
+                       "'Filter 1: ON LS 12dB Fc 100 Hz Gain -30000 dB'")
+    assert compare_read(fmt, b"Filter 1: ON HS 6dB Fc 100 Hz Gain 20000 dB\n") == ("refused",)
 
 
 def test_more_bands_than_a_document_holds(fmt):

@@ -39,11 +39,11 @@ REFUSED = [
     ("long_line_text", "Filter 1: ON PK Fc 1 Hz Gain 1 dB Q x" + "y" * 100000 + "\n", [],
      "Q: 'x"),
     # A shelf's A = 10^(gain/40) underflows to 0: once a division by 0.
-    ("corner_shelf_cut_beyond_range", "Filter 1: ON LS Fc 100 Hz Gain -20000 dB Q 1\n", [],
-     "line 1: LS Q 1 at -20000 dB gives no midpoint for its corner frequency"),
-    ("slope_shelf_cut_beyond_range",
-     '{"bands": [{"type": "lowshelf", "freq_hz": 100, "gain_db": -20000, "slope": 1}]}', [],
-     "line 1: bands[0] (low shelf 100 Hz): slope S 1 is too steep for a gain of -20000 dB"),
+    ("corner_shelf_cut_beyond_range", "Filter 1: ON LS 12dB Fc 100 Hz Gain -30000 dB\n", [],
+     "line 1: LS gain -30000 dB gives no midpoint for its corner frequency"),
+    ("slope_shelf_too_steep",
+     '{"bands": [{"type": "lowshelf", "freq_hz": 100, "gain_db": -20, "slope": 3}]}', [],
+     "line 1: bands[0] (low shelf 100 Hz): slope S 3 is too steep"),
 ]
 
 

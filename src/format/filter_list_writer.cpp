@@ -49,9 +49,8 @@ bool filter_fields(const peq_doc_band& b, std::string& fields, std::string& reas
             if (b.width_form == PEQ_WIDTH_Q) {
                 q = b.width;
             } else if (b.width_form == PEQ_WIDTH_SLOPE) {
-                if (!slope_to_q(b.width, b.gain_db, q)) {
-                    reason = "the slope S " + format_g(b.width) + " has no Q at a gain of " +
-                             format_g(b.gain_db) + " dB";
+                if (!slope_to_q(b.width, q)) {
+                    reason = steep_slope_refusal(b.width, false);
                     return false;
                 }
             } else if (b.width_form != PEQ_WIDTH_NONE) {

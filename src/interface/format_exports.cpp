@@ -11,6 +11,7 @@
 #include "format/document_settings.h"
 #include "format/filter_list_writer.h"
 #include "format/read_settings.h"
+#include "format/width_conversions.h"
 #include "peq/peq_format.h"
 
 namespace {
@@ -42,9 +43,90 @@ int32_t put_output(const std::string& text, char* out, size_t out_size, size_t* 
     return PEQ_OK;
 }
 
+// A conversion's answer: value into *out and PEQ_OK when refusal is "",
+// else the refusal into message and PEQ_FORMAT_REFUSED.
+int32_t conversion_result(const std::string& refusal, double value, double* out, char* message,
+                          size_t message_size) {
+    if (!refusal.empty()) {
+        copy_text(refusal, message, message_size);
+        return PEQ_FORMAT_REFUSED;
+    }
+    *out = value;
+    return PEQ_OK;
+}
+
+// The refusal of a rate and a frequency inside it, or "".
+std::string rate_and_frequency_refusal(double freq_hz, double sample_rate) {
+    std::string refusal = peq::format::rate_refusal(sample_rate);
+    if (refusal.empty()) refusal = peq::format::frequency_refusal(freq_hz, sample_rate);
+    return refusal;
+}
+
 }  // namespace
 
 extern "C" {
+
+PEQ_PUBLIC int32_t PEQ_CDECL peq_octaves_to_q(double octaves, double freq_hz, double sample_rate,
+                                              double* q, char* message, size_t message_size) {
+    copy_text(std::string(), message, message_size);
+    if (q == nullptr) return PEQ_ERROR_NULL_ARGUMENT;
+    try {
+        std::string refusal = rate_and_frequency_refusal(freq_hz, sample_rate);
+        if (refusal.empty()) refusal = peq::format::positive_refusal(octaves, "bandwidth (octaves)");
+        double value = 0.0;
+        if (refusal.empty()) {
+            value = peq::format::octaves_to_q(octaves, freq_hz, sample_rate);
+            refusal = peq::format::octaves_q_refusal(octaves, value);
+        }
+        return conversion_result(refusal, value, q, message, message_size);
+    } catch (...) {
+        return PEQ_ERROR_NO_MEMORY;
+    }
+}
+
+PEQ_PUBLIC int32_t PEQ_CDECL peq_q_to_octaves(double q, double freq_hz, double sample_rate,
+                                              double* octaves, char* message,
+                                              size_t message_size) {
+    copy_text(std::string(), message, message_size);
+    if (octaves == nullptr) return PEQ_ERROR_NULL_ARGUMENT;
+    try {
+        std::string refusal = rate_and_frequency_refusal(freq_hz, sample_rate);
+        if (refusal.empty()) refusal = peq::format::positive_refusal(q, "Q");
+        double value = 0.0;
+        if (refusal.empty()) {
+            value = peq::format::q_to_octaves(q, freq_hz, sample_rate);
+            refusal = peq::format::q_octaves_refusal(q, value);
+        }
+        return conversion_result(refusal, value, octaves, message, message_size);
+    } catch (...) {
+        return PEQ_ERROR_NO_MEMORY;
+    }
+}
+
+PEQ_PUBLIC int32_t PEQ_CDECL peq_slope_to_q(double slope, int32_t unit, double* q, char* message,
+                                            size_t message_size) {
+    copy_text(std::string(), message, message_size);
+    if (q == nullptr) return PEQ_ERROR_NULL_ARGUMENT;
+    try {
+        std::string refusal;
+        bool db = unit == PEQ_SLOPE_DB_PER_OCTAVE;
+        if (unit != PEQ_SLOPE_S && !db) {
+            refusal = "slope unit " + std::to_string(unit) +
+                      " is not one the library knows: 0 (S), 1 (dB per octave)";
+        }
+        if (refusal.empty()) {
+            refusal = peq::format::positive_refusal(slope, db ? "slope (dB per octave)" : "slope S");
+        }
+        double value = 0.0;
+        if (refusal.empty()) {
+            double s = db ? slope / peq::format::kSlopeDbPerS : slope;
+            if (!peq::format::slope_to_q(s, value)) refusal = peq::format::steep_slope_refusal(slope, db);
+        }
+        return conversion_result(refusal, value, q, message, message_size);
+    } catch (...) {
+        return PEQ_ERROR_NO_MEMORY;
+    }
+}
 
 PEQ_PUBLIC int32_t PEQ_CDECL peq_read_settings(const char* bytes, size_t length, const char* name,
                                                peq_document* doc, char* message,

@@ -99,7 +99,7 @@ peq_doc_band written_form(const peq_doc_band& b) {
         case PEQ_KIND_HIGH_SHELF:
             out.width_form = PEQ_WIDTH_Q;
             if (b.width_form == PEQ_WIDTH_NONE) out.width = peq::format::kDefaultQ;
-            if (b.width_form == PEQ_WIDTH_SLOPE) peq::format::slope_to_q(b.width, b.gain_db, out.width);
+            if (b.width_form == PEQ_WIDTH_SLOPE) peq::format::slope_to_q(b.width, out.width);
             break;
         default:
             break;
