@@ -31,7 +31,8 @@ from .design import design
 from .errors import DesignError, LibraryNotFoundError, OutputError, PeqError, SettingsError
 from .filter_list_writer import to_filter_list
 from .outputs import summary
-from .settings import DEFAULT_RATE, RATES, Settings, host_kinds_only
+from .document import settings_of
+from .settings import DEFAULT_RATE, LEVEL_RULES, RATES, host_kinds_only
 from .sources import InputError, parse_settings, quoted_line, read_bytes, read_settings_file
 
 
@@ -90,14 +91,19 @@ def _where(src, band_index):
 
 
 def _settings_from(args, src):
-    rate = args.rate if args.rate is not None else (src.rate if src.rate is not None
-                                                    else DEFAULT_RATE)
-    rule = args.level_rule or src.level_rule or "keep"
-    gain = args.gain if args.gain is not None else (src.gain_db if src.gain_db is not None
-                                                    else 0.0)
+    """The Settings of the document read, --rate, --level-rule and --gain
+    applied to the document itself: the library forms, designs and writes
+    that document."""
     if not src.bands:
         raise BadInput("%s: no bands (every filter is OFF, or the file lists none)" % args.file)
-    return Settings(rate=rate, level_rule=rule, gain_db=gain, bands=src.bands)
+    doc = src.document
+    if args.rate is not None:
+        doc.has_rate, doc.sample_rate = 1, float(args.rate)
+    if args.level_rule is not None:
+        doc.has_level_rule, doc.level_rule = 1, LEVEL_RULES[args.level_rule]
+    if args.gain is not None:
+        doc.has_gain, doc.gain_db = 1, float(args.gain)
+    return settings_of(doc)
 
 
 def _read_input(path):

@@ -7,12 +7,12 @@ import os
 import numpy as np
 
 from . import _api, _format_api, _host, _library
-from .document import document_of
-from .errors import DesignError, OutputError, PeqError
+from .document import design_bands, document_of, library_settings
+from .errors import DesignError, OutputError, PeqError, SettingsTypeError
 from .response import biquad_response, section_responses
 from .kind_biquads import kind_biquad
 from .settings import (HOST_BANDS, LEVEL_RULE_TEXT, HighPass, LowPass, Peaking, Settings,
-                       band_label, host_kinds_only, validate)
+                       band_label, host_kinds_only, shown)
 from .words import decode_words
 
 TWO_PI = 6.283185307179586
@@ -336,12 +336,12 @@ def design(settings):
     DesignError, naming the band and the reason, when it rejects one.
     """
     if not isinstance(settings, Settings):
-        raise TypeError("design() takes a peq.Settings, not %r" % type(settings).__name__)
-    bands = validate(settings)
+        raise SettingsTypeError("design() takes a peq.Settings, not %s" % shown(settings))
     lib = _library.load()
     _require_kinds(lib, settings)
-    raw = _api.run(lib, _api.make_settings(float(settings.rate), settings.rescale_mode,
-                                           float(settings.gain_db), bands))
+    # The one route to a design: the settings' document, formed by the
+    # library (peq_document_settings), designed by peq_design.
+    raw = _api.run(lib, library_settings(settings)[1])
     if raw.code != _api.OK:
         _fail(settings, lib, raw.code, raw.failing_band if raw.failing_band >= 0 else None)
     return Result(settings, raw)
@@ -359,7 +359,7 @@ def write_diagnostic_files(settings, directory, result=None, shown_directory=Non
     host_kinds_only(settings, "diagnostic files")
     if result is None:
         result = design(settings)
-    bands = validate(settings)
+    bands = design_bands(settings)
     lib = _library.load()
     host = _host.run(lib, float(settings.rate), settings.rescale_mode, float(settings.gain_db),
                      bands, files_dir=directory)

@@ -65,6 +65,7 @@ class Source:
         self.skipped = []           # numbers of the lines skipped as not filters (the first 64)
         self.encoding = None        # how the file's bytes were read
         self.input_notes = []       # the reader's notes, as the library words them
+        self.document = None        # the library's peq_document of the file
 
     def notes(self):
         """Lines for the summary about what the reader left out or assumed."""
@@ -83,6 +84,7 @@ def _source(lib, doc, data):
         # library designs): refused as the settings check words it.
         raise InputError(fa.document_settings(lib, doc)[1])
     src = Source("json" if doc.format == fa.FORMAT_JSON else "filter list")
+    src.document = doc
     src.rate, src.level_rule, src.gain_db, src.bands = settings_values(doc)
     src.skipped = list(doc.skipped_lines[:min(doc.skipped_count, fa.DOC_SKIPPED_MAX)])
     src.encoding = fa.ENCODING_NAMES[doc.encoding]
