@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "design/band_rules.h"
 #include "response/response_types.h"
 
 namespace peq {
@@ -28,5 +29,14 @@ bool band_is_usable(const Biquad& coef);
 // onto or outside the circle, and rounding a scaled-down numerator can leave
 // it zero: a stage that runs away or a silent chain.
 bool stage_is_runnable(const Biquad& stage);
+
+// The rule a designed band breaks: kCoefNotFinite, kNumeratorZero or
+// kPoleOutside (in that order), kNone when it passes check_poles and
+// band_is_usable.
+BandRule designed_band_rule(const Biquad& coef);
+
+// The rule a final stage breaks: kStagePoles or kStageSilent, kNone when
+// stage_is_runnable.
+BandRule stage_rule(const Biquad& stage);
 
 }  // namespace peq

@@ -8,12 +8,6 @@ namespace peq {
 
 namespace {
 
-// Largest peak gain that a raised (below 1.0) scale may leave the partial
-// cascade with.
-constexpr double kRaisedPeakLimit = 4.0;
-constexpr int32_t kBits23 = 23;  // b0, b2, a2: steps of 2^-23
-constexpr int32_t kBits22 = 22;  // b1, a1: steps of 2^-22
-
 double larger(double a, double b) { return (b > a) ? b : a; }
 
 // Numerator divided by `divisor` first, then rounded; the denominator as is.

@@ -1,6 +1,8 @@
 // Stage-by-stage scaling and quantisation of the ordered cascade.
 #pragma once
 
+#include <cstdint>
+
 #include "record/peq_param.h"
 #include "record/workspace.h"
 
@@ -8,6 +10,13 @@ namespace peq {
 
 // Margin factor in stage 0's divisor; the output gain multiplies it back.
 constexpr double kStagingMargin = 1.19;
+
+// Largest peak gain that a raised (below 1.0) scale may leave the partial
+// cascade with: a stage whose scale would leave its partial cascade above it
+// is scaled by 1.0 instead when its scale is below 1.0.
+constexpr double kRaisedPeakLimit = 4.0;
+constexpr int32_t kBits23 = 23;  // b0, b2, a2: steps of 2^-23 (Q31 words)
+constexpr int32_t kBits22 = 22;  // b1, a1: steps of 2^-22 (Q30 words)
 
 // Scale of a section: the largest of |b0|, |b1 x 0.5| and |b2|.
 double section_scale(const Biquad& coef);

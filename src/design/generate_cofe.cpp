@@ -51,30 +51,47 @@ bool staging_is_finite(const PeqParam& r) {
 }
 
 // The lowest band index among the final stages that the DSP cannot run, or
-// -1 when every stage passes.
-int32_t first_unrunnable_band(const Workspace& ws, int32_t n) {
+// -1 when every stage passes, with the rule its stage breaks.
+int32_t first_unrunnable_band(const Workspace& ws, int32_t n, BandRule& rule) {
     int32_t lowest = -1;
     for (int32_t s = 0; s < n; ++s) {
         const int32_t b = ws.band_order[s].band_index;
-        if (!stage_is_runnable(ws.band_coef[s]) && (lowest < 0 || b < lowest)) lowest = b;
+        const BandRule broken = stage_rule(ws.band_coef[s]);
+        if (broken != BandRule::kNone && (lowest < 0 || b < lowest)) {
+            lowest = b;
+            rule = broken;
+        }
     }
     return lowest;
+}
+
+// Records the failing band and its rule where the caller asked for them,
+// and returns the design's code.
+int32_t failed(BandFailure* failure, int32_t code, int32_t band, BandRule rule) {
+    if (failure != nullptr) *failure = BandFailure{band, rule};
+    return code;
 }
 
 }  // namespace
 
 bool is_supported_rate(double sample_rate) {
-    return sample_rate == 48000.0 || sample_rate == 44100.0 || sample_rate == 88200.0 ||
-           sample_rate == 96000.0;
+    for (const double rate : kSupportedRates) {
+        if (sample_rate == rate) return true;
+    }
+    return false;
 }
 
 bool is_valid_band_count(int32_t band_count) {
     return band_count >= 1 && band_count <= kMaxBands;
 }
 
-int32_t generate_cofe(Workspace& ws, PeqParam& record, KindSet kinds) {
-    if (!is_supported_rate(record.sample_rate)) return kUnsupportedRate;
-    if (!is_valid_band_count(record.band_count)) return kBadBandCount;
+int32_t generate_cofe(Workspace& ws, PeqParam& record, KindSet kinds, BandFailure* failure) {
+    if (!is_supported_rate(record.sample_rate)) {
+        return failed(failure, kUnsupportedRate, -1, BandRule::kRate);
+    }
+    if (!is_valid_band_count(record.band_count)) {
+        return failed(failure, kBadBandCount, -1, BandRule::kNone);
+    }
 
     const int32_t rate = static_cast<int32_t>(record.sample_rate);
     const int32_t n = record.band_count;
@@ -84,23 +101,28 @@ int32_t generate_cofe(Workspace& ws, PeqParam& record, KindSet kinds) {
     // grid. The grid is scanned once for all bands, so a failing design test
     // is remembered until the bands before it are known to be finite.
     int32_t failing = -1;
-    int32_t failure = 0;
+    int32_t code = 0;
+    BandRule rule = BandRule::kNone;
     for (int32_t k = 0; k < n; ++k) {
         const int32_t type = record.band_type[k];
         if (!is_designed_kind(type, kinds)) {
             failing = k;
-            failure = kUnsupportedBandType;
+            code = kUnsupportedBandType;
+            rule = BandRule::kKind;
             break;
         }
         if (!band_settings_are_valid(record, k)) {
             failing = k;
-            failure = kBadBandSetting;
+            code = kBadBandSetting;
+            rule = band_field_rule(type, band_fields(record, k));
             break;
         }
         design_band(record, k, ws.design_scratch, ws.band_order[k]);
-        if (!check_poles(ws.design_scratch) || !band_is_usable(ws.design_scratch)) {
+        // The same verdict as check_poles and band_is_usable together.
+        rule = designed_band_rule(ws.design_scratch);
+        if (rule != BandRule::kNone) {
             failing = k;
-            failure = kFirstBandFailure - k;
+            code = kFirstBandFailure - k;
             break;
         }
         ws.band_coef[k] = ws.design_scratch;
@@ -113,10 +135,11 @@ int32_t generate_cofe(Workspace& ws, PeqParam& record, KindSet kinds) {
             for (int32_t s = 0; s < failing; ++s) order[s] = s;
             scan_cascade(rate, CascadeSections{ws.band_coef, order, failing}, ws.cascade, peaks);
             if (peaks.first_nonfinite_section >= 0) {
-                return kFirstBandFailure - peaks.first_nonfinite_section;
+                const int32_t b = peaks.first_nonfinite_section;
+                return failed(failure, kFirstBandFailure - b, b, BandRule::kResponseNotFinite);
             }
         }
-        return failure;
+        return failed(failure, code, failing, rule);
     }
 
     // The cascade order that order_cascade will lay out, worked out ahead on
@@ -125,7 +148,8 @@ int32_t generate_cofe(Workspace& ws, PeqParam& record, KindSet kinds) {
     cascade_band_order(ws.band_order, n, order);
     scan_cascade(rate, CascadeSections{ws.band_coef, order, n}, ws.cascade, peaks);
     if (peaks.first_nonfinite_section >= 0) {
-        return kFirstBandFailure - peaks.first_nonfinite_section;
+        const int32_t b = peaks.first_nonfinite_section;
+        return failed(failure, kFirstBandFailure - b, b, BandRule::kResponseNotFinite);
     }
 
     const StagingFigures before = staging_figures(record);
@@ -137,17 +161,19 @@ int32_t generate_cofe(Workspace& ws, PeqParam& record, KindSet kinds) {
         const int32_t s = (peaks.first_nonfinite_partial >= 0) ? peaks.first_nonfinite_partial
                                                                 : n - 1;
         restore_staging_figures(record, before);
-        return kFirstBandFailure - ws.band_order[s].band_index;
+        const int32_t b = ws.band_order[s].band_index;
+        return failed(failure, kFirstBandFailure - b, b, BandRule::kStagingNotFinite);
     }
     // The poles were tested before rounding; the stages the DSP will run are
     // tested again as quantised, and a band whose stage fails fails the design.
-    const int32_t unrunnable = first_unrunnable_band(ws, n);
+    BandRule stage_broken = BandRule::kNone;
+    const int32_t unrunnable = first_unrunnable_band(ws, n, stage_broken);
     if (unrunnable >= 0) {
         restore_staging_figures(record, before);
-        return kFirstBandFailure - unrunnable;
+        return failed(failure, kFirstBandFailure - unrunnable, unrunnable, stage_broken);
     }
     write_stage_words(ws, record);
-    return 0;
+    return failed(failure, 0, -1, BandRule::kNone);
 }
 
 }  // namespace peq

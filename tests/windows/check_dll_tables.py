@@ -37,6 +37,9 @@ PEQ_EXPORTS = {
     "peq_band_curves", "peq_read_settings", "peq_document_notes",
     "peq_document_settings", "peq_write_filter_list", "peq_write_design",
     "peq_design_notes", "peq_octaves_to_q", "peq_q_to_octaves", "peq_slope_to_q",
+    "peq_constant", "peq_supported_rates", "peq_settings_init",
+    "peq_band_init", "peq_kind_fields", "peq_kind_name", "peq_band_check",
+    "peq_band_reason_text",
 }
 EXPORTS = HOST_EXPORTS | PEQ_EXPORTS
 WINDOWS_DLLS = {"kernel32.dll", "msvcrt.dll"}
