@@ -26,13 +26,13 @@ from . import _library
 from .command_line import (EXIT_BAD_INPUT, EXIT_FAILURE, EXIT_INTERRUPTED, BadInput,
                            ClosedStream, OutputFailure, Parser, add_output_arguments, check_outputs, one_line,
                            output_targets, parse_gain, parse_level_rule, parse_rate,
-                           with_negative_values, write_outputs, written_names)
+                           rate_help, with_negative_values, write_outputs, written_names)
 from .design import design
+from .document import settings_of
 from .errors import DesignError, LibraryNotFoundError, OutputError, PeqError, SettingsError
 from .filter_list_writer import to_filter_list
 from .outputs import summary
-from .document import settings_of
-from .settings import DEFAULT_RATE, LEVEL_RULES, RATES, host_kinds_only
+from .settings import LEVEL_RULES, host_kinds_only
 from .sources import InputError, parse_settings, quoted_line, read_bytes, read_settings_file
 
 
@@ -51,9 +51,7 @@ def _parser():
     d.add_argument("file", metavar="FILE",
                    help="JSON settings (also the JSON that --json writes) or a filter list; "
                         "- for standard input")
-    d.add_argument("--rate", type=parse_rate, metavar="HZ",
-                   help="sample rate: %s (default: the file's, else %d)"
-                        % (", ".join(str(r) for r in RATES), DEFAULT_RATE))
+    d.add_argument("--rate", type=parse_rate, metavar="HZ", help=rate_help())
     d.add_argument("--level-rule", type=parse_level_rule, metavar="RULE",
                    help="keep (the designed peak kept, capped at 18.06 dB) or normalise "
                         "(the peak brought to 0 dB); default: the file's, else keep")

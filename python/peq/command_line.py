@@ -87,6 +87,14 @@ def parse_rate(text):
     return int(value) if value.is_integer() else value
 
 
+def rate_help():
+    """--rate's help: the library's rates and default rate."""
+    from . import settings
+
+    return "sample rate: %s (default: the file's, else %d)" % (
+        ", ".join(str(r) for r in settings.RATES), settings.DEFAULT_RATE)
+
+
 def parse_level_rule(text):
     """'keep' or 'normalise' for --level-rule (argparse type)."""
     from .settings import level_rule_name

@@ -6,7 +6,7 @@ import os
 
 import numpy as np
 
-from . import _api, _format_api, _host, _library
+from . import _api, _facts_api, _format_api, _host, _library
 from .document import design_bands, document_of, library_settings
 from .errors import DesignError, OutputError, PeqError, SettingsTypeError
 from .response import biquad_response, section_responses
@@ -265,53 +265,18 @@ def _at_limit(coefs):
     return names
 
 
-def _quantised(value, bits):
-    v = value * 2.0 ** bits + 0.5
-    v = min(max(v, -8388608.0), 8388607.0)
-    return math.floor(v) / 2.0 ** bits
-
-
-def band_reason(band, rate):
-    """Why the library finds a band unusable, worked out again from its
-    cookbook biquad (the library's code says only which band)."""
-    try:
-        c = ideal_biquad(band, rate)
-    except (OverflowError, ValueError, ZeroDivisionError):
-        return "its coefficients are not finite numbers"
-    if not all(math.isfinite(x) for x in c):
-        return "its coefficients are not finite numbers"
-    if c[0] == 0.0 and c[1] == 0.0 and c[2] == 0.0:
-        return "its numerator is zero (it would silence the chain)"
-    radius = float(np.max(np.abs(np.roots([1.0, c[3], c[4]]))))
-    if radius > 1.0:
-        return "a pole lies outside the unit circle (radius %.6g)" % radius
-    a1 = _quantised(c[3], 22)
-    a2 = _quantised(c[4], 23)
-    if not (abs(a2) < 1.0 and abs(a1) < 1.0 + a2):
-        # The poles crowd the circle at 0 Hz for a low frequency, at fs/2
-        # for one close to it.
-        where = ("too close to fs/2 = %g Hz" % (float(rate) / 2.0)
-                 if float(band.freq_hz) > float(rate) / 4.0 else "too low for this rate")
-        return ("rounded to the DSP's 24-bit steps its poles reach the unit circle "
-                "(the frequency is %s)" % where)
-    if radius == 1.0:
-        return "a pole lies on the unit circle"
-    return ("its stage cannot run once rounded to the DSP's steps, or its gain takes the "
-            "design out of the range of doubles")
-
-
-def _fail(settings, lib, code, band):
+def _fail(settings, lib, code, band, formed):
+    """DesignError for a design the library refused: the band it names with
+    the library's reason (peq_band_check, peq_band_reason_text; a band usable
+    alone that fails with the others has the reason of its own)."""
     if band is not None and 0 <= band < len(settings.bands):
-        b = settings.bands[band]
-        if code == _api.ERROR_BAND_KIND:
-            reason = "its kind is not one the library designs"
-        elif code == _api.ERROR_BAND_SETTING:
-            reason = "its frequency, Q or gain is not a finite number above 0"
-        else:
-            reason = band_reason(b, settings.rate)
+        b = formed.bands[band]
+        reason, text = _facts_api.band_reason(formed.sample_rate, b)
+        if reason == _facts_api.REASON_NONE:
+            text = _facts_api.reason_text(formed.sample_rate, b, _facts_api.REASON_IN_CASCADE)
         raise DesignError("%s: the library rejects this band (%d, %s): %s"
-                          % (band_label(band, b), code, _api.result_string(lib, code), reason),
-                          code, band)
+                          % (band_label(band, settings.bands[band]), code,
+                             _api.result_string(lib, code), text), code, band)
     raise DesignError("the library rejects the design (%d: %s)"
                       % (code, _api.result_string(lib, code)), code)
 
@@ -341,9 +306,11 @@ def design(settings):
     _require_kinds(lib, settings)
     # The one route to a design: the settings' document, formed by the
     # library (peq_document_settings), designed by peq_design.
-    raw = _api.run(lib, library_settings(settings)[1])
+    formed = library_settings(settings)[1]
+    raw = _api.run(lib, formed)
     if raw.code != _api.OK:
-        _fail(settings, lib, raw.code, raw.failing_band if raw.failing_band >= 0 else None)
+        _fail(settings, lib, raw.code, raw.failing_band if raw.failing_band >= 0 else None,
+              formed)
     return Result(settings, raw)
 
 
@@ -398,4 +365,4 @@ def _incomplete(path, name, result):
 
 
 __all__ = ["design", "write_diagnostic_files", "Result", "Stage", "decode_words",
-           "intended_level_db", "band_reason"]
+           "intended_level_db"]

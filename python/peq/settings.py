@@ -16,13 +16,34 @@ import decimal
 import numbers
 from dataclasses import dataclass, field, fields
 
-from . import _api
+from . import _api, _facts_api
 from .errors import SettingsError, SettingsTypeError
 
-RATES = (44100, 48000, 88200, 96000)
-DEFAULT_RATE = 48000
-MAX_BANDS = 16
-DEFAULT_Q = 0.7071
+# RATES, DEFAULT_RATE, MAX_BANDS and DEFAULT_Q are the library's (asked
+# when first read, see __getattr__ below).
+_LIBRARY_VALUES = {
+    "RATES": _facts_api.supported_rates,
+    "DEFAULT_RATE": lambda: int(_facts_api.constant(_facts_api.CONSTANT_DEFAULT_RATE)),
+    "MAX_BANDS": lambda: int(_facts_api.constant(_facts_api.CONSTANT_BANDS_MAX)),
+    "DEFAULT_Q": lambda: _facts_api.constant(_facts_api.CONSTANT_DEFAULT_Q),
+}
+
+
+def __getattr__(name):
+    """The library's rates (RATES), default rate (DEFAULT_RATE), band count
+    (MAX_BANDS) and default Q (DEFAULT_Q), asked once."""
+    if name not in _LIBRARY_VALUES:
+        raise AttributeError("module %r has no attribute %r" % (__name__, name))
+    value = _LIBRARY_VALUES[name]()
+    globals()[name] = value
+    return value
+
+
+def default_q(kind, freq_hz):
+    """The Q the library gives a band of `kind` at freq_hz that is given
+    none (peq_band_init)."""
+    return _facts_api.default_band(kind, freq_hz).q
+
 
 # The level rules by name, with the library's rescale_mode.
 LEVEL_RULES = {"keep": _api.LEVEL_KEEP_PEAK, "normalise": _api.LEVEL_NORMALISE}
@@ -106,6 +127,15 @@ class _Band:
             elif not (value is None and f.default is None):
                 object.__setattr__(self, f.name, number(value, "%s: %s" % (name, f.name)))
 
+    @property
+    def label(self):
+        """The kind's name as the library's messages write it."""
+        return _facts_api.kind_name(self.number)
+
+    def short(self):
+        """The band's kind and frequency, as the library's messages name it."""
+        return "%s %g Hz" % (self.label, self.freq_hz)
+
 
 @dataclass(frozen=True)
 class Peaking(_Band):
@@ -121,6 +151,7 @@ class Peaking(_Band):
     source: str = field(default=None, compare=False)
 
     kind = "peaking"
+    number = _api.KIND_PEAKING
 
     @classmethod
     def from_q(cls, freq_hz, gain_db, q, source=None):
@@ -152,34 +183,29 @@ class Peaking(_Band):
             given = "%g oct, Q %.4g" % (self.bw_oct, self.q_at(rate))
         else:
             given = "Q %.4g" % self.q_at(rate)
-        return "peaking %g Hz %+g dB, %s = %.6g Hz wide" % (
-            self.freq_hz, self.gain_db, given, self.bandwidth_hz(rate))
-
-    def short(self):
-        return "peaking %g Hz" % self.freq_hz
+        return "%s %g Hz %+g dB, %s = %.6g Hz wide" % (
+            self.label, self.freq_hz, self.gain_db, given, self.bandwidth_hz(rate))
 
 
 @dataclass(frozen=True)
 class LowPass(_Band):
     """Second-order low-pass with corner freq_hz and quality factor q (the
-    library's default Q, 0.7071, when q is None)."""
+    library's default Q when q is None)."""
 
     freq_hz: float
     q: float = None
     source: str = field(default=None, compare=False)
 
     kind = "lowpass"
+    number = _api.KIND_LOWPASS
 
     def __post_init__(self):
         super().__post_init__()
         if self.q is None:
-            object.__setattr__(self, "q", DEFAULT_Q)
+            object.__setattr__(self, "q", default_q(self.number, self.freq_hz))
 
     def describe(self, rate):
-        return "low-pass %g Hz, Q %.4g" % (self.freq_hz, self.q)
-
-    def short(self):
-        return "low-pass %g Hz" % self.freq_hz
+        return "%s %g Hz, Q %.4g" % (self.label, self.freq_hz, self.q)
 
 
 @dataclass(frozen=True)
@@ -187,12 +213,8 @@ class HighPass(LowPass):
     """Second-order high-pass with corner freq_hz and quality factor q."""
 
     kind = "highpass"
+    number = _api.KIND_HIGHPASS
 
-    def describe(self, rate):
-        return "high-pass %g Hz, Q %.4g" % (self.freq_hz, self.q)
-
-    def short(self):
-        return "high-pass %g Hz" % self.freq_hz
 
 
 def slope_to_q(slope, gain_db=None):
@@ -209,17 +231,15 @@ def _slope_q(slope):
 
 
 class _Named(_Band):
-    """short() of the kinds above 2: their name and frequency."""
-
-    def short(self):
-        return "%s %g Hz" % (self.label, self.freq_hz)
+    """The kinds above 2."""
 
 
 @dataclass(frozen=True)
 class LowShelf(_Named):
     """Second-order low shelf: gain_db below the midpoint freq_hz, half of it
-    (in dB) at freq_hz; at most one of q and slope (the cookbook's S), Q
-    0.7071 (S = 1, the steepest without overshoot) when neither is given."""
+    (in dB) at freq_hz; at most one of q and slope (the cookbook's S), the
+    library's default Q (that of S = 1, the steepest without overshoot)
+    when neither is given."""
 
     freq_hz: float
     gain_db: float
@@ -228,7 +248,6 @@ class LowShelf(_Named):
     source: str = field(default=None, compare=False)
 
     kind = "lowshelf"
-    label = "low shelf"
     number = _api.KIND_LOW_SHELF
 
     def q_value(self):
@@ -236,7 +255,7 @@ class LowShelf(_Named):
             return float(self.q)
         if self.slope is not None:
             return slope_to_q(self.slope, self.gain_db)
-        return DEFAULT_Q
+        return default_q(self.number, self.freq_hz)
 
     def describe(self, rate):
         given = ("S %g, " % self.slope) if self.slope is not None else ""
@@ -249,7 +268,6 @@ class HighShelf(LowShelf):
     """Second-order high shelf: gain_db above the midpoint freq_hz (see LowShelf)."""
 
     kind = "highshelf"
-    label = "high shelf"
     number = _api.KIND_HIGH_SHELF
 
 
@@ -263,7 +281,6 @@ class Notch(_Named):
     source: str = field(default=None, compare=False)
 
     kind = "notch"
-    label = "notch"
     number = _api.KIND_NOTCH
 
     def q_value(self):
@@ -278,7 +295,6 @@ class BandPass(Notch):
     """Band-pass with 0 dB at its peak freq_hz; q = freq_hz over the width at -3 dB."""
 
     kind = "bandpass"
-    label = "band-pass"
     number = _api.KIND_BANDPASS
 
 
@@ -287,7 +303,6 @@ class AllPass(Notch):
     """All-pass: |H| = 1, phase -180 degrees at freq_hz, q how fast it turns."""
 
     kind = "allpass"
-    label = "all-pass"
     number = _api.KIND_ALLPASS
 
 
@@ -299,7 +314,6 @@ class LowPass1(_Named):
     source: str = field(default=None, compare=False)
 
     kind = "lowpass1"
-    label = "first-order low-pass"
     number = _api.KIND_LOWPASS1
 
     def describe(self, rate):
@@ -311,7 +325,6 @@ class HighPass1(LowPass1):
     """First-order high-pass, -3 dB at the corner freq_hz."""
 
     kind = "highpass1"
-    label = "first-order high-pass"
     number = _api.KIND_HIGHPASS1
 
 
@@ -325,7 +338,6 @@ class LowShelf1(_Named):
     source: str = field(default=None, compare=False)
 
     kind = "lowshelf1"
-    label = "first-order low shelf"
     number = _api.KIND_LOW_SHELF1
 
     def describe(self, rate):
@@ -337,7 +349,6 @@ class HighShelf1(LowShelf1):
     """First-order high shelf: gain_db above the midpoint freq_hz."""
 
     kind = "highshelf1"
-    label = "first-order high shelf"
     number = _api.KIND_HIGH_SHELF1
 
 
@@ -359,13 +370,20 @@ class Settings:
     with each filter's lines and form; None for settings made here, whose
     document is formed from these values (document.document_of)."""
 
-    rate: int = DEFAULT_RATE
-    level_rule: str = "keep"
-    gain_db: float = 0.0
+    rate: int = None
+    level_rule: str = None
+    gain_db: float = None
     bands: tuple = ()
     document: object = field(default=None, compare=False, repr=False)
 
     def __post_init__(self):
+        if self.rate is None or self.level_rule is None or self.gain_db is None:
+            # What is not given is the library's default (peq_settings_init).
+            default = _facts_api.default_settings()
+            for name, value in (("rate", default.sample_rate), ("gain_db", default.gain_db),
+                                ("level_rule", default.level_rule)):
+                if getattr(self, name) is None:
+                    object.__setattr__(self, name, value)
         rate = number(self.rate, "Settings: rate")
         object.__setattr__(self, "rate", int(rate) if rate.is_integer() else rate)
         object.__setattr__(self, "level_rule", level_rule_name(self.level_rule))
