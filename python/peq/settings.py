@@ -76,7 +76,7 @@ def number(value, what):
     try:
         return float(value)
     except OverflowError:
-        raise SettingsError("%s %s is beyond the range of a double" % (what, shown(value))) \
+        raise SettingsError("%s is beyond the range of a double (%s)" % (what, shown(value))) \
             from None
     except (TypeError, ValueError, ArithmeticError) as e:
         raise SettingsTypeError("%s must be a number, not %s (%s)" % (what, shown(value), e)) \
