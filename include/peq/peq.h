@@ -457,6 +457,18 @@ PEQ_PUBLIC int32_t PEQ_CDECL peq_band_check(double sample_rate, const peq_band* 
                                             peq_biquad* designed);
 
 /*
+ * The unquantised biquad of `band` at `sample_rate` as peq_design designs
+ * it (bit for bit its result.bands_designed), without any of the checks of
+ * peq_band_check: cheap, for programs that need many (a fit's search). The
+ * coefficients may be infinite or NaN for settings the rules refuse.
+ * Returns PEQ_OK, PEQ_ERROR_NULL_ARGUMENT (band or designed NULL: nothing
+ * written), PEQ_ERROR_UNSUPPORTED_RATE or PEQ_ERROR_BAND_KIND (then
+ * *designed is zeros).
+ */
+PEQ_PUBLIC int32_t PEQ_CDECL peq_band_design(double sample_rate, const peq_band* band,
+                                             peq_biquad* designed);
+
+/*
  * The text of `reason` (PEQ_REASON_*) for `band` at `sample_rate`, in the
  * library's words with the band's numbers where they help ("its frequency
  * 30000 Hz is at or above fs/2 (24000 Hz at 48000 Hz)", "a pole lies

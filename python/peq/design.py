@@ -2,25 +2,21 @@
 
 import functools
 import math
-import os
 
 import numpy as np
 
-from . import _api, _facts_api, _format_api, _host, _library
-from .document import design_bands, document_of, library_settings
-from .errors import DesignError, OutputError, PeqError, SettingsTypeError
+from . import _api, _format_api, _library
+from .document import document_of, library_settings
+from .errors import DesignError, OutputError, SettingsTypeError
 from .response import biquad_response, section_responses
-from .kind_biquads import kind_biquad
-from .settings import (HOST_BANDS, LEVEL_RULE_TEXT, HighPass, LowPass, Peaking, Settings,
-                       band_label, host_kinds_only, shown)
+from .settings import (HOST_BANDS, LEVEL_RULE_TEXT, SHELVES, HighPass, LowPass, Peaking,
+                       Settings, band_label, shown)
 from .words import decode_words
 
-TWO_PI = 6.283185307179586
 # The level rules' ceilings as the library applies them (dB of 8 and 4,
 # rounded to four decimals).
 KEPT_PEAK_CEILING_DB = 18.0618
 KEPT_PEAK_CAP = 8.0
-NORMALISED_CEILING_DB = 12.0412
 # Top step count of a 24-bit coefficient: b0 and b2 end there when rounding
 # 1.0 (the range stops one step short of it), b1 when rounding 2.0.
 HIGHEST_COUNT = 8388607
@@ -32,33 +28,43 @@ LOWEST_PLOT_HZ = 10.0
 PLOT_POINTS = 2000
 
 
+def _number_or_nan(value):
+    try:
+        return float(value)
+    except (TypeError, ValueError, OverflowError):
+        return math.nan
+
+
+def band_entry(band, rate):
+    """(kind, freq_hz, gain_db, bw_hz, q) of a band as the library takes it,
+    without any check: a width the band cannot give at this rate is NaN, and
+    the library's rules then say why."""
+    f = _number_or_nan(band.freq_hz)
+    if isinstance(band, Peaking):
+        try:
+            bw = band.bandwidth_hz(rate)
+        except (ArithmeticError, TypeError, ValueError):
+            bw = math.nan
+        return (_api.KIND_PEAKING, f, _number_or_nan(band.gain_db), _number_or_nan(bw), 0.0)
+    if isinstance(band, LowPass):
+        kind = _api.KIND_HIGHPASS if isinstance(band, HighPass) else _api.KIND_LOWPASS
+        return (kind, f, 0.0, 0.0, _number_or_nan(band.q))
+    gain = _number_or_nan(band.gain_db) if isinstance(band, SHELVES) else 0.0
+    q = 0.0
+    if hasattr(band, "q_value"):
+        try:
+            q = _number_or_nan(band.q_value())
+        except (ArithmeticError, TypeError, ValueError):
+            q = math.nan
+    return (band.number, f, gain, 0.0, q)
+
+
 def ideal_biquad(band, rate):
     """A band's unquantised biquad (b0, b1, b2, a1, a2), a1 and a2 in the
-    denominator's own sign, by the cookbook formulas (used to explain a
-    rejected band; a designed band's own biquad comes from the library)."""
-    if not isinstance(band, (Peaking, LowPass)):
-        return kind_biquad(band, rate)
-    fs = float(rate)
-    f = float(band.freq_hz)
-    w0 = (f * TWO_PI) / fs
-    c = math.cos(w0)
-    if isinstance(band, Peaking):
-        a = math.sqrt(math.pow(10.0, band.gain_db / 20.0))
-        q = f / band.bandwidth_hz(rate)
-        alpha = math.sin(w0) / (q + q)
-        a0 = (alpha / a) + 1.0
-        b1 = (c * -2.0) / a0
-        return ((alpha * a + 1.0) / a0, b1, (1.0 - alpha * a) / a0, b1, (1.0 - alpha / a) / a0)
-    alpha = math.sin(w0) / (band.q + band.q)
-    a0 = alpha + 1.0
-    if isinstance(band, HighPass):
-        t = c + 1.0
-        b1 = -t / a0
-    else:
-        t = 1.0 - c
-        b1 = t / a0
-    b0 = (t * 0.5) / a0
-    return (b0, b1, b0, (c * -2.0) / a0, (1.0 - alpha) / a0)
+    denominator's own sign, exactly as the library designs it
+    (peq_band_design); a designed band's own biquad is also in
+    Result.bands_designed."""
+    return _api.band_design(_library.load(), rate, band_entry(band, rate))
 
 
 def format_db(value, sign=True):
@@ -265,18 +271,34 @@ def _at_limit(coefs):
     return names
 
 
+def _reason(lib, rate, entry, in_design):
+    """The library's text of why one band cannot be designed: the first
+    rule it breaks alone, or, for a band that fails only with the others of
+    a design (in_design), that."""
+    reason, _ = _api.band_check(lib, rate, entry)
+    if reason == _api.REASON_NONE and in_design:
+        reason = _api.REASON_IN_CASCADE
+    return _api.reason_text(lib, rate, entry, reason)
+
+
+def band_reason(band, rate):
+    """Why the library finds a band unusable, in its own words
+    (peq_band_check and peq_band_reason_text): the first rule the band breaks
+    alone, or that it fails only in a design with other bands."""
+    return _reason(_library.load(), rate, band_entry(band, rate), True)
+
+
 def _fail(settings, lib, code, band, formed):
-    """DesignError for a design the library refused: the band it names with
-    the library's reason (peq_band_check, peq_band_reason_text; a band usable
-    alone that fails with the others has the reason of its own)."""
+    """DesignError for a design the library refused (formed: the
+    peq_settings it was given), naming the band with the library's reason."""
     if band is not None and 0 <= band < len(settings.bands):
         b = formed.bands[band]
-        reason, text = _facts_api.band_reason(formed.sample_rate, b)
-        if reason == _facts_api.REASON_NONE:
-            text = _facts_api.reason_text(formed.sample_rate, b, _facts_api.REASON_IN_CASCADE)
+        reason = _reason(lib, formed.sample_rate, (b.kind, b.freq_hz, b.gain_db, b.bw_hz, b.q),
+                         True)
         raise DesignError("%s: the library rejects this band (%d, %s): %s"
                           % (band_label(band, settings.bands[band]), code,
-                             _api.result_string(lib, code), text), code, band)
+                             _api.result_string(lib, code), reason),
+                          code, band)
     raise DesignError("the library rejects the design (%d: %s)"
                       % (code, _api.result_string(lib, code)), code)
 
@@ -314,55 +336,8 @@ def design(settings):
     return Result(settings, raw)
 
 
-def write_diagnostic_files(settings, directory, result=None, shown_directory=None):
-    """Designs `settings` once more through the host exports with their
-    diagnostic files on, written into `directory`; returns the paths written.
-
-    The words of that design must be those of design(settings) (or of
-    `result`, its Result): a difference would mean the two interfaces of the
-    library disagree, and is raised; so is a file the library could not
-    write in full (a full disk), named as in `shown_directory` if given.
-    """
-    host_kinds_only(settings, "diagnostic files")
-    if result is None:
-        result = design(settings)
-    bands = design_bands(settings)
-    lib = _library.load()
-    host = _host.run(lib, float(settings.rate), settings.rescale_mode, float(settings.gain_db),
-                     bands, files_dir=directory)
-    if host.code != 0 or not np.array_equal(host.words, result.words):
-        raise PeqError("the host interface gave %s for a design the peq_ interface gave "
-                       "%d words for" % ("result %d" % host.code if host.code else
-                                         "other words", len(result.words)))
-    written = []
-    for name in _host.DIAGNOSTIC_FILES:
-        path = os.path.join(directory, name)
-        problem = _incomplete(path, name, result)
-        if problem:
-            raise PeqError("the library could not write %s in full (%s)"
-                           % (os.path.join(shown_directory or directory, name), problem))
-        written.append(path)
-    return written
-
-
-def _incomplete(path, name, result):
-    """Why a diagnostic file is not the whole file the design writes (its
-    line count, or its closing byte dump), or None when it is complete."""
-    try:
-        with open(path, "rb") as f:
-            data = f.read()
-    except OSError as e:
-        return e.strerror or str(e)
-    n = len(result.stages)
-    if name == "coef_for_DSP_%d.txt" % _host.SLOT:
-        tail = "".join("%04X " % (int(w) & 0xFFFF) for w in result.words).encode("ascii")
-        return None if data.endswith(b"\r\n" + tail) else "its last line is cut short"
-    lines = {"coef.txt": 2 * n + 7, "setting.txt": 9, "resp.txt": len(result.curve_db)}[name]
-    found = data.count(b"\n")
-    if found != lines or not data.endswith(b"\n"):
-        return "%d of its %d lines" % (found, lines)
-    return None
-
+# The diagnostic files have their own module; the name stays here too.
+from .diagnostic_files import write_diagnostic_files  # noqa: E402
 
 __all__ = ["design", "write_diagnostic_files", "Result", "Stage", "decode_words",
-           "intended_level_db"]
+           "intended_level_db", "band_reason"]

@@ -23,9 +23,9 @@ from .errors import SettingsError, SettingsTypeError
 # when first read, see __getattr__ below).
 _LIBRARY_VALUES = {
     "RATES": _facts_api.supported_rates,
-    "DEFAULT_RATE": lambda: int(_facts_api.constant(_facts_api.CONSTANT_DEFAULT_RATE)),
-    "MAX_BANDS": lambda: int(_facts_api.constant(_facts_api.CONSTANT_BANDS_MAX)),
-    "DEFAULT_Q": lambda: _facts_api.constant(_facts_api.CONSTANT_DEFAULT_Q),
+    "DEFAULT_RATE": lambda: int(_facts_api.constant(_api.CONSTANT_DEFAULT_RATE)),
+    "MAX_BANDS": lambda: int(_facts_api.constant(_api.CONSTANT_BANDS_MAX)),
+    "DEFAULT_Q": lambda: _facts_api.constant(_api.CONSTANT_DEFAULT_Q),
 }
 
 

@@ -186,19 +186,17 @@ def test_every_output_handles_every_kind(tmp_path):
     assert open(outs["--plot"]).read().startswith("<?xml")
 
 
-def test_designed_biquads_are_the_formulas_that_explain_refusals():
-    # kind_biquads (used to say why a band is rejected) against the library's
-    # designed bands: two independent codings of the same formulas.
+def test_ideal_biquad_is_the_designed_band_bit_for_bit():
+    # ideal_biquad (and the kind_biquad name kept for it) asks the library
+    # (peq_band_design): every kind's biquad is the designed band's exactly.
+    from peq.design import ideal_biquad
     from peq.kind_biquads import kind_biquad
 
     for rate in (44100, 96000):
-        bands = [b for b in EVERY_KIND if not isinstance(b, (Peaking, LowPass))]
-        r = peq.design(peq.Settings(rate, "keep", 0.0, bands))
-        for k, band in enumerate(bands):
-            ref = np.array(kind_biquad(band, rate))
-            scale = np.array([1, 1, 1, 0, 0]) * np.sum(np.abs(ref[:3])) + \
-                np.array([0, 0, 0, 1, 1]) * (1 + np.sum(np.abs(ref[3:])))
-            assert np.all(np.abs(r.bands_designed[k] - ref) <= 1e-12 * scale), band
+        r = peq.design(peq.Settings(rate, "keep", 0.0, EVERY_KIND))
+        for k, band in enumerate(EVERY_KIND):
+            assert np.array_equal(np.array(ideal_biquad(band, rate)), r.bands_designed[k]), band
+            assert kind_biquad(band, rate) == ideal_biquad(band, rate)
 
 
 # ------------------------------------------------------------------ refusals

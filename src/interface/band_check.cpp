@@ -87,6 +87,19 @@ PEQ_PUBLIC int32_t PEQ_CDECL peq_band_check(double sample_rate, const peq_band* 
     return reason(rule);
 }
 
+PEQ_PUBLIC int32_t PEQ_CDECL peq_band_design(double sample_rate, const peq_band* band,
+                                             peq_biquad* designed) {
+    if (band == nullptr || designed == nullptr) return PEQ_ERROR_NULL_ARGUMENT;
+    std::memset(designed, 0, sizeof *designed);
+    if (!peq::is_supported_rate(sample_rate)) return PEQ_ERROR_UNSUPPORTED_RATE;
+    if (!peq::is_designed_kind(band->kind, peq::KindSet::kAll)) return PEQ_ERROR_BAND_KIND;
+    double gain_key = 0.0;
+    const peq::Biquad c =
+        peq::design_band_fields(band->kind, peq::stored_fields(*band), sample_rate, gain_key);
+    *designed = peq_biquad{c.b0, c.b1, c.b2, c.a1, c.a2};
+    return PEQ_OK;
+}
+
 PEQ_PUBLIC int32_t PEQ_CDECL peq_band_reason_text(double sample_rate, const peq_band* band,
                                                   int32_t reason_code, char* text, int32_t size) {
     const peq_band none{PEQ_KIND_PEAKING, 0.0, 0.0, 0.0, 0.0};

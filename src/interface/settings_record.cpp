@@ -5,19 +5,26 @@ namespace peq {
 namespace {
 
 void fill_band(const peq_band& b, int32_t k, PeqParam& r) {
+    const BandFields f = stored_fields(b);
     if (b.kind == PEQ_KIND_PEAKING) {
-        r.peq_freq[k] = b.freq_hz;
-        r.peq_gain[k] = b.gain_db;
-        r.peq_bw[k] = b.bw_hz;
+        r.peq_freq[k] = f.freq_hz;
+        r.peq_gain[k] = f.gain_db;
+        r.peq_bw[k] = f.bw_hz;
     } else {
-        r.xpf_freq[k] = b.freq_hz;
-        r.xpf_q[k] = b.q;
-        if (b.kind > PEQ_KIND_HIGHPASS) r.xpf_gain[k] = b.gain_db;
+        r.xpf_freq[k] = f.freq_hz;
+        r.xpf_q[k] = f.q;
+        r.xpf_gain[k] = f.gain_db;
     }
     r.band_type[k] = b.kind;
 }
 
 }  // namespace
+
+BandFields stored_fields(const peq_band& b) {
+    if (b.kind == PEQ_KIND_PEAKING) return BandFields{b.freq_hz, b.gain_db, b.bw_hz, 0.0};
+    const double gain_db = (b.kind > PEQ_KIND_HIGHPASS) ? b.gain_db : 0.0;
+    return BandFields{b.freq_hz, gain_db, 0.0, b.q};
+}
 
 void fill_record(const peq_settings& s, PeqParam& r) {
     r = PeqParam();

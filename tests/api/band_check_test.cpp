@@ -352,6 +352,17 @@ TEST(BandCheck, ReasonTexts) {
          "too close to fs/2 = 24000 Hz)"},
         {48000.0, peaking(1000.0, 6000.0, 100.0), PEQ_REASON_STAGING_NOT_FINITE,
          "its gain takes the design out of the range of doubles"},
+        {48000.0, band(PEQ_KIND_LOW_SHELF1, 1000.0, 4000.0, 0.0), PEQ_REASON_RESPONSE_NOT_FINITE,
+         "its response is not a finite number at some frequency"},
+        {48000.0, peaking(1000.0, 200.0, 100.0), PEQ_REASON_STAGE_SILENT,
+         "rounded to the DSP's 24-bit steps its numerator is all zero (its coefficients are "
+         "too small for the steps)"},
+        {48000.0, band(PEQ_KIND_BANDPASS, 1000.5, 0.0, 1e250), PEQ_REASON_RESPONSE_ZERO,
+         "its response is 0 at every frequency (the design has no peak to level)"},
+        {48000.0, peaking(1000.0, 3.0, 100.0), PEQ_REASON_NULL_ARGUMENT, "no band given"},
+        {48000.0, peaking(1000.0, 3.0, 100.0), PEQ_REASON_IN_CASCADE,
+         "it is usable alone, but in this design its stage cannot run once rounded to the "
+         "DSP's steps, or the cascade's gain takes the design out of the range of doubles"},
     };
     for (const Case& c : cases) EXPECT_EQ(reason_text(c.rate, c.band, c.reason), c.text);
     // A pole a hair outside is not shown as radius 1.
@@ -419,6 +430,12 @@ TEST(BandCheck, AgreesWithPeqDesignOnSeededBands) {
         ASSERT_GE(reason, PEQ_REASON_NONE);
         ASSERT_LE(reason, PEQ_REASON_RESPONSE_ZERO);
         seen[reason] = true;
+        // peq_band_design: the same biquad wherever peq_band_check designs one.
+        peq_biquad plain{};
+        ASSERT_EQ(peq_band_design(s.sample_rate, &b, &plain), PEQ_OK);
+        if (reason == PEQ_REASON_NONE || reason > PEQ_REASON_COEFFICIENTS_NOT_FINITE) {
+            ASSERT_TRUE(same_bits(plain, designed)) << i;
+        }
         peq_result r{};
         const int32_t code = peq_design(ws.get(), &s, &r);
         const std::string where = "band " + std::to_string(i) + " kind " + std::to_string(b.kind) +
@@ -451,6 +468,29 @@ TEST(BandCheck, AgreesWithPeqDesignOnSeededBands) {
         if (reason == PEQ_REASON_UNSUPPORTED_RATE || reason == PEQ_REASON_BAND_KIND) continue;
         EXPECT_TRUE(seen[reason]) << "no seeded band gives reason " << reason;
     }
+}
+
+TEST(BandCheck, BandDesignRefusals) {
+    const peq_band b = peaking(1000.0, 3.0, 100.0);
+    peq_biquad c;
+    EXPECT_EQ(peq_band_design(48000.0, nullptr, &c), PEQ_ERROR_NULL_ARGUMENT);
+    EXPECT_EQ(peq_band_design(48000.0, &b, nullptr), PEQ_ERROR_NULL_ARGUMENT);
+    const peq_biquad zero{};
+    std::memset(&c, 0xA5, sizeof c);
+    EXPECT_EQ(peq_band_design(32000.0, &b, &c), PEQ_ERROR_UNSUPPORTED_RATE);
+    EXPECT_TRUE(same_bits(c, zero));
+    const peq_band unknown = band(12, 1000.0, 0.0, 1.0);
+    std::memset(&c, 0xA5, sizeof c);
+    EXPECT_EQ(peq_band_design(48000.0, &unknown, &c), PEQ_ERROR_BAND_KIND);
+    EXPECT_TRUE(same_bits(c, zero));
+    // Unread fields do not reach it: a low-pass's gain, a first-order band's Q.
+    peq_band lp = band(PEQ_KIND_LOWPASS, 1000.0, 0.0, 0.7071);
+    peq_biquad ref{};
+    ASSERT_EQ(peq_band_design(48000.0, &lp, &ref), PEQ_OK);
+    lp.gain_db = kNaN;
+    lp.bw_hz = kNaN;
+    ASSERT_EQ(peq_band_design(48000.0, &lp, &c), PEQ_OK);
+    EXPECT_TRUE(same_bits(c, ref));
 }
 
 // In a design of several bands, peq_design stops at the first band that

@@ -39,6 +39,7 @@ PEQ_EXPORTS = {
     "peq_design_notes", "peq_octaves_to_q", "peq_q_to_octaves", "peq_slope_to_q",
     "peq_constant", "peq_supported_rates", "peq_settings_init",
     "peq_band_init", "peq_kind_fields", "peq_kind_name", "peq_band_check",
+    "peq_band_design",
     "peq_band_reason_text",
 }
 EXPORTS = HOST_EXPORTS | PEQ_EXPORTS
