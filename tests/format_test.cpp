@@ -214,8 +214,10 @@ TEST(FormatFilterList, EveryCodeGivesItsBand) {
         EXPECT_EQ(b.width, want[k].width) << k;
         EXPECT_EQ(b.line, want[k].line) << k;
     }
-    EXPECT_EQ(r.doc.skipped_count, 1);
-    EXPECT_EQ(notes(r.doc), "1 line that is not a filter or Preamp line skipped (line 1)");
+    // The OFF filter and the one of type None are skipped lines too.
+    EXPECT_EQ(r.doc.skipped_count, 3);
+    EXPECT_EQ(notes(r.doc),
+              "3 lines that are not an ON filter or a Preamp line skipped (lines 1, 7, 8)");
 }
 
 TEST(FormatFilterList, RefusalsNameTheLine) {
@@ -263,7 +265,7 @@ TEST(FormatFilterList, CountsBandsAndSkippedLinesBeyondWhatItHolds) {
     EXPECT_EQ(r.doc.band_count, 70);
     EXPECT_EQ(r.doc.bands[PEQ_DOC_BANDS_MAX - 1].line, 70 + PEQ_DOC_BANDS_MAX);
     EXPECT_EQ(r.doc.skipped_count, 70);
-    EXPECT_EQ(notes(r.doc), "70 lines that are not a filter or Preamp line skipped "
+    EXPECT_EQ(notes(r.doc), "70 lines that are not an ON filter or a Preamp line skipped "
                             "(lines 1, 2, 3, 4, 5, 6, 7, 8 and 62 more)");
 }
 
@@ -384,15 +386,15 @@ TEST(FormatWriter, WritesEachKindAndReadsBack) {
                   "Filter 4: ON NO Fc 60 Hz\n"
                   "Filter 5: ON HP1 Fc 30 Hz\n");
     ASSERT_EQ(r.code, PEQ_OK) << r.message;
-    // An S = 1 shelf's Q: 1/Q = sqrt((A + 1/A)(1/1 - 1) + 2) = sqrt(2).
-    std::string shelf_q = peq::format::repr_double(1.0 / std::sqrt(2.0));
+    // Without a form: each kind's own code, numbered from 1, no default
+    // widths, a slope in dB per octave.
     EXPECT_EQ(write(r.doc, "tuned by hand\n48000 Hz, keep"),
               "# tuned by hand\n# 48000 Hz, keep\nPreamp: -2.5 dB\n"
-              "Filter 1: ON PK Fc 1000.0 Hz Gain 3.0 dB BW Oct 0.5\n"
-              "Filter 2: ON HPQ Fc 20.0 Hz Q 0.5\n"
-              "Filter 3: ON LSC Fc 100.0 Hz Gain 6.0 dB Q " + shelf_q + "\n"
-              "Filter 4: ON NO Fc 60.0 Hz Q 30.0\n"
-              "Filter 5: ON HP1 Fc 30.0 Hz\n");
+              "Filter 1: ON PK Fc 1000 Hz Gain 3 dB BW Oct 0.5\n"
+              "Filter 2: ON HP Fc 20 Hz Q 0.5\n"
+              "Filter 3: ON LSC 12 dB Fc 100 Hz Gain 6 dB\n"
+              "Filter 4: ON NO Fc 60 Hz\n"
+              "Filter 5: ON HP1 Fc 30 Hz\n");
     std::string text = write(r.doc);
     EXPECT_EQ(text.rfind("# Filter list written by peq design: 48000 Hz, level rule keep (not part "
                          "of the format: give them again with --rate and --level-rule)\n", 0), 0u);
@@ -400,8 +402,117 @@ TEST(FormatWriter, WritesEachKindAndReadsBack) {
     ASSERT_EQ(again.code, PEQ_OK) << again.message;
     ASSERT_EQ(again.doc.band_count, 5);
     EXPECT_EQ(again.doc.bands[0].width, 0.5);
-    EXPECT_EQ(again.doc.bands[2].width_form, PEQ_WIDTH_Q);  // the slope is written as its Q
+    EXPECT_EQ(again.doc.bands[2].width_form, PEQ_WIDTH_SLOPE);
+    EXPECT_EQ(again.doc.bands[2].width, 1.0);
     EXPECT_EQ(write(r.doc, ""), text.substr(text.find('\n') + 1));
+}
+
+std::string write_form(const peq_document& doc, const peq_doc_form* form) {
+    char out[4096];
+    char message[256];
+    size_t length = 0;
+    int32_t code = peq_write_filter_list_form(&doc, form, "", out, sizeof out, &length, message,
+                                              sizeof message);
+    EXPECT_EQ(code, PEQ_OK) << message;
+    return code == PEQ_OK ? std::string(out, length) : std::string(message);
+}
+
+// A filter list written back through its form keeps each filter's code,
+// width form, slope, corner frequency, number and OFF lines; numbers come
+// back in their fewest digits (a decimal comma as a point).
+TEST(FormatWriter, WrittenBackInTheFormItWasRead) {
+    const std::string text =
+        "Preamp: -3,5 dB\n"
+        "Filter 1: ON HP Fc 25 Hz\n"
+        "Filter 3: ON HSC 6 dB Fc 100 Hz Gain -6.0 dB\n"
+        "Filter 4: OFF PK Fc 50 Hz Gain 3 dB Q 1\n"
+        "Filter: ON PK Fc 1,2 kHz Gain -4,2 dB Q 2,1\n"
+        "  filter 7 : ON None  \n"
+        "Filter 8: ON LS 6dB Fc 50 Hz Gain 7.2 dB\n"
+        "Filter 9: ON LPQ Fc 16000 Hz Q 0.7071\n"
+        "Filter 10: ON BP Fc 500 Hz\n"
+        "Filter 11: ON LS Fc 300 Hz Gain 5 dB\n"
+        "Filter 12: ON HS Fc 300 Hz Gain 5 dB Q 0.9\n"
+        "Filter 13: ON LSC 10.8 dB Fc 300 Hz Gain 5 dB\n"
+        "Filter 14: ON NO Fc 60 Hz Q 30\n";
+    peq_document doc;
+    static peq_doc_form form;
+    char message[256];
+    ASSERT_EQ(peq_read_settings_form(text.data(), text.size(), nullptr, &doc, &form, message,
+                                     sizeof message),
+              PEQ_OK)
+        << message;
+    ASSERT_EQ(doc.band_count, 10);
+    ASSERT_EQ(form.filter_count, 12);
+    EXPECT_EQ(form.filters[3].number, -1);
+    EXPECT_EQ(form.filters[3].band, 2);
+    EXPECT_EQ(form.filters[2].band, -1);
+    EXPECT_EQ(form.filters[4].number, 7);
+    EXPECT_STREQ(form.filters[5].code, "LS");
+    EXPECT_EQ(form.filters[5].band, 3);
+    EXPECT_EQ(form.filters[5].corner_hz, 50.0);
+    EXPECT_EQ(form.filters[5].slope_db, 6.0);
+    EXPECT_EQ(notes(doc), "2 lines that are not an ON filter or a Preamp line skipped (lines 4, 6)");
+    const std::string back =
+        "Preamp: -3.5 dB\n"
+        "Filter 1: ON HP Fc 25 Hz\n"
+        "Filter 3: ON HSC 6 dB Fc 100 Hz Gain -6 dB\n"
+        "Filter 4: OFF PK Fc 50 Hz Gain 3 dB Q 1\n"
+        "Filter: ON PK Fc 1200 Hz Gain -4.2 dB Q 2.1\n"
+        "Filter 7: ON None\n"
+        "Filter 8: ON LS 6dB Fc 50 Hz Gain 7.2 dB\n"
+        "Filter 9: ON LPQ Fc 16000 Hz Q 0.7071\n"
+        "Filter 10: ON BP Fc 500 Hz\n"
+        "Filter 11: ON LS Fc 300 Hz Gain 5 dB\n"
+        "Filter 12: ON HS Fc 300 Hz Gain 5 dB Q 0.9\n"
+        "Filter 13: ON LSC 10.8 dB Fc 300 Hz Gain 5 dB\n"
+        "Filter 14: ON NO Fc 60 Hz Q 30\n";
+    EXPECT_EQ(write_form(doc, &form), back);
+    // Read again, it gives the same bands and form.
+    peq_document again;
+    static peq_doc_form again_form;
+    ASSERT_EQ(peq_read_settings_form(back.data(), back.size(), nullptr, &again, &again_form,
+                                     message, sizeof message),
+              PEQ_OK);
+    EXPECT_EQ(std::memcmp(again.bands, doc.bands, sizeof doc.bands), 0);
+    EXPECT_EQ(write_form(again, &again_form), back);
+
+    // A band changed after reading keeps what still states it: the high-pass
+    // gets its Q, the corner shelf of another gain no longer has that corner
+    // (its midpoint, with LSC), the shelf slope of another S becomes one in
+    // dB per octave; a band added is numbered after the highest.
+    doc.bands[0].width = 0.5;
+    doc.bands[3].gain_db = 8.0;
+    doc.bands[1].width = 0.75;
+    doc.bands[doc.band_count] = peq_doc_band{PEQ_KIND_PEAKING, 1000.0, 1.0, PEQ_WIDTH_Q, 2.0, 0};
+    ++doc.band_count;
+    const std::string mid = peq::format::shortest_text(doc.bands[3].freq_hz);
+    std::string changed = back;
+    changed.replace(changed.find("HP Fc 25 Hz"), 11, "HP Fc 25 Hz Q 0.5");
+    changed.replace(changed.find("HSC 6 dB"), 8, "HSC 9 dB");
+    changed.replace(changed.find("LS 6dB Fc 50 Hz Gain 7.2 dB"), 27,
+                    "LSC 6 dB Fc " + mid + " Hz Gain 8 dB");
+    changed += "Filter 15: ON PK Fc 1000 Hz Gain 1 dB Q 2\n";
+    EXPECT_EQ(write_form(doc, &form), changed);
+
+    // A form that names a band twice, or one the document lacks, is refused.
+    form.filters[1].band = 0;
+    char out[2048];
+    EXPECT_EQ(peq_write_filter_list_form(&doc, &form, nullptr, out, sizeof out, nullptr, message,
+                                         sizeof message),
+              PEQ_FORMAT_REFUSED);
+    EXPECT_STREQ(message, "line 3: the form names band 0 a second time");
+    form.filters[1].band = 40;
+    EXPECT_EQ(peq_write_filter_list_form(&doc, &form, nullptr, out, sizeof out, nullptr, message,
+                                         sizeof message),
+              PEQ_FORMAT_REFUSED);
+    EXPECT_STREQ(message, "line 3: the form names band 40, which the document does not hold");
+    // JSON has no form: zeroed.
+    const std::string json = "{\"bands\": [{\"type\": \"lp\", \"freq_hz\": 100}]}";
+    ASSERT_EQ(peq_read_settings_form(json.data(), json.size(), nullptr, &doc, &form, nullptr, 0),
+              PEQ_OK);
+    EXPECT_EQ(form.filter_count, 0);
+    EXPECT_EQ(form.text_used, 0);
 }
 
 TEST(FormatBoundary, ArgumentsBuffersAndRefusals) {
@@ -437,7 +548,7 @@ TEST(FormatBoundary, ArgumentsBuffersAndRefusals) {
     char out[8];
     EXPECT_EQ(peq_write_filter_list(&r.doc, "", out, sizeof out, &length, nullptr, 0),
               PEQ_FORMAT_BUFFER_TOO_SMALL);
-    EXPECT_EQ(length, std::strlen("Preamp: 0.0 dB\nFilter 1: ON LP1 Fc 100.0 Hz\n"));
+    EXPECT_EQ(length, std::strlen("Preamp: 0 dB\nFilter 1: ON LP1 Fc 100 Hz\n"));
     r.doc.bands[0].kind = PEQ_KIND_HIGH_SHELF1;
     char why[160];
     EXPECT_EQ(peq_write_filter_list(&r.doc, nullptr, nullptr, 0, &length, why, sizeof why),
@@ -503,7 +614,7 @@ TEST(FormatSettings, WidthsBecomeTheLibrarysFieldsAndLimitsAreChecked) {
     for (int k = 0; k < 17; ++k) many += "Filter: ON LP1 Fc 100 Hz\n";
     r = read(many);
     EXPECT_EQ(peq_document_settings(&r.doc, &s, message, sizeof message), PEQ_FORMAT_REFUSED);
-    EXPECT_STREQ(message, "17 bands: the library designs at most 16");
+    EXPECT_STREQ(message, "17 bands: the library designs at most 16 (band 17 is on line 17)");
     EXPECT_EQ(peq_document_settings(&r.doc, nullptr, message, sizeof message),
               PEQ_ERROR_NULL_ARGUMENT);
 }

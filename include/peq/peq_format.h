@@ -87,7 +87,8 @@ typedef struct peq_document {
     double gain_db;         /* requested overall gain, dB */
     int32_t band_count;     /* enabled bands read; bands[] holds the first PEQ_DOC_BANDS_MAX */
     peq_doc_band bands[PEQ_DOC_BANDS_MAX];
-    int32_t skipped_count;  /* lines skipped as neither a filter nor a Preamp line */
+    int32_t skipped_count;  /* lines skipped: neither a filter nor a Preamp line, or (since
+                               1.2.0) a filter that is OFF or of type None */
     int32_t skipped_lines[PEQ_DOC_SKIPPED_MAX]; /* the first of them, ascending */
 } peq_document;
 
@@ -136,16 +137,18 @@ PEQ_PUBLIC int32_t PEQ_CDECL peq_document_settings(const peq_document* doc,
  * Writes `doc`'s bands as a filter list: "# " and each line of `header`
  * (lines separated by "\n"; NULL for the default line naming the rate and
  * level rule), "Preamp: <gain> dB", then "Filter N: ON ..." per band, each
- * line ended by "\n". Numbers are written with the fewest digits that read
- * back as the same double. Peaking widths keep their form (Q or BW Oct; Hz
- * as Q = freq_hz / bw_hz), shelves are written at their midpoint with the Q
- * a slope stands for. A rate, level rule or gain the document does not give
- * is written as 48000 Hz, keep and 0 dB.
+ * line ended by "\n": since 1.2.0 each band in its kind's own code as
+ * peq_write_filter_list_form writes it without a form (1.1 wrote LPQ and
+ * HPQ, shelves' slopes as their Q, and numbers as "100.0"). Numbers are
+ * written with the fewest digits that read back as the same double.
+ * Peaking widths keep their form (Q or BW Oct; Hz as Q = freq_hz / bw_hz).
+ * A rate, level rule or gain the document does not give is written as
+ * 48000 Hz, keep and 0 dB.
  * Returns PEQ_OK with the text in `out` (NUL-terminated; *length, may be
  * NULL, its length without the NUL), PEQ_FORMAT_BUFFER_TOO_SMALL (nothing
  * useful in `out`; *length says how many bytes the text needs, without the
  * NUL), PEQ_FORMAT_REFUSED with the message (a first-order shelf, which the
- * format has no code for; a shelf slope with no Q), or
+ * format has no code for; a shelf slope too steep to have a Q), or
  * PEQ_ERROR_NULL_ARGUMENT.
  */
 PEQ_PUBLIC int32_t PEQ_CDECL peq_write_filter_list(const peq_document* doc, const char* header,
@@ -205,6 +208,91 @@ PEQ_PUBLIC int32_t PEQ_CDECL peq_q_to_octaves(double q, double freq_hz, double s
  */
 PEQ_PUBLIC int32_t PEQ_CDECL peq_slope_to_q(double slope, int32_t unit, double* q, char* message,
                                             size_t message_size);
+
+/* Limits of a peq_doc_form. Since 1.2.0. */
+enum {
+    PEQ_FORM_FILTERS_MAX = 128,    /* filter lines a form holds */
+    PEQ_FORM_TEXT_BYTES = 8192,    /* bytes of the OFF and None filters' text a form holds */
+    PEQ_FORM_CODE_BYTES = 8        /* a filter code and its NUL */
+};
+
+/* How one "Filter" line of a filter list was written. Since 1.2.0. */
+typedef struct peq_filter_form {
+    int32_t line;        /* 1-based line of the filter */
+    int32_t band;        /* an ON filter: the index of its band in peq_document.bands;
+                            -1 for an OFF filter or one of type None (and for an ON filter
+                            beyond PEQ_DOC_BANDS_MAX) */
+    int32_t number;      /* the N of "Filter N:" (0 .. 999999999); -1 for "Filter:" without one,
+                            or digits beyond that range */
+    char code[PEQ_FORM_CODE_BYTES]; /* an ON filter's code as written, in upper case: "PK", "LP",
+                            "HP", "LPQ", "HPQ", "LP1", "HP1", "LS", "HS", "LSC", "HSC", "NO",
+                            "BP", "AP"; "" for OFF and None */
+    int32_t width_given; /* what the line gave of the width: PEQ_WIDTH_Q ("Q x"),
+                            PEQ_WIDTH_BW_OCT ("BW Oct x"), PEQ_WIDTH_SLOPE (a shelf's
+                            "x dB": slope_db) or PEQ_WIDTH_NONE (nothing: the code's default) */
+    double slope_db;     /* PEQ_WIDTH_SLOPE: the slope as written, dB per octave; else 0 */
+    double corner_hz;    /* "LS 6dB", "LS 12dB", "HS 6dB", "HS 12dB": Fc as written, the corner
+                            frequency in Hz (the band holds the midpoint); else 0 */
+    int32_t text_offset; /* OFF and None filters: their line from "ON"/"OFF" on, stripped, */
+    int32_t text_length; /*   at peq_doc_form.text[text_offset], text_length bytes (UTF-8,
+                            no NUL); text_length -1 when the text did not fit; 0 for ON */
+} peq_filter_form;
+
+/* How a filter list was written, beside the peq_document it gave: every
+ * filter line (ON, OFF and None) in the order of the file, so that a
+ * filter list can be written back in the same form. Zeroed for JSON.
+ * Since 1.2.0. */
+typedef struct peq_doc_form {
+    int32_t filter_count; /* filter lines read; filters[] holds the first PEQ_FORM_FILTERS_MAX */
+    peq_filter_form filters[PEQ_FORM_FILTERS_MAX];
+    int32_t text_used;    /* bytes of text[] used */
+    char text[PEQ_FORM_TEXT_BYTES];
+} peq_doc_form;
+
+/*
+ * peq_read_settings with the form of a filter list: the same result, doc
+ * and message, and `*form` (zeroed first; may be NULL) filled as described
+ * at peq_doc_form. Since 1.2.0.
+ */
+PEQ_PUBLIC int32_t PEQ_CDECL peq_read_settings_form(const char* bytes, size_t length,
+                                                    const char* name, peq_document* doc,
+                                                    peq_doc_form* form, char* message,
+                                                    size_t message_size);
+
+/*
+ * Writes `doc` as a filter list in the form `form` records (form may be
+ * NULL). Since 1.2.0. The header and Preamp lines as peq_write_filter_list
+ * writes them; then each filter of `form` in its order: an OFF or None
+ * filter as its text, "Filter N: " (N as read; "Filter: " without one)
+ * before it; an ON filter as its band of `doc` (doc.bands[band]) in the
+ * code, width form and slope it was written with, where they still state
+ * that band exactly:
+ *   - the code as written when it names the band's kind (HP stays HP, HPQ
+ *     HPQ, LS LS), else the kind's own code;
+ *   - no width when none was given and the band's width is still the
+ *     code's default (HP: Q 0.7071, NO: Q 30, BP: Q 0.7071, shelves:
+ *     10.8 dB per octave);
+ *   - a shelf's slope in dB per octave as written when slope_db / 12 is
+ *     still the band's S; a corner frequency (LS 6dB ...) as written when
+ *     it still gives the band's midpoint bit for bit; else LSC/HSC at the
+ *     midpoint;
+ *   - a peaking width as the band gives it (Q, BW Oct; a bandwidth in Hz
+ *     as Q = freq_hz / bw_hz).
+ * Bands that no ON filter of `form` names follow, numbered on from the
+ * highest number written, in the kinds' own codes (as with form NULL, where
+ * every band is written so, numbered from 1): LP and HP without a Q where
+ * theirs is 0.7071, a shelf's slope as "LSC x dB" when x / 12 reads back as
+ * its S (else the Q it stands for), NO and BP without their default Q.
+ * Every number is written in the fewest digits that read back as the same
+ * double ("100", "0.7071", "1e-7"). Returns as peq_write_filter_list; also
+ * PEQ_FORMAT_REFUSED for a form whose ON filters name a band twice or one
+ * beyond doc.band_count, or an OFF filter whose text did not fit.
+ */
+PEQ_PUBLIC int32_t PEQ_CDECL peq_write_filter_list_form(const peq_document* doc,
+                                                        const peq_doc_form* form,
+                                                        const char* header, char* out,
+                                                        size_t out_size, size_t* length,
+                                                        char* message, size_t message_size);
 
 /* What peq_write_design writes. */
 enum {

@@ -58,8 +58,27 @@ class Document(ctypes.Structure):
                 ("skipped_lines", ctypes.c_int32 * DOC_SKIPPED_MAX)]
 
 
+# Since 1.2.0: how a filter list was written, beside its document.
+FORM_FILTERS_MAX = 128      # PEQ_FORM_FILTERS_MAX
+FORM_TEXT_BYTES = 8192      # PEQ_FORM_TEXT_BYTES
+FORM_CODE_BYTES = 8         # PEQ_FORM_CODE_BYTES
+
+
+class FilterForm(ctypes.Structure):
+    _fields_ = [("line", ctypes.c_int32), ("band", ctypes.c_int32), ("number", ctypes.c_int32),
+                ("code", ctypes.c_char * FORM_CODE_BYTES), ("width_given", ctypes.c_int32),
+                ("slope_db", ctypes.c_double), ("corner_hz", ctypes.c_double),
+                ("text_offset", ctypes.c_int32), ("text_length", ctypes.c_int32)]
+
+
+class DocForm(ctypes.Structure):
+    _fields_ = [("filter_count", ctypes.c_int32), ("filters", FilterForm * FORM_FILTERS_MAX),
+                ("text_used", ctypes.c_int32), ("text", ctypes.c_char * FORM_TEXT_BYTES)]
+
+
 _size_p = ctypes.POINTER(ctypes.c_size_t)
 _doc_p = ctypes.POINTER(Document)
+_form_p = ctypes.POINTER(DocForm)
 
 # Name, result type, argument types; bound where the library has them
 # (_library.py), like _api.OPTIONAL_SIGNATURES.
@@ -88,6 +107,13 @@ OPTIONAL_SIGNATURES = (
     ("peq_slope_to_q", ctypes.c_int32,
      (ctypes.c_double, ctypes.c_int32, ctypes.POINTER(ctypes.c_double), ctypes.c_char_p,
       ctypes.c_size_t)),
+    # Since 1.2.0: filter lists written back in the form they were read.
+    ("peq_read_settings_form", ctypes.c_int32,
+     (ctypes.c_char_p, ctypes.c_size_t, ctypes.c_char_p, _doc_p, _form_p, ctypes.c_char_p,
+      ctypes.c_size_t)),
+    ("peq_write_filter_list_form", ctypes.c_int32,
+     (_doc_p, _form_p, ctypes.c_char_p, ctypes.c_char_p, ctypes.c_size_t, _size_p,
+      ctypes.c_char_p, ctypes.c_size_t)),
 )
 
 # peq_slope_to_q's units (since 1.2.0).
@@ -119,12 +145,34 @@ def _text(buffer):
 def read_settings(lib, data, name=""):
     """(document, "") of a settings file's bytes, or (None, the refusal)."""
     read = function(lib, "peq_read_settings")
+    return _read(lib, "peq_read_settings",
+                 lambda doc, message, size: read(data, len(data), _name(name), ctypes.byref(doc),
+                                                 message, size), data)
+
+
+def read_settings_form(lib, data, name=""):
+    """(document, form, "") of a settings file's bytes, with how a filter
+    list's filters were written (a DocForm, zeroed for JSON), or (None,
+    None, the refusal). Since library 1.2.0."""
+    read = function(lib, "peq_read_settings_form")
+    form = DocForm()
+    doc, message = _read(lib, "peq_read_settings_form",
+                         lambda doc, message, size: read(data, len(data), _name(name),
+                                                         ctypes.byref(doc), ctypes.byref(form),
+                                                         message, size), data)
+    return (doc, form, "") if doc is not None else (None, None, message)
+
+
+def _name(name):
+    return name.encode("utf-8", "surrogateescape")
+
+
+def _read(lib, what, call, data):
     doc = Document()
-    encoded_name = name.encode("utf-8", "surrogateescape")
     size = _MESSAGE_BYTES
     while True:
         message = ctypes.create_string_buffer(size)
-        code = read(data, len(data), encoded_name, ctypes.byref(doc), message, size)
+        code = call(doc, message, size)
         # A message that fills the buffer may have been cut.
         if code == _api.OK or len(message.value) < size - 8 or size > 64 * len(data) + 65536:
             break
@@ -132,7 +180,7 @@ def read_settings(lib, data, name=""):
     if code == FORMAT_REFUSED:
         return None, _text(message)
     if code != _api.OK:
-        raise MemoryError("peq_read_settings: %s" % _api.result_string(lib, code))
+        raise MemoryError("%s: %s" % (what, _api.result_string(lib, code)))
     return doc, ""
 
 
@@ -183,6 +231,24 @@ def write_filter_list(lib, doc, header=None):
         return None, _text(message)
     if code != _api.OK:
         raise RuntimeError("peq_write_filter_list: %s" % _api.result_string(lib, code))
+    return text, ""
+
+
+def write_filter_list_form(lib, doc, form, header=None):
+    """(the filter list's bytes, "") of a document written in the form a
+    filter list was read in (form: the DocForm of read_settings_form, or
+    None for each kind's own code), or (None, the refusal). header as for
+    write_filter_list. Since library 1.2.0."""
+    write = function(lib, "peq_write_filter_list_form")
+    c_header = None if header is None else "\n".join(header).encode("utf-8")
+    c_form = None if form is None else ctypes.byref(form)
+    message = ctypes.create_string_buffer(_MESSAGE_BYTES)
+    code, text = _sized_text(lambda out, size, length: write(
+        ctypes.byref(doc), c_form, c_header, out, size, length, message, len(message)))
+    if code == FORMAT_REFUSED:
+        return None, _text(message)
+    if code != _api.OK:
+        raise RuntimeError("peq_write_filter_list_form: %s" % _api.result_string(lib, code))
     return text, ""
 
 

@@ -100,7 +100,9 @@ def compare_settings(fmt, src, doc, rate=None):
     try:
         entries = design_bands(s)
     except PeqError as e:
-        assert (code, message) == (REFUSED, str(e)), (src.bands, rate)
+        # The library names the line of the first band too many.
+        assert code == REFUSED and (message == str(e) or (
+            message.startswith(str(e) + " (band 17 is on line "))), (src.bands, rate)
         return "refused"
     except Exception:  # the command line's check divided by 0
         assert code == REFUSED and message
@@ -187,8 +189,8 @@ def compare_read(fmt, data, name=""):
     if doc.band_count > fa.DOC_BANDS_MAX:
         # More bands than a document holds: the command line refuses them
         # as its settings check did.
-        assert wrapped == ("refused", "%d bands: the library designs at most 16"
-                           % len(src.bands)), data
+        assert wrapped[0] == "refused" and wrapped[1].startswith(
+            "%d bands: the library designs at most 16" % len(src.bands)), data
         return ("accepted", src, doc)
     assert wrapped[0] == "accepted", (wrapped, data)
     same_source(wrapped[1], src)
@@ -222,8 +224,10 @@ def same_source(got, want):
 
 
 def compare_write(fmt, src, doc, header=None):
-    """The library's writer, the model and the command line's writer on
-    the same settings; returns "written", "refused" or "python fault"."""
+    """The library's writer and the command line's on the same settings:
+    the same text, written where the model (the earlier writer) writes one
+    and refused where it refuses, and the text reads back as the same
+    bands; returns "written", "refused" or "python fault"."""
     s = python_settings(src)
     c_header = None if header is None else "\n".join(header).encode()
     code, out, message = c_write(fmt, doc, c_header)
@@ -237,7 +241,7 @@ def compare_write(fmt, src, doc, header=None):
     except PeqError as e:
         wrapped = e
     try:
-        text = filter_list_writer_model.to_filter_list(s, header)
+        filter_list_writer_model.to_filter_list(s, header)
     except PeqError as e:
         # The model refuses only the kinds the format has no code for; the
         # command line puts its words around the library's reason.
@@ -249,9 +253,31 @@ def compare_write(fmt, src, doc, header=None):
         assert code == REFUSED and message, (repr(e), s)
         assert isinstance(wrapped, PeqError) and str(wrapped) == "--filter-list: " + message
         return "python fault"
-    assert code == OK and out == text.encode("utf-8")
-    assert wrapped == text
+    assert code == OK, message
+    assert wrapped == out.decode("utf-8")
+    same_bands_read_back(fmt, doc, out)
     return "written"
+
+
+def same_bands_read_back(fmt, doc, text):
+    """The written text reads back as doc's bands: kind, frequency, gain
+    and the width in its form, bit for bit; a peaking width in Hz comes back
+    as its Q, a shelf without a width as Q 0.7071."""
+    code, again, message = c_read(fmt, text)
+    assert code == OK, (message, text)
+    assert again.band_count == doc.band_count and same_double(again.gain_db, doc.gain_db)
+    for a, b in zip(doc.bands[:doc.band_count], again.bands[:again.band_count]):
+        assert (b.kind, b.freq_hz, b.gain_db) == (a.kind, a.freq_hz, a.gain_db), text
+        if a.width_form == WIDTH_BW_HZ:
+            assert (b.width_form, b.width) == (WIDTH_Q, a.freq_hz / a.width), text
+        elif a.width_form == WIDTH_NONE and a.kind in (3, 4):
+            assert (b.width_form, b.width) == (WIDTH_Q, 0.7071), text
+        elif a.width_form == WIDTH_SLOPE and b.width_form == WIDTH_Q:
+            # A slope with no x dB per octave that reads back as it: its Q.
+            q, _ = fa.slope_to_q(fmt, a.width)
+            assert same_double(b.width, q), text
+        else:
+            assert (b.width_form, b.width) == (a.width_form, a.width), text
 
 
 def literal_strings():
@@ -402,6 +428,11 @@ def test_written_lists_read_back(fmt):
     code, out, _ = c_write(fmt, outcome[2])
     again = compare_read(fmt, out)
     assert again[0] == "accepted" and again[2].band_count == 8
+    assert out.decode().endswith(
+        "Preamp: -2.5 dB\nFilter 1: ON PK Fc 1000 Hz Gain 3 dB BW Oct 0.5\n"
+        "Filter 2: ON LSC 9 dB Fc 100 Hz Gain 6 dB\nFilter 3: ON HSC Fc 8000 Hz Gain -4 dB Q 0.9\n"
+        "Filter 4: ON NO Fc 60 Hz\nFilter 5: ON BP Fc 500 Hz Q 2\nFilter 6: ON AP Fc 900 Hz Q 1\n"
+        "Filter 7: ON LP1 Fc 15000 Hz\nFilter 8: ON HP Fc 20 Hz Q 0.5\n")
 
 
 def test_corner_shelf_beyond_the_double_range_is_refused(fmt):
@@ -423,3 +454,18 @@ def test_more_bands_than_a_document_holds(fmt):
     assert outcome[0] == "accepted" and outcome[2].band_count == 70
     assert compare_settings(fmt, outcome[1], outcome[2]) == "refused"
     assert compare_write(fmt, outcome[1], outcome[2]) == "refused"
+
+
+def test_filter_list_written_back_through_its_form(lib):
+    # The bindings of peq_read_settings_form and peq_write_filter_list_form:
+    # codes, slopes, numbers and OFF lines come back as they were written.
+    text = (b"Preamp: -3 dB\nFilter 2: ON HP Fc 25 Hz\nFilter 5: OFF PK Fc 50 Hz Gain 3 dB Q 1\n"
+            b"Filter 7: ON HSC 6 dB Fc 100 Hz Gain -6 dB\nFilter 8: ON LS 12dB Fc 300 Hz Gain 4 dB\n")
+    doc, form, message = fa.read_settings_form(lib, text)
+    assert message == "" and doc.band_count == 3 and form.filter_count == 4
+    assert [f.band for f in form.filters[:4]] == [0, -1, 1, 2]
+    out, message = fa.write_filter_list_form(lib, doc, form, [])
+    assert message == "" and out == text
+    assert fa.read_settings_form(lib, b"Filter 1: ON XX\n")[:2] == (None, None)
+    json_doc, json_form, _ = fa.read_settings_form(lib, b'{"bands": []}')
+    assert json_doc.band_count == 0 and json_form.filter_count == 0

@@ -170,7 +170,7 @@ def test_files_from_measurement_programs(encoding, name):
     assert src.bands == [Peaking(100.0, -2.0, q=1.5), HighPass(20.0)]
     assert src.skipped == [1, 2, 3, 5, 6, 7, 10]
     notes = src.notes()
-    assert notes[0] == ("input: 7 lines that are not a filter or Preamp line skipped "
+    assert notes[0] == ("input: 7 lines that are not an ON filter or a Preamp line skipped "
                         "(lines 1, 2, 3, 5, 6, 7, 10)")
     assert (len(notes) == 2) == (name == "windows-1252")
 

@@ -41,10 +41,14 @@ CONSTANTS = {
     "PEQ_FORMAT_FILTER_LIST": fa.FORMAT_FILTER_LIST, "PEQ_FORMAT_JSON": fa.FORMAT_JSON,
     "PEQ_OUTPUT_JSON": fa.OUTPUT_JSON, "PEQ_OUTPUT_C_HEADER": fa.OUTPUT_C_HEADER,
     "PEQ_OUTPUT_BIQUADS": fa.OUTPUT_BIQUADS, "PEQ_OUTPUT_CSV": fa.OUTPUT_CSV,
+    "PEQ_SLOPE_S": fa.SLOPE_S, "PEQ_SLOPE_DB_PER_OCTAVE": fa.SLOPE_DB_PER_OCTAVE,
+    "PEQ_FORM_FILTERS_MAX": fa.FORM_FILTERS_MAX, "PEQ_FORM_TEXT_BYTES": fa.FORM_TEXT_BYTES,
+    "PEQ_FORM_CODE_BYTES": fa.FORM_CODE_BYTES,
 }
 
 STRUCTS = {"peq_band": _api.Band, "peq_settings": _api.Settings, "peq_biquad": _api.Biquad,
-           "peq_result": _api.Result, "peq_doc_band": fa.DocBand, "peq_document": fa.Document}
+           "peq_result": _api.Result, "peq_doc_band": fa.DocBand, "peq_document": fa.Document,
+           "peq_filter_form": fa.FilterForm, "peq_doc_form": fa.DocForm}
 
 
 def header_text():

@@ -76,8 +76,15 @@ bool document_settings(const peq_document& doc, peq_settings& settings, std::str
         return false;
     }
     if (doc.band_count > PEQ_BANDS_MAX) {
+        // The line of the first band too many (a document holds it).
+        static_assert(static_cast<int>(PEQ_BANDS_MAX) < static_cast<int>(PEQ_DOC_BANDS_MAX),
+                      "a document holds the band after the last designed");
+        int line = doc.bands[PEQ_BANDS_MAX].line;
         message = std::to_string(doc.band_count) + " bands: the library designs at most " +
-                  std::to_string(PEQ_BANDS_MAX);
+                  std::to_string(PEQ_BANDS_MAX) +
+                  (line > 0 ? " (band " + std::to_string(PEQ_BANDS_MAX + 1) + " is on line " +
+                                  std::to_string(line) + ")"
+                            : std::string());
         return false;
     }
     settings.sample_rate = rate;

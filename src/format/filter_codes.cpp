@@ -47,7 +47,8 @@ bool power_of_ten(double exponent, double& value) {
 std::string g(double v) { return format_g(v); }
 
 bool read_shelf(const std::string& code, const FilterParams& params, bool has_slope,
-                double slope_db, const LineFailure& at, peq_doc_band& band) {
+                double slope_db, const LineFailure& at, peq_doc_band& band,
+                peq_filter_form* form) {
     if (!params.has_gain) return at.fail(code + " filter without Gain");
     double gain = params.gain;
     bool high = code[0] == 'H';
@@ -76,6 +77,11 @@ bool read_shelf(const std::string& code, const FilterParams& params, bool has_sl
     band.gain_db = gain;
     band.width_form = has_s ? PEQ_WIDTH_SLOPE : PEQ_WIDTH_Q;
     band.width = has_s ? slope : params.q;
+    if (form) {
+        form->width_given = has_slope ? PEQ_WIDTH_SLOPE : params.has_q ? PEQ_WIDTH_Q : PEQ_WIDTH_NONE;
+        form->slope_db = has_slope ? slope_db : 0.0;
+        form->corner_hz = corner_code && has_slope ? params.fc : 0.0;
+    }
     return true;
 }
 
@@ -95,7 +101,7 @@ bool is_extended_code(const Text& code) {
 }
 
 bool read_extended_filter(const Text& code_text, std::vector<Text> words, const LineFailure& at,
-                          peq_doc_band& band) {
+                          peq_doc_band& band, peq_filter_form* form) {
     std::string code = to_utf8(code_text);
     double slope_db = 0.0;
     bool has_slope = is_shelf_code(code_text) && slope_words(words, slope_db);
@@ -103,7 +109,10 @@ bool read_extended_filter(const Text& code_text, std::vector<Text> words, const 
     if (!read_filter_params(words, at, params)) return false;
     if (!params.has_fc) return at.fail(code + " filter without Fc");
     if (params.has_bw_oct) return at.fail(code + " filter takes no BW Oct");
-    if (is_shelf_code(code_text)) return read_shelf(code, params, has_slope, slope_db, at, band);
+    if (is_shelf_code(code_text)) {
+        return read_shelf(code, params, has_slope, slope_db, at, band, form);
+    }
+    if (form) form->width_given = params.has_q ? PEQ_WIDTH_Q : PEQ_WIDTH_NONE;
     if (params.has_gain) return at.fail(code + " filter takes no Gain");
     band.freq_hz = params.fc;
     band.gain_db = 0.0;

@@ -35,8 +35,9 @@ constexpr double kDefaultNotchQ = 30.0;
 // True when `code` (upper case) is one of this file's codes.
 bool is_extended_code(const Text& code);
 // The band of a filter of such a code; words are those after the code.
+// form (may be null) gets how the width was given, the slope and corner.
 bool read_extended_filter(const Text& code, std::vector<Text> words, const LineFailure& at,
-                          peq_doc_band& band);
+                          peq_doc_band& band, peq_filter_form* form);
 
 // The midpoint of a shelf given by its corner frequency; false when the
 // factor leaves the double range.

@@ -217,6 +217,21 @@ std::string repr_double(double value) {
     return sign + out;
 }
 
+std::string shortest_text(double value) {
+    std::string text = repr_double(value);
+    size_t e = text.find('e');
+    std::string mantissa = text.substr(0, e);
+    std::string exponent = e == std::string::npos ? std::string() : text.substr(e + 1);
+    if (mantissa.size() > 2 && mantissa.compare(mantissa.size() - 2, 2, ".0") == 0) {
+        mantissa.erase(mantissa.size() - 2);
+    }
+    if (exponent.empty()) return mantissa;
+    // "e-05" as "e-5": the sign kept, the padding zero dropped.
+    std::string sign = exponent[0] == '-' ? "-" : "+";
+    size_t digits = exponent.find_first_not_of("+-0");
+    return mantissa + "e" + sign + exponent.substr(digits == std::string::npos ? exponent.size() - 1 : digits);
+}
+
 std::string format_g(double value) {
     if (std::isnan(value)) return "nan";
     if (std::isinf(value)) return value < 0 ? "-inf" : "inf";

@@ -23,6 +23,10 @@ std::string repr_double(double value);
 // WebAssembly toolchain's). Its text has '.' as the decimal mark whatever the
 // C locale.
 std::string shortest_scientific_printf(double value);
+// The shortest text that reads back as the same finite double, as the
+// filter-list writer writes numbers: no ".0" on integral values, exponents
+// without padding ("100", "0.7071", "1e-7", "1.5e+20").
+std::string shortest_text(double value);
 // "%g" % value, independent of the C locale.
 std::string format_g(double value);
 

@@ -128,24 +128,37 @@ PEQ_PUBLIC int32_t PEQ_CDECL peq_slope_to_q(double slope, int32_t unit, double* 
     }
 }
 
-PEQ_PUBLIC int32_t PEQ_CDECL peq_read_settings(const char* bytes, size_t length, const char* name,
-                                               peq_document* doc, char* message,
-                                               size_t message_size) {
+PEQ_PUBLIC int32_t PEQ_CDECL peq_read_settings_form(const char* bytes, size_t length,
+                                                    const char* name, peq_document* doc,
+                                                    peq_doc_form* form, char* message,
+                                                    size_t message_size) {
     copy_text(std::string(), message, message_size);
     if (doc == nullptr || (bytes == nullptr && length > 0)) return PEQ_ERROR_NULL_ARGUMENT;
     std::memset(doc, 0, sizeof *doc);
+    if (form) std::memset(form, 0, sizeof *form);
+    auto clear = [&]() {
+        std::memset(doc, 0, sizeof *doc);
+        if (form) std::memset(form, 0, sizeof *form);
+    };
     try {
         std::string text;
         bool ok = peq::format::read_settings(reinterpret_cast<const unsigned char*>(bytes), length,
-                                             name ? std::string(name) : std::string(), *doc, text);
+                                             name ? std::string(name) : std::string(), *doc, form,
+                                             text);
         if (ok) return PEQ_OK;
-        std::memset(doc, 0, sizeof *doc);
+        clear();
         copy_text(text, message, message_size);
         return PEQ_FORMAT_REFUSED;
     } catch (...) {
-        std::memset(doc, 0, sizeof *doc);
+        clear();
         return PEQ_ERROR_NO_MEMORY;
     }
+}
+
+PEQ_PUBLIC int32_t PEQ_CDECL peq_read_settings(const char* bytes, size_t length, const char* name,
+                                               peq_document* doc, char* message,
+                                               size_t message_size) {
+    return peq_read_settings_form(bytes, length, name, doc, nullptr, message, message_size);
 }
 
 PEQ_PUBLIC int32_t PEQ_CDECL peq_document_notes(const peq_document* doc, char* out,
@@ -180,9 +193,11 @@ PEQ_PUBLIC int32_t PEQ_CDECL peq_document_settings(const peq_document* doc,
     }
 }
 
-PEQ_PUBLIC int32_t PEQ_CDECL peq_write_filter_list(const peq_document* doc, const char* header,
-                                                   char* out, size_t out_size, size_t* length,
-                                                   char* message, size_t message_size) {
+PEQ_PUBLIC int32_t PEQ_CDECL peq_write_filter_list_form(const peq_document* doc,
+                                                        const peq_doc_form* form,
+                                                        const char* header, char* out,
+                                                        size_t out_size, size_t* length,
+                                                        char* message, size_t message_size) {
     copy_text(std::string(), message, message_size);
     if (length) *length = 0;
     if (doc == nullptr || (out == nullptr && out_size > 0)) return PEQ_ERROR_NULL_ARGUMENT;
@@ -200,7 +215,7 @@ PEQ_PUBLIC int32_t PEQ_CDECL peq_write_filter_list(const peq_document* doc, cons
         }
         std::string text;
         std::string refusal;
-        if (!peq::format::write_filter_list(*doc, header ? &lines : nullptr, text, refusal)) {
+        if (!peq::format::write_filter_list(*doc, form, header ? &lines : nullptr, text, refusal)) {
             copy_text(refusal, message, message_size);
             return PEQ_FORMAT_REFUSED;
         }
@@ -208,6 +223,13 @@ PEQ_PUBLIC int32_t PEQ_CDECL peq_write_filter_list(const peq_document* doc, cons
     } catch (...) {
         return PEQ_ERROR_NO_MEMORY;
     }
+}
+
+PEQ_PUBLIC int32_t PEQ_CDECL peq_write_filter_list(const peq_document* doc, const char* header,
+                                                   char* out, size_t out_size, size_t* length,
+                                                   char* message, size_t message_size) {
+    return peq_write_filter_list_form(doc, nullptr, header, out, out_size, length, message,
+                                      message_size);
 }
 
 PEQ_PUBLIC int32_t PEQ_CDECL peq_write_design(int32_t output, const peq_document* doc,

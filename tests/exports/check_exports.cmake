@@ -22,7 +22,8 @@ set(peq_names
   peq_octaves_to_q peq_q_to_octaves peq_slope_to_q
   peq_constant peq_supported_rates peq_settings_init peq_band_init
   peq_kind_fields peq_kind_name peq_band_check peq_band_design
-  peq_band_reason_text)
+  peq_band_reason_text
+  peq_read_settings_form peq_write_filter_list_form)
 set(expected ${host_names} ${peq_names})
 
 if(HEADER)

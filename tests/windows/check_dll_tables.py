@@ -41,6 +41,7 @@ PEQ_EXPORTS = {
     "peq_band_init", "peq_kind_fields", "peq_kind_name", "peq_band_check",
     "peq_band_design",
     "peq_band_reason_text",
+    "peq_read_settings_form", "peq_write_filter_list_form",
 }
 EXPORTS = HOST_EXPORTS | PEQ_EXPORTS
 WINDOWS_DLLS = {"kernel32.dll", "msvcrt.dll"}
