@@ -101,7 +101,7 @@ def _settings_from(args, src):
         doc.has_level_rule, doc.level_rule = 1, LEVEL_RULES[args.level_rule]
     if args.gain is not None:
         doc.has_gain, doc.gain_db = 1, float(args.gain)
-    return settings_of(doc)
+    return settings_of(doc, src.form)
 
 
 def _read_input(path):

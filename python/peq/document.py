@@ -67,12 +67,13 @@ def settings_values(doc):
     return rate, level_rule, gain_db, bands
 
 
-def settings_of(doc):
+def settings_of(doc, form=None):
     """The Settings of a document (the library's defaults where it gives no
     rate, level rule or gain), holding the document itself as its
-    `document`: the library designs and writes that document as it is."""
+    `document`, and a filter list's form as its `form`: the library designs
+    and writes that document as it is."""
     rate, level_rule, gain_db, bands = settings_values(doc)
-    values = {"bands": bands, "document": doc}
+    values = {"bands": bands, "document": doc, "form": form}
     if rate is not None:
         values["rate"] = rate
     if level_rule is not None:

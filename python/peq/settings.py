@@ -367,14 +367,17 @@ class Settings:
 
     document: the library's peq_document these settings were read from
     (document.settings_of), which the library's writers are given as it is,
-    with each filter's lines and form; None for settings made here, whose
-    document is formed from these values (document.document_of)."""
+    with each band's line and width form; None for settings made here, whose
+    document is formed from these values (document.document_of). form: how
+    a filter list read wrote its filters (peq_doc_form), so that its filter
+    list is written back in that form; None otherwise."""
 
     rate: int = None
     level_rule: str = None
     gain_db: float = None
     bands: tuple = ()
     document: object = field(default=None, compare=False, repr=False)
+    form: object = field(default=None, compare=False, repr=False)
 
     def __post_init__(self):
         if self.rate is None or self.level_rule is None or self.gain_db is None:
