@@ -4,7 +4,7 @@
     settings = peq.Settings(rate=48000, level_rule="keep", gain_db=-3.5, bands=[
         peq.Peaking(120.0, -4.2, q=2.1),
         peq.Peaking(2500.0, 3.0, bw_hz=1000.0),
-        peq.HighPass(25.0),                     # Q 0.7071
+        peq.HighPass(25.0),                     # the library's default Q
     ])
     result = peq.design(settings)
     result.words            # numpy int16: the block for the DSP

@@ -43,9 +43,13 @@ def run():
     """Runs the command line with the process's arguments and exits."""
     signal.signal(signal.SIGINT, _interrupted_at_start)
     _hold_standard_descriptors()
-    from .cli import main
-    from .command_line import EXIT_FAILURE, EXIT_INTERRUPTED, finish
+    from .command_line import EXIT_FAILURE, EXIT_INTERRUPTED, finish, one_line
+    from .errors import PeqError
 
+    try:
+        from .cli import main
+    except PeqError as e:  # a library that cannot be loaded, named in one line
+        sys.exit(finish(EXIT_FAILURE, "peq: %s\n" % one_line(e)))
     signal.signal(signal.SIGINT, signal.default_int_handler)
     try:
         status = main()

@@ -32,7 +32,7 @@ from .document import settings_of
 from .errors import DesignError, LibraryNotFoundError, OutputError, PeqError, SettingsError
 from .filter_list_writer import to_filter_list
 from .outputs import summary
-from .settings import LEVEL_RULES, host_kinds_only
+from .settings import LEVEL_RULES, host_kinds_only, level_rule_text
 from .sources import InputError, parse_settings, quoted_line, read_bytes, read_settings_file
 
 
@@ -53,8 +53,8 @@ def _parser():
                         "- for standard input")
     d.add_argument("--rate", type=parse_rate, metavar="HZ", help=rate_help())
     d.add_argument("--level-rule", type=parse_level_rule, metavar="RULE",
-                   help="keep (the designed peak kept, capped at 18.06 dB) or normalise "
-                        "(the peak brought to 0 dB); default: the file's, else keep")
+                   help="%s or %s; default: the file's, else keep"
+                        % (level_rule_text("keep"), level_rule_text("normalise")))
     d.add_argument("--gain", type=parse_gain, metavar="DB",
                    help="requested overall gain in dB (default: the file's Preamp or "
                         "gain_db, else 0)")

@@ -9,8 +9,8 @@ from . import _api, _format_api, _library
 from .document import document_of, library_settings
 from .errors import DesignError, OutputError, SettingsTypeError
 from .response import biquad_response, section_responses
-from .settings import (HOST_BANDS, LEVEL_RULE_TEXT, SHELVES, HighPass, LowPass, Peaking,
-                       Settings, band_label, shown)
+from .settings import (HOST_BANDS, SHELVES, HighPass, LowPass, Peaking,
+                       Settings, band_label, level_rule_text, shown)
 from .words import decode_words
 
 # The level rules' ceilings as the library applies them (dB of 8 and 4,
@@ -257,7 +257,7 @@ class Result:
         return list(self._notes)
 
     def level_rule_text(self):
-        return LEVEL_RULE_TEXT[self.settings.level_rule]
+        return level_rule_text(self.settings.level_rule)
 
 
 def _at_limit(coefs):

@@ -26,12 +26,14 @@ _LIBRARY_VALUES = {
     "DEFAULT_RATE": lambda: int(_facts_api.constant(_api.CONSTANT_DEFAULT_RATE)),
     "MAX_BANDS": lambda: int(_facts_api.constant(_api.CONSTANT_BANDS_MAX)),
     "DEFAULT_Q": lambda: _facts_api.constant(_api.CONSTANT_DEFAULT_Q),
+    "LEVEL_RULE_TEXT": lambda: {name: level_rule_text(name) for name in LEVEL_RULES},
 }
 
 
 def __getattr__(name):
     """The library's rates (RATES), default rate (DEFAULT_RATE), band count
-    (MAX_BANDS) and default Q (DEFAULT_Q), asked once."""
+    (MAX_BANDS) and default Q (DEFAULT_Q), and the level rules in words
+    (LEVEL_RULE_TEXT), asked once."""
     if name not in _LIBRARY_VALUES:
         raise AttributeError("module %r has no attribute %r" % (__name__, name))
     value = _LIBRARY_VALUES[name]()
@@ -49,10 +51,15 @@ def default_q(kind, freq_hz):
 LEVEL_RULES = {"keep": _api.LEVEL_KEEP_PEAK, "normalise": _api.LEVEL_NORMALISE}
 _LEVEL_RULE_ALIASES = {"keep": "keep", "1": "keep", "normalise": "normalise",
                        "normalize": "normalise", "0": "normalise"}
-LEVEL_RULE_TEXT = {
-    "keep": "keep (designed peak kept, capped at 8 = 18.06 dB)",
-    "normalise": "normalise (peak brought to 0 dB)",
-}
+
+
+def level_rule_text(name):
+    """A level rule in words, with the library's cap of the kept peak."""
+    if level_rule_name(name) == "keep":
+        return "keep (designed peak kept, capped at %g = %.2f dB)" % (
+            _facts_api.constant(_api.CONSTANT_KEEP_PEAK_CEILING),
+            _facts_api.constant(_api.CONSTANT_KEEP_PEAK_CEILING_DB))
+    return "normalise (peak brought to 0 dB)"
 
 
 def shown(value):

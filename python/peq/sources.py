@@ -12,7 +12,7 @@ export and equaliser programs import, one filter per line:
     Preamp: -3.5 dB
     Filter 1: ON PK Fc 120 Hz Gain -4.2 dB Q 2.10
     Filter 2: ON PK Fc 3000 Hz Gain 2.0 dB BW Oct 1.0
-    Filter 3: ON HP Fc 25 Hz                    (Q 0.7071 when absent)
+    Filter 3: ON HP Fc 25 Hz                    (the library's default Q when absent)
     Filter 4: ON LPQ Fc 16000 Hz Q 0.9
     Filter 5: OFF PK Fc 50 Hz Gain 3.0 dB Q 1.0   (skipped)
 
