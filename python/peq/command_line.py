@@ -10,6 +10,7 @@ imports neither.
 
 import argparse
 import errno
+import functools
 import os
 import re
 import sys
@@ -48,7 +49,24 @@ class ClosedStream:
 
 
 class Parser(argparse.ArgumentParser):
-    """argparse with the refusal on one line, without the usage block."""
+    """argparse with the refusal on one line, without the usage block. It
+    keeps the options that take a value (value_options), its subcommands'
+    included, for with_negative_values."""
+
+    def __init__(self, *args, value_options=None, **kwargs):
+        self.value_options = set() if value_options is None else value_options
+        super().__init__(*args, **kwargs)
+
+    def add_argument(self, *args, **kwargs):
+        action = super().add_argument(*args, **kwargs)
+        if action.option_strings and action.nargs is None and action.const is None:
+            self.value_options.update(action.option_strings)
+        return action
+
+    def add_subparsers(self, **kwargs):
+        kwargs.setdefault("parser_class",
+                          functools.partial(Parser, value_options=self.value_options))
+        return super().add_subparsers(**kwargs)
 
     def error(self, message):
         self.exit(EXIT_BAD_INPUT, "%s: %s (see %s --help)\n" % (self.prog, message, self.prog))
@@ -110,16 +128,9 @@ parse_gain = parse_number
 
 def with_negative_values(parser, argv):
     """argv with a negative number after an option that takes a value
-    joined to it ("--gain -3" as "--gain=-3"), which argparse would take
-    for an option of its own."""
-    takes_value = set()
-    parsers = [parser]
-    while parsers:
-        for a in parsers.pop()._actions:
-            if isinstance(a, argparse._SubParsersAction):
-                parsers.extend(a.choices.values())
-            elif a.option_strings and a.nargs is None and a.const is None:
-                takes_value.update(a.option_strings)
+    (a Parser's value_options) joined to it ("--gain -1e3" as
+    "--gain=-1e3"), which argparse would take for an option of its own."""
+    takes_value = parser.value_options
     out = []
     i = 0
     while i < len(argv):

@@ -234,7 +234,7 @@ class Result:
         notes take with the result."""
         return document_of(self.settings)
 
-    def _write(self, output, name=None, origin=None):
+    def written(self, output, name=None, origin=None):
         """(bytes, "") of the library's writer of one of the
         _format_api.OUTPUT_ forms for this design, or (None, its refusal)."""
         return _format_api.write_design(_library.load(), output, self._document, self._raw,
@@ -246,7 +246,7 @@ class Result:
         if notes is None:
             # The notes say no reason: the writers, which refuse the same
             # results, say it.
-            raise OutputError(self._write(_format_api.OUTPUT_C_HEADER)[1])
+            raise OutputError(self.written(_format_api.OUTPUT_C_HEADER)[1])
         return tuple(notes)
 
     def notes(self):

@@ -79,7 +79,7 @@ def summary(result, title=None, input_notes=()):
 def _written(result, output, name=None, origin=None):
     """The text of one of the library's writers (peq_write_design) for this
     Result, or OutputError with the library's reason."""
-    text, refusal = result._write(output, name, origin)
+    text, refusal = result.written(output, name, origin)
     if text is None:
         raise OutputError(refusal)
     # The C header's comment holds the origin's bytes as given, UTF-8 or not.
