@@ -9,10 +9,16 @@ FILE or OUT "-" is standard input or output (a design written to standard
 output replaces the summary). Bad input (an unreadable file, a JSON or
 filter-list error, a band kind the library does not design, a value outside
 its limits, an output that cannot be made) gives one line on standard error
-and exit status 2; outputs that cannot be written in full (a full disk) give
-one line and exit status 1; an interrupt one line and 130. In every one of
-those cases nothing is written: see placing.py for how the outputs are put
-in place together.
+and exit status 2, and nothing is written; outputs that cannot be written in
+full (a full disk, a closed or broken standard output) give one line and exit
+status 1; an interrupt one line and 130. In those two cases every file target
+is left as it was, and the line names the streams already written: see
+placing.py for how the outputs are put in place together.
+
+The command designs the document the library read: --rate, --level-rule and
+--gain are applied to it, and the library forms it into the design's
+settings (peq_document_settings), designs it (peq_design) and writes its
+outputs from it (peq_write_design, peq_write_filter_list_form).
 """
 
 import argparse
@@ -24,9 +30,10 @@ import numpy as np
 
 from . import _library
 from .command_line import (EXIT_BAD_INPUT, EXIT_FAILURE, EXIT_INTERRUPTED, BadInput,
-                           ClosedStream, OutputFailure, Parser, add_output_arguments, check_outputs, one_line,
-                           output_targets, parse_gain, parse_level_rule, parse_rate,
-                           rate_help, with_negative_values, write_outputs, written_names)
+                           ClosedStream, OutputFailure, Parser, add_output_arguments,
+                           check_outputs, one_line, output_targets, parse_gain, parse_level_rule,
+                           parse_rate, rate_help, with_negative_values, write_outputs,
+                           written_names)
 from .design import design
 from .document import settings_of
 from .errors import DesignError, LibraryNotFoundError, OutputError, PeqError, SettingsError

@@ -46,10 +46,12 @@ def shown_name(path):
     return "standard output" if path == STDIO else path
 
 
-def _written_before(streams):
-    """The end of a failure's message: what had been written already."""
+def _written_before(streams, writing=False):
+    """The end of a failure's message: what had been written already.
+    writing: the failure came while a stream was being written, which may
+    have gone out in part."""
     if not streams:
-        return "nothing was written"
+        return "no file was changed" if writing else "nothing was written"
     return "no file was changed; written before it: %s" % ", ".join(streams)
 
 
@@ -197,11 +199,12 @@ class Placement:
                 streams.append(shown_name(shown))
         except PlacementError as e:
             self.discard()
-            raise PlacementError("%s; %s" % (e, _written_before(streams))) from None
+            raise PlacementError("%s; %s" % (e, _written_before(streams, True))) from None
         except KeyboardInterrupt:
             self.discard()
             raise InterruptedWriting("interrupted while writing %s; %s"
-                                     % (shown_name(shown), _written_before(streams))) from None
+                                     % (shown_name(shown), _written_before(streams, True))) \
+                from None
         previous = _ignore_sigint()
         try:
             for f in self._files:

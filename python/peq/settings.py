@@ -93,8 +93,10 @@ def number(value, what):
 def level_rule_name(value):
     """'keep' or 'normalise' from a name or the library's number (1, 0)."""
     key = None
-    if isinstance(value, (str, int)) and not isinstance(value, bool):
-        key = str(value).strip().lower()
+    if isinstance(value, str):
+        key = value.strip().lower()
+    elif isinstance(value, numbers.Integral) and not isinstance(value, bool):
+        key = str(int(value))
     if key not in _LEVEL_RULE_ALIASES:
         raise SettingsError("level rule %s: use 'keep' (1) or 'normalise' (0)" % shown(value))
     return _LEVEL_RULE_ALIASES[key]

@@ -125,6 +125,12 @@ def test_a_bad_value_raises_the_packages_own_error(call, error, message):
         else str(e.value).startswith(message)
 
 
+def test_a_level_rule_is_a_name_or_the_librarys_number():
+    for value, name in (("keep", "keep"), (" Normalize ", "normalise"), (1, "keep"),
+                        (np.int64(0), "normalise"), (None, "keep")):
+        assert peq.Settings(level_rule=value, bands=[PK]).level_rule == name
+
+
 def test_type_errors_are_type_errors_too():
     # A caller that catches TypeError (or ValueError) still does.
     with pytest.raises(TypeError):

@@ -233,20 +233,20 @@ def _broken_pipe():
 # (name, where standard output goes, the outputs beside FILE, the message)
 STREAM_FAILURES = [
     ("full_device", "/dev/null", ["--csv", "/dev/full"],
-     "peq: cannot write /dev/full: No space left on device; nothing was written\n"),
+     "peq: cannot write /dev/full: No space left on device; no file was changed\n"),
     ("full_stdout_after_a_device", "/dev/full", ["--json", "/dev/null", "--csv", "-"],
      "peq: cannot write standard output: No space left on device; no file was changed; "
      "written before it: /dev/null\n"),
     ("full_stdout_design", "/dev/full", ["--json", "-"],
-     "peq: cannot write standard output: No space left on device; nothing was written\n"),
+     "peq: cannot write standard output: No space left on device; no file was changed\n"),
     ("full_stdout_summary", "/dev/full", [],
-     "peq: cannot write standard output: No space left on device; nothing was written\n"),
+     "peq: cannot write standard output: No space left on device; no file was changed\n"),
     ("closed_stdout_summary", None, [],
-     "peq: cannot write standard output: it is closed; nothing was written\n"),
+     "peq: cannot write standard output: it is closed; no file was changed\n"),
     ("closed_stdout_design", None, ["--biquads", "-"],
-     "peq: cannot write standard output: it is closed; nothing was written\n"),
+     "peq: cannot write standard output: it is closed; no file was changed\n"),
     ("broken_stdout_summary", "broken", [],
-     "peq: cannot write standard output: Broken pipe; nothing was written\n"),
+     "peq: cannot write standard output: Broken pipe; no file was changed\n"),
 ]
 
 
@@ -324,7 +324,7 @@ def test_an_interrupt_while_a_stream_is_written_changes_no_file(tmp_path):
     p.send_signal(signal.SIGINT)
     out, err = p.communicate(timeout=30)
     assert (p.returncode, out) == (130, b"")
-    assert err == ("peq: interrupted while writing %s; nothing was written\n" % fifo).encode()
+    assert err == ("peq: interrupted while writing %s; no file was changed\n" % fifo).encode()
     assert sorted(os.listdir(str(tmp_path))) == ["d.json", "pipe"]
     assert (tmp_path / "d.json").read_text() == "older json"
 
