@@ -517,4 +517,60 @@ TEST(ScanCascade, PeaksAndFailuresEqualThePlainScanOfEveryPoint) {
     }
 }
 
+// Numerator coefficients near 1e154 square past the double range in the
+// bounds' quadratics (inf - inf is NaN) while |H|^2 itself can stay finite;
+// such a section must bound nothing, so that the scan evaluates its blocks
+// instead of skipping them on a NaN bound read as 0 (the checking build
+// caught that skip). Seeded sections scaled so that 4 b0 b2 or b1^2
+// overflows, alone and among ordinary ones, against the plain scan; and a
+// high shelf of +5860 dB at 2.56 Hz (88200 Hz, Q 1.1e9) whose squares do
+// overflow.
+TEST(ScanCascade, OverflowingNumeratorsBoundNothing) {
+    const KernelChoice restore;
+    std::mt19937_64 rng(1154);
+    auto ws = peq_test::make_workspace();
+    std::vector<std::vector<Biquad>> cases;
+    cases.push_back({Biquad{3.792320401207693e+154, -7.584640802415386e+154, 3.792320401207693e+154,
+                            2.0, 1.0}});
+    for (int trial = 0; trial < 16; ++trial) {
+        const double fs = kRates[(trial + 4) % 4].rate;
+        std::vector<Biquad> coef;
+        const int32_t n = 1 + trial % 3;
+        for (int32_t k = 0; k < n; ++k) coef.push_back(random_section(rng, fs));
+        Biquad& big = coef[static_cast<size_t>(trial) % coef.size()];
+        const double top = std::max(std::fabs(big.b0), std::max(std::fabs(big.b1), std::fabs(big.b2)));
+        const double scale = 1.2e154 / top;
+        big.b0 *= scale;
+        big.b1 *= scale;
+        big.b2 *= scale;
+        cases.push_back(coef);
+    }
+    int with_finite_peak = 0;
+    for (const peq::CascadeKernels* kernels : kernel_sets()) {
+        peq::use_cascade_kernels(*kernels);
+        int trial = 0;
+        for (const std::vector<Biquad>& coef : cases) {
+            const int32_t rate = kRates[(trial + 3) % 4].rate;
+            ++trial;
+            const int32_t n = static_cast<int32_t>(coef.size());
+            const std::vector<int32_t> order = random_order(rng, n);
+            peq::CascadePeaks got{};
+            peq::scan_cascade(rate, peq::CascadeSections{coef.data(), order.data(), n}, ws->cascade,
+                              got);
+            const PlainPeaks want = plain_peaks(rate, coef, order);
+            if (std::isfinite(want.peak[0])) ++with_finite_peak;
+            EXPECT_TRUE(same_bits(got.index_peak, want.peak[0]))
+                << kernels->name << " trial " << trial << ": " << got.index_peak << " "
+                << want.peak[0];
+            for (int32_t k = 0; k < n; ++k) {
+                EXPECT_TRUE(same_bits(got.partial_peak[k], want.peak[k + 1]))
+                    << kernels->name << " trial " << trial << " partial " << k;
+            }
+            EXPECT_EQ(got.first_nonfinite_section, want.first_nonfinite_section) << trial;
+            EXPECT_EQ(got.first_nonfinite_partial, want.first_nonfinite_partial) << trial;
+        }
+    }
+    EXPECT_GT(with_finite_peak, 0) << "no case whose squares stay finite";
+}
+
 }  // namespace

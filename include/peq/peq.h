@@ -211,8 +211,9 @@ typedef struct peq_result {
  * PEQ_CONSTANT_STAGING_MARGIN (1.19), headroom = 1 when resp_max < 4 and
  * resp_max / 4 otherwise (result.headroom), and d_k = s_k for k >= 1. The
  * denominators are only rounded. So every numerator fits its words: b0 and
- * b2 within -1 .. 1, b1 within -2 .. 2, on the top step where a coefficient
- * is s_k itself (and stage 0's below it by the headroom and margin).
+ * b2 within -1 .. 1, b1 within -2 .. 2; a coefficient that is +s_k itself
+ * (b1: +2 s_k) ends on the top step, one step short of its value (stage 0's
+ * lie below it by the headroom and the margin).
  * Let P_k be the peak of the unquantised partial cascade of stages 0 .. k on
  * the rate's grid of integer frequencies 0 .. fs/2 - 1, and G_k = d_0 x ...
  * x d_k: the DSP's signal after stage k then peaks at P_k / G_k (before the
