@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "format/number_text.h"
-#include "format/py_text.h"
+#include "format/plain_text.h"
 #include "peq/peq_format.h"
 
 namespace {
@@ -127,19 +127,37 @@ TEST(FormatNumbers, PrintfShortestEqualsTryingEveryDigitCount) {
     }
 }
 
-TEST(FormatNumbers, WordsReadAsFloatReadsThem) {
+TEST(FormatNumbers, ShortestTextOfTheWriters) {
+    // The filter-list writer's numbers: repr_double's digits without ".0"
+    // and without padding zeros in the exponent.
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {{120.0, "120"},         {0.7071, "0.7071"},   {-4.2, "-4.2"},
+                 {0.00001, "1e-5"},      {1e15, "1000000000000000"},
+                 {1e16, "1e+16"},        {-0.0, "-0"},          {5e-324, "5e-324"},
+                 {1.5e300, "1.5e+300"},  {0.30000000000000004, "0.30000000000000004"}};
+    for (const auto& c : cases) EXPECT_EQ(peq::format::shortest_text(c.value), c.text) << c.text;
+}
+
+// The number of docs/formats.md: [+-] (digits [. [digits]] | . digits)
+// [(e|E) [+-] digits], ASCII digits only; nothing else is a number.
+TEST(FormatNumbers, NumbersOfTheGrammar) {
     const double inf = std::numeric_limits<double>::infinity();
     const struct {
         const char32_t* word;
         bool ok;
         double value;
-    } cases[] = {{U"1.5", true, 1.5},     {U"+.5", true, 0.5},      {U"5.", true, 5.0},
-                 {U"1_000", true, 1000.0}, {U"1e3", true, 1000.0},   {U"-1E-3", true, -0.001},
-                 {U"1e400", true, inf},    {U"-1e400", true, -inf},  {U"1e-400", true, 0.0},
-                 {U"Infinity", true, inf}, {U"-iNf", true, -inf},    {U"\u0661\u0662", true, 12.0},
-                 {U"1__0", false, 0.0},    {U"_1", false, 0.0},      {U"1_", false, 0.0},
-                 {U"0x10", false, 0.0},    {U".", false, 0.0},       {U"1e", false, 0.0},
-                 {U"1,5", false, 0.0},     {U"", false, 0.0},        {U"infinit", false, 0.0}};
+    } cases[] = {{U"1.5", true, 1.5},       {U"+.5", true, 0.5},       {U"5.", true, 5.0},
+                 {U"007", true, 7.0},       {U"1e3", true, 1000.0},    {U"-1E-3", true, -0.001},
+                 {U"2E+2", true, 200.0},    {U"1e400", true, inf},     {U"-1e400", true, -inf},
+                 {U"1e-400", true, 0.0},    {U"0.1", true, 0.1},
+                 {U"1_000", false, 0.0},    {U"Infinity", false, 0.0}, {U"-iNf", false, 0.0},
+                 {U"nan", false, 0.0},      {U"\u0661\u0662", false, 0.0},
+                 {U"\uff11", false, 0.0},   {U"0x10", false, 0.0},     {U".", false, 0.0},
+                 {U"1e", false, 0.0},       {U"1e+", false, 0.0},      {U"e3", false, 0.0},
+                 {U"+", false, 0.0},        {U"1,5", false, 0.0},      {U"", false, 0.0},
+                 {U"1.2.3", false, 0.0},    {U"--1", false, 0.0},      {U"1 ", false, 0.0}};
     for (const auto& c : cases) {
         double v = -7.0;
         Text word(c.word);
@@ -149,19 +167,73 @@ TEST(FormatNumbers, WordsReadAsFloatReadsThem) {
             EXPECT_EQ(v, c.value) << peq::format::to_utf8(word);
         }
     }
-    double v = 0.0;
-    ASSERT_TRUE(peq::format::parse_number(U"nan", v));
-    EXPECT_TRUE(std::isnan(v));
 }
 
-TEST(FormatText, QuotingEscapesWhatReprEscapes) {
+// The one escape of a quoted word or line: \u{hex} for controls, line and
+// paragraph separators, surrogates, the backslash and the quote.
+TEST(FormatText, QuotingHasOneEscape) {
     using peq::format::quoted;
-    EXPECT_EQ(quoted(U"Fc 100"), "'Fc 100'");
-    EXPECT_EQ(quoted(U"it's"), "\"it's\"");
-    EXPECT_EQ(quoted(U"'\""), "'\\'\"'");
-    EXPECT_EQ(quoted(U"a\tb\\"), "'a\\tb\\\\'");
-    // U+00E9 is printable, U+00A0 (a space other than ' ') and U+200B are not.
-    EXPECT_EQ(quoted(U"\u00e9\u00a0\u200b\U000E0001"), "'\xc3\xa9\\xa0\\u200b\\U000e0001'");
+    const struct {
+        const char32_t* text;
+        const char* quoted;
+    } cases[] = {{U"Fc 100", "'Fc 100'"},
+                 {U"it's", "'it\\u{27}s'"},
+                 {U"\"", "'\"'"},
+                 {U"a\tb\\", "'a\\u{9}b\\u{5C}'"},
+                 {U"\x7f\x85\u2028\u2029", "'\\u{7F}\\u{85}\\u{2028}\\u{2029}'"},
+                 {U"\x1b\r", "'\\u{1B}\\u{D}'"},
+                 // Every other character is itself: U+00E9, U+00A0, U+200B, U+E0001.
+                 {U"\u00e9\u00a0\u200b\U000E0001",
+                  "'\xc3\xa9\xc2\xa0\xe2\x80\x8b\xf3\xa0\x80\x81'"}};
+    for (const auto& c : cases) EXPECT_EQ(quoted(c.text), c.quoted) << c.quoted;
+    EXPECT_EQ(quoted(Text(1, U'\0')), "'\\u{0}'");
+    EXPECT_EQ(quoted(Text(1, static_cast<char32_t>(0xD800))), "'\\u{D800}'");
+    EXPECT_EQ(peq::format::quoted_line(U"  \tFilter 1: ON XX  \t"), "'Filter 1: ON XX'");
+    EXPECT_EQ(peq::format::quoted_line(Text(300, U'x')), "'" + std::string(200, 'x') + "'");
+}
+
+// Lines, blanks and keywords of docs/formats.md: lines end at LF, CR LF or
+// CR; words are separated by space, tab, vertical tab or form feed; the
+// keywords and codes are ASCII in either case.
+TEST(FormatText, LinesBlanksAndKeywords) {
+    const struct {
+        std::string text;
+        int bands;     // -1: refused
+        int skipped;
+    } cases[] = {
+        {"Filter 1: ON PK Fc 1 kHz Gain 1 dB Q 1\r\nPreamp: 1 dB\r\n", 1, 0},
+        {"Filter 1: ON PK Fc 1 kHz Gain 1 dB Q 1\rFilter 2: ON HP Fc 20 Hz\r", 2, 0},
+        {"Filter 1:\tON\vPK\fFc 1 kHz Gain 1 dB Q 1\n", 1, 0},
+        {"FILTER 1: on pk FC 1 KHZ gain 1 DB q 1\n", 1, 0},
+        {"filter1:ON HP Fc 20 Hz\n", 1, 0},
+        // JSON by its first character after blanks and line ends.
+        {"\r\n \t\n{\"bands\": [{\"type\": \"lp\", \"freq_hz\": 100}]}", 1, 0},
+        // Not blanks: a no-break space, an ideographic space.
+        {"Filter 1: ON PK Fc 1\xc2\xa0kHz Gain 1 dB Q 1\n", -1, 0},
+        {"Filter 1: ON\xe3\x80\x80HP Fc 20 Hz\n", -1, 0},
+        // Not line ends: NEL and U+2028 (a line of its own words).
+        {"Preamp: 1 dB\xc2\x85" "Filter 1: ON HP Fc 20 Hz\n", -1, 0},
+        {"Preamp: 1 dB\n\xe2\x80\xa8\n", 0, 1},
+        // Not the keyword: a dotless i, a Kelvin sign in kHz, Arabic digits.
+        {"F\xc4\xb1lter 1: ON HP Fc 20 Hz\n", 0, 1},
+        {"Preamp: 0 dB\nFilter 1: ON HP Fc 1 \xe2\x84\xaaHz\n", -1, 0},
+        {"Filter \xd9\xa1: ON HP Fc 20 Hz\n", 0, 1},
+    };
+    for (const auto& c : cases) {
+        Read r = read(c.text);
+        if (c.bands < 0) {
+            EXPECT_EQ(r.code, PEQ_FORMAT_REFUSED) << c.text;
+            continue;
+        }
+        if (c.bands == 0 && r.code == PEQ_FORMAT_REFUSED) {
+            // Nothing but skipped lines: no filter line at all.
+            EXPECT_EQ(r.message.rfind("no filter line", 0), 0u) << c.text;
+            continue;
+        }
+        ASSERT_EQ(r.code, PEQ_OK) << c.text << r.message;
+        EXPECT_EQ(r.doc.band_count, c.bands) << c.text;
+        EXPECT_EQ(r.doc.skipped_count, c.skipped) << c.text;
+    }
 }
 
 TEST(FormatFilterList, EveryCodeGivesItsBand) {
@@ -238,6 +310,12 @@ TEST(FormatFilterList, RefusalsNameTheLine) {
          "line 1: PK filter needs exactly one of Q and BW Oct: 'Filter 1: ON PK Fc 100 Hz Gain 1 dB'"},
         {"Filter 1: ON PK Fc 1e999 Hz Gain 1 dB Q 1\n",
          "line 1: Fc: '1e999' is not a finite number: 'Filter 1: ON PK Fc 1e999 Hz Gain 1 dB Q 1'"},
+        {"Filter 1: ON PK Fc inf Hz Gain 1 dB Q 1\n",
+         "line 1: Fc: 'inf' is not a number: 'Filter 1: ON PK Fc inf Hz Gain 1 dB Q 1'"},
+        {"Filter 1: ON PK Fc 1_000 Hz Gain 1 dB Q 1\n",
+         "line 1: Fc: '1_000' is not a number: 'Filter 1: ON PK Fc 1_000 Hz Gain 1 dB Q 1'"},
+        {"Filter 1: ON PK Fc 100 Hz Gain 1 dB Q 1 it's\n",
+         "line 1: unexpected 'it\\u{27}s': 'Filter 1: ON PK Fc 100 Hz Gain 1 dB Q 1 it\\u{27}s'"},
         {"  Filter 1: ON LS 9 dB Fc 100 Hz Gain 6 dB\t\n",
          "line 1: LS takes a slope of 6 or 12 dB per octave (LS 6dB, LS 12dB); for another slope "
          "use LSC x dB: 'Filter 1: ON LS 9 dB Fc 100 Hz Gain 6 dB'"},
@@ -296,8 +374,8 @@ TEST(FormatText, EncodingsAndNonText) {
         {std::string("\xff\xfeP\0r", 5), "not a text file (a UTF-16 mark, but not UTF-16 text)"},
         {std::string("\xff\xfe\0\xdc", 4), "not a text file (a UTF-16 mark, but not UTF-16 text)"},
         {"Preamp: 1\x81", "not a text file (byte 9 is not UTF-8 or Windows-1252)"},
-        {std::string("Pre\0amp", 7), "not a text file (control character '\\x00' at offset 3)"},
-        {"ab\x1b", "not a text file (control character '\\x1b' at offset 2)"},
+        {std::string("Pre\0amp", 7), "not a text file (control character '\\u{0}' at offset 3)"},
+        {"ab\x1b", "not a text file (control character '\\u{1B}' at offset 2)"},
     };
     for (const auto& c : refused) {
         r = read(c.bytes);
@@ -347,15 +425,32 @@ TEST(FormatJson, RefusalsNameTheLineAndColumn) {
         const char* message;
     } cases[] = {
         {"{\"bands\": [\n  {\"type\": \"pk\" \"freq_hz\": 1}]}",
-         "line 2: JSON error: Expecting ',' delimiter (column 17): '{\"type\": \"pk\" \"freq_hz\": 1}]}'"},
-        {"{\"bands\": [1,]}", "line 1: JSON error: Expecting value (column 14): '{\"bands\": [1,]}'"},
+         "line 2: JSON: ',' or '}' expected (column 17): '{\"type\": \"pk\" \"freq_hz\": 1}]}'"},
+        {"{\"bands\": [1 2]}", "line 1: JSON: ',' or ']' expected (column 14): '{\"bands\": [1 2]}'"},
+        {"{\"bands\": [1,]}", "line 1: JSON: a value expected (column 14): '{\"bands\": [1,]}'"},
         {"{\"bands\": \"a\nb\"}",
-         "line 1: JSON error: Invalid control character at (column 13): '{\"bands\": \"a'"},
-        {"{\"bands\": []} x", "line 1: JSON error: Extra data (column 15): '{\"bands\": []} x'"},
+         "line 1: JSON: a control character inside a string (column 13): '{\"bands\": \"a'"},
+        {"{\"bands\": \"a", "line 1: JSON: a string without its closing quote (column 11): "
+                         "'{\"bands\": \"a'"},
+        {"{\"bands\": []} x", "line 1: JSON: more text after the JSON value (column 15): "
+                             "'{\"bands\": []} x'"},
+        {"{bands: []}", "line 1: JSON: a key in double quotes expected (column 2): '{bands: []}'"},
+        {"{\"bands\" []}", "line 1: JSON: ':' expected after the key (column 10): '{\"bands\" []}'"},
+        {"{\"b\\x\": 1}", "line 1: JSON: an escape other than \\\" \\\\ \\/ \\b \\f \\n \\r \\t "
+                         "\\u (column 4): '{\"b\\u{5C}x\": 1}'"},
+        {"{\"b\\u12\": 1}", "line 1: JSON: a \\u escape without four hex digits (column 4): "
+                          "'{\"b\\u{5C}u12\": 1}'"},
+        {"{\"b\\ud800\": 1}", "line 1: JSON: a \\u escape of half a surrogate pair (column 4): "
+                            "'{\"b\\u{5C}ud800\": 1}'"},
+        // CR alone ends a line in JSON too: the line and column of the text.
+        {"{\"bands\": [],\r \"rate\": x}", "line 2: JSON: a value expected (column 10): "
+                                         "'\"rate\": x}'"},
         {deep, "line 1: JSON nested deeper than 32 levels"},  // found before parsing
         {"{\"bands\": [],\n \"bands\": []}", "line 2: key 'bands' given twice: '\"bands\": []}'"},
         {"{\"bands\": [], \"rate\": NaN}",
-         "line 1: rate is nan: it must be a finite number: '{\"bands\": [], \"rate\": NaN}'"},
+         "line 1: JSON: a value expected (column 23): '{\"bands\": [], \"rate\": NaN}'"},
+        {"{\"bands\": [], \"rate\": 1e999}",
+         "line 1: rate is 1e999: it must be a finite number: '{\"bands\": [], \"rate\": 1e999}'"},
         {"{\"bands\": [{\"type\": \"fir\"}]}",
          "line 1: bands[0]: unknown type \"fir\"; supported: peaking, lowpass, highpass, lowshelf, "
          "highshelf, notch, bandpass, allpass, lowpass1, highpass1, lowshelf1, highshelf1: "
@@ -364,7 +459,7 @@ TEST(FormatJson, RefusalsNameTheLineAndColumn) {
          "line 1: bands[0]: unknown key 'gain_db' for a notch band; the keys are type, freq_hz, q, "
          "enabled: '{\"bands\": [{\"type\": \"notch\", \"freq_hz\": 1, \"gain_db\": 1}]}'"},
         {"{\"level_rule\": true, \"bands\": []}",
-         "line 1: level rule True: use 'keep' (1) or 'normalise' (0): "
+         "line 1: level rule true: use 'keep' (1) or 'normalise' (0): "
          "'{\"level_rule\": true, \"bands\": []}'"},
     };
     for (const auto& c : cases) {

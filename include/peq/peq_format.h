@@ -8,6 +8,9 @@
  * supported; supported: ...: 'Filter 2: ON IIR Fc 100 Hz'") wherever they are
  * read.
  *
+ * The grammar of both formats, their encodings and their messages are
+ * docs/formats.md.
+ *
  * Reading gives a peq_document: what the file GIVES, each band's width in
  * the form it was written (a peaking band's Q or octaves, a shelf's Q or
  * slope), before any rate is known. Nothing here allocates memory that

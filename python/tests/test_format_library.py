@@ -3,18 +3,27 @@ peq_write_filter_list) against their model, the command line's readers and
 writer as they were written in Python (models/sources_model.py,
 models/filter_list_writer_model.py), through ctypes, on one corpus: every
 file under examples/, every string in the reading tests, and a seeded
-mutation of them. For every input both must accept the same settings
-(every band field in the form given, its line, the skipped lines, the
-notes) or refuse it with the same message, byte for byte; both writers must
-give the same bytes. The command line's wrappers of the library (peq.sources,
-peq.filter_list_writer) must give what the model gives: the same Source,
-the same refusals with the command line's words, the same written text.
-PEQ_FORMAT_MUTANTS and PEQ_FORMAT_SEED choose the mutation corpus."""
+mutation of them.
+
+The formats are now defined on their own terms (docs/formats.md) and their
+messages are the library's own, tested by the tables of tests/format_test.cpp
+and the Python suite's refusal tests; the model still checks the readings:
+for every input whose text keeps to the common ground of the two grammars
+(no blank, line end, digit or letter beyond ASCII that the model's text
+handling treats otherwise, no "inf", "nan" or underscore in a number, no
+JSON NaN, Infinity or half surrogate pair, no JSON text with CR line ends)
+both must accept the same settings (every band field in the form given,
+its line, the skipped lines, the notes) or both refuse it. The command
+line's wrapper of the library (peq.sources) must give what the model gives.
+The written filter lists read back as the same bands, and are written where
+the model writes one and refused where it refuses. PEQ_FORMAT_MUTANTS and
+PEQ_FORMAT_SEED choose the mutation corpus."""
 
 import ast
 import ctypes
 import os
 import random
+import re
 
 import pytest
 
@@ -142,17 +151,56 @@ def same_double(a, b):
     return repr(float(a)) == repr(float(b))
 
 
+# Where the model's text handling and the formats' grammar part.
+_UNICODE_BREAKS = set("\x0b\x0c\x1c\x1d\x1e\x85\u2028\u2029\u0130\u0131")
+_NUMBER_WORDS = re.compile(r"inf|nan|\d_|_\d|\\u[dD][89abAB]|\\u[dD][c-fC-F]", re.I)
+
+
+def decoded(data):
+    """The text of data as the readers decode it (near enough to classify)."""
+    if data[:2] in (b"\xff\xfe", b"\xfe\xff"):
+        return data.decode("utf-16", "replace")
+    try:
+        return data.decode("utf-8-sig")
+    except UnicodeDecodeError:
+        return data.decode("cp1252", "replace")
+
+
+def beyond_common_ground(data):
+    """True when the text holds something the two grammars read otherwise."""
+    text = decoded(data)
+    for c in text:
+        if c in _UNICODE_BREAKS:
+            return True
+        if ord(c) > 127 and (c.isspace() or c.isdigit() or c.upper().isascii()
+                             or c.lower().isascii()):
+            return True
+    if _NUMBER_WORDS.search(text):
+        return True
+    return "\r" in text.replace("\r\n", "") and "{" in text
+
+
 def compare_read(fmt, data, name=""):
     """Reads data with the library, the model and the command line's
     wrapper and asserts the same outcome; returns ("accepted", src, doc),
-    ("refused",) or ("python fault", exception, data)."""
+    ("refused",), ("python fault", exception, data) or ("beyond",) for an
+    input beyond the grammars' common ground."""
     code, doc, message = c_read(fmt, data, name)
     wrapped = wrapped_read(data, name)
+    if code == OK and doc.band_count > fa.DOC_BANDS_MAX:
+        # More bands than a document holds: the command line refuses them.
+        assert wrapped[0] == "refused" and wrapped[1].startswith(
+            "%d bands: the library designs at most 16" % doc.band_count), data
+    else:
+        assert wrapped[0] == ("refused" if code == REFUSED else "accepted"), data
+    if code == REFUSED:
+        assert wrapped[1] == message, data
+    if beyond_common_ground(data):
+        return ("beyond",)
     try:
         src = sources_model.parse_settings(data, name)
-    except sources.InputError as e:
-        assert (code, message) == (REFUSED, str(e)), data
-        assert wrapped == ("refused", str(e)), data
+    except sources.InputError:
+        assert code == REFUSED and message, data
         return ("refused",)
     except Exception as e:  # a fault of the model (the old reader), not a refusal
         assert code in (OK, REFUSED), data
@@ -379,7 +427,7 @@ def mutation_corpus():
 
 
 def run_corpus(fmt, inputs):
-    counts = {"accepted": 0, "refused": 0, "python fault": 0, "written": 0,
+    counts = {"accepted": 0, "refused": 0, "python fault": 0, "beyond": 0, "written": 0,
               "write refused": 0, "write python fault": 0, "formed": 0, "form refused": 0,
               "form python fault": 0}
     faults = []
@@ -411,7 +459,9 @@ def test_mutation_corpus_reads_and_writes_alike(fmt):
     print("mutation corpus (seed %d):" % SEED, counts)
     for fault in faults[:5]:
         print("command line fault:", fault)
-    assert counts["accepted"] > MUTANTS // 10 and counts["refused"] > MUTANTS // 10
+    # About a fifth of the mutants hold an exotic piece beyond the common
+    # ground; of the rest, most must be read by both or refused by both.
+    assert counts["accepted"] > MUTANTS // 16 and counts["refused"] > MUTANTS // 10
 
 
 def test_written_lists_read_back(fmt):

@@ -27,7 +27,7 @@ REFUSED = [
     ("deep_object", '{"bands": ' + '{"a": ' * 1000 + "1" + "}" * 1001, [], "nested deeper than"),
     ("long_integer", '{"rate": %s, "bands": []}' % ("9" * 5000), [], "must be a finite number"),
     ("huge_integer", '{"gain_db": 1%s, "bands": [{"type": "lowpass", "freq_hz": 100}]}'
-     % ("0" * 309), [], "gain_db is inf: it must be a finite number"),
+     % ("0" * 309), [], "gain_db is 1" + "0" * 56 + "...: it must be a finite number"),
     ("octaves_at_nyquist", "Filter 1: ON PK Fc 23999.9999999 Hz Gain 3 dB BW Oct 1\n", [],
      "bandwidth 1 octaves is too wide at this frequency"),
     ("denormal_octaves", "Filter 1: ON PK Fc 1000 Hz Gain 3 dB BW Oct 5e-324\n", [],

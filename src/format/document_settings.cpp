@@ -15,7 +15,7 @@ namespace {
 
 constexpr double kDefaultRate = 48000.0;
 
-// repr() of a rate as the command line holds it: integral rates are integers.
+// A rate in a message: integral rates without a fraction, others in full.
 std::string rate_text(double rate) {
     if (std::isfinite(rate) && rate == std::floor(rate)) {
         char buf[400];

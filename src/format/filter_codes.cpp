@@ -37,8 +37,7 @@ bool slope_words(std::vector<Text>& words, double& slope_db) {
     return true;
 }
 
-// 10^exponent, false where it overflows a finite exponent (an infinite one
-// gives its limit, as the command line's power does).
+// 10^exponent, false where it overflows.
 bool power_of_ten(double exponent, double& value) {
     value = std::pow(10.0, exponent);
     return !(std::isinf(value) && std::isfinite(exponent));

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "format/filter_params.h"
-#include "format/py_text.h"
+#include "format/plain_text.h"
 #include "format/width_conversions.h"
 #include "peq/peq_format.h"
 

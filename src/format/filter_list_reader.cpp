@@ -11,16 +11,16 @@ namespace {
 
 constexpr int64_t kFilterNumberMax = 999999999;  // the largest N of "Filter N:" a form records
 
-// "<word>\s*(\d*)\s*:\s*" (without the digits unless `number`) at the start of a stripped line, the word in any
-// case (i also as dotless or dotted I, as the command line's matching
-// takes it); the index after the ':' and its spaces, or 0.
+// "<word> [digits] : " (without the digits unless `number`) at the start of
+// a stripped line, the word in ASCII letters of either case, blanks allowed
+// around the digits and the ':'; the index after the ':' and its blanks, or
+// 0. The digits' value (-1 for none or too many) into *filter_number.
 size_t keyword_prefix(const Text& s, const char* word, bool number, int32_t* filter_number = nullptr) {
     size_t i = 0;
     for (; word[i]; ++i) {
         if (i >= s.size()) return 0;
         char32_t c = s[i];
         if (c >= 'A' && c <= 'Z') c += 32;
-        if (word[i] == 'i' && (c == 0x130 || c == 0x131)) c = 'i';
         if (c != static_cast<char32_t>(word[i])) return 0;
     }
     while (i < s.size() && is_space(s[i])) ++i;

@@ -34,7 +34,7 @@ bool read_settings(const unsigned char* bytes, size_t length, const std::string&
     Encoding encoding = Encoding::kUtf8;
     if (!decode_text(bytes, length, text, encoding, message)) return false;
     size_t first = 0;
-    while (first < text.size() && is_space(text[first])) ++first;
+    while (first < text.size() && (is_space(text[first]) || is_line_break(text[first]))) ++first;
     bool json = (first < text.size() && text[first] == '{') || ends_with_json(name);
     bool ok = json ? read_json_settings(text, doc, message) : read_filter_list(text, doc, form, message);
     if (!ok) return false;
