@@ -37,15 +37,25 @@ class OutputFailure(Exception):
     the message says what was written."""
 
 
+class StandardOutputClosed(OSError):
+    """A write to a standard output that the command was started without."""
+
+    def __init__(self):
+        super().__init__(errno.EBADF, "it is closed")
+
+    def __str__(self):
+        return "cannot write standard output: it is closed"
+
+
 class ClosedStream:
     """Standard output that the command was started without (`>&-`): every
     write fails as on a closed file."""
 
     def write(self, text):
-        raise OSError(errno.EBADF, "it is closed")
+        raise StandardOutputClosed()
 
     def flush(self):
-        raise OSError(errno.EBADF, "it is closed")
+        raise StandardOutputClosed()
 
 
 class Parser(argparse.ArgumentParser):
