@@ -17,10 +17,16 @@ The package calls the library's peq_ interface through ctypes; set
 PEQ_LIBRARY to the shared library (or DLL) to choose which one.
 """
 
-import importlib
-import importlib.util
-import sys
-import types
+from . import _interrupts
+
+if _interrupts.running_as_command():
+    # `python3 -m peq`: interrupts are held from the package's first line.
+    _interrupts.hold_at_start()
+
+import importlib  # noqa: E402
+import importlib.util  # noqa: E402
+import sys  # noqa: E402
+import types  # noqa: E402
 
 __version__ = "1.1.0"
 

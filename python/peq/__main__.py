@@ -13,14 +13,7 @@ import os
 import signal
 import sys
 
-_INTERRUPTED = b"peq: interrupted; nothing was written\n"
-
-
-def _interrupted_at_start(signum, frame):
-    try:
-        os.write(2, _INTERRUPTED)
-    finally:
-        os._exit(130)
+from ._interrupts import hold_at_start
 
 
 def _hold_standard_descriptors():
@@ -41,7 +34,7 @@ def _hold_standard_descriptors():
 
 def run():
     """Runs the command line with the process's arguments and exits."""
-    signal.signal(signal.SIGINT, _interrupted_at_start)
+    hold_at_start()
     _hold_standard_descriptors()
     from .command_line import EXIT_FAILURE, EXIT_INTERRUPTED, finish, one_line
     from .errors import PeqError

@@ -344,3 +344,23 @@ def test_a_link_loop_as_an_output_is_bad_input(tmp_path):
         assert err.startswith("peq: %s " % option) and \
             err.endswith(": Too many levels of symbolic links\n"), err
     assert os.listdir(out) == [] and sorted(os.listdir(str(files))) == ["resp.txt"]
+
+
+@pytest.mark.parametrize("argv,command", [
+    (["python3", "-m", "peq", "design", "x"], True),
+    (["python3", "-mpeq"], True),
+    (["python3", "-W", "ignore", "-X", "dev", "-m", "peq"], True),
+    (["python3", "-B", "-m", "peq"], True),
+    (["python3", "-m", "pytest", "-m", "peq"], False),
+    (["python3", "-m", "peqx"], False),
+    (["python3", "script.py", "-m", "peq"], False),
+    (["python3", "-c", "import peq", "-m", "peq"], False),
+    (["python3"], False),
+])
+def test_only_python_m_peq_holds_interrupts_while_the_package_is_imported(monkeypatch, argv,
+                                                                          command):
+    # A program that imports the package keeps its own interrupt handling.
+    from peq import _interrupts
+
+    monkeypatch.setattr(sys, "orig_argv", argv, raising=False)
+    assert _interrupts.running_as_command() is command
