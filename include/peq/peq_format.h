@@ -17,7 +17,7 @@
  * outlives a call; every struct is caller-owned and plain.
  *
  * Check peq_version() >= 10100 before calling these through a run-time
- * lookup.
+ * lookup, and >= 10200 for those marked "since 1.2.0".
  */
 #ifndef PEQ_PEQ_FORMAT_H
 #define PEQ_PEQ_FORMAT_H

@@ -126,15 +126,15 @@ SLOPE_DB_PER_OCTAVE = 1  # PEQ_SLOPE_DB_PER_OCTAVE
 _MESSAGE_BYTES = 8192
 
 
-def function(lib, name):
+def function(lib, name, what="the settings formats are read and written", since="1.1.0"):
     """The bound function `name` of the library, or LibraryNotFoundError
     naming the library and what it lacks."""
     fn = getattr(lib, name, None)
     if fn is None:
         where = getattr(lib, "peq_path", "the peq library")
         raise LibraryNotFoundError(
-            "%s lacks %s: the settings formats are read and written by the peq library "
-            "1.1.0 and later; rebuild or update the library" % (where, name))
+            "%s lacks %s: %s by the peq library %s and later; rebuild or update the library"
+            % (where, name, what, since))
     return fn
 
 
@@ -154,7 +154,7 @@ def read_settings_form(lib, data, name=""):
     """(document, form, "") of a settings file's bytes, with how a filter
     list's filters were written (a DocForm, zeroed for JSON), or (None,
     None, the refusal). Since library 1.2.0."""
-    read = function(lib, "peq_read_settings_form")
+    read = function(lib, "peq_read_settings_form", since="1.2.0")
     form = DocForm()
     doc, message = _read(lib, "peq_read_settings_form",
                          lambda doc, message, size: read(data, len(data), _name(name),
@@ -239,7 +239,7 @@ def write_filter_list_form(lib, doc, form, header=None):
     filter list was read in (form: the DocForm of read_settings_form, or
     None for each kind's own code), or (None, the refusal). header as for
     write_filter_list. Since library 1.2.0."""
-    write = function(lib, "peq_write_filter_list_form")
+    write = function(lib, "peq_write_filter_list_form", since="1.2.0")
     c_header = None if header is None else "\n".join(header).encode("utf-8")
     c_form = None if form is None else ctypes.byref(form)
     message = ctypes.create_string_buffer(_MESSAGE_BYTES)
@@ -286,7 +286,7 @@ def design_notes(lib, doc, result):
 
 def _conversion(lib, name, *args):
     """(value, "") of one of the width conversions, or (None, the refusal)."""
-    convert = function(lib, name)
+    convert = function(lib, name, "the width conversions are given", "1.2.0")
     value = ctypes.c_double()
     message = ctypes.create_string_buffer(_MESSAGE_BYTES)
     code = convert(*args, ctypes.byref(value), message, len(message))
