@@ -268,6 +268,35 @@ TEST(DesignWriters, CHeaderNameAndOrigin) {
         ASSERT_GT(w.text.size(), last.size());
         EXPECT_EQ(w.text.substr(w.text.size() - last.size()), last);
     }
+    // A name that is a C keyword once made an identifier, or the array's own
+    // type, is refused: no compiler takes such a header. Its neighbours are
+    // names like any other.
+    const struct {
+        const char* name;
+        const char* refusal;  // nullptr: written
+    } keywords[] = {
+        {"int", "the array name 'int' is a C keyword, which a C compiler does not take as a name"},
+        {"while", "the array name 'while' is a C keyword, which a C compiler does not take as a "
+                  "name"},
+        {"_Bool", "the array name '_Bool' is a C keyword, which a C compiler does not take as a "
+                  "name"},
+        {"bool", "the array name 'bool' is a C keyword, which a C compiler does not take as a "
+                 "name"},
+        {"int16_t", "the array name 'int16_t' is the type the header declares the array with, "
+                    "which a C compiler does not take as a name"},
+        {"in\xc3\xa4", nullptr}, {"Int", nullptr}, {"int_", nullptr}, {"ints", nullptr},
+        {"int32_t", nullptr},
+    };
+    for (const auto& c : keywords) {
+        Written w = write(PEQ_OUTPUT_C_HEADER, *d, c.name);
+        if (c.refusal == nullptr) {
+            EXPECT_EQ(w.code, PEQ_OK) << c.name << ": " << w.message;
+            continue;
+        }
+        EXPECT_EQ(w.code, PEQ_FORMAT_REFUSED) << c.name;
+        EXPECT_EQ(w.message, c.refusal);
+        EXPECT_EQ(w.text, "");
+    }
 }
 
 TEST(DesignWriters, CHeaderHoldsTheWordBlockAndTheStages) {

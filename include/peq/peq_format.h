@@ -314,20 +314,21 @@ enum {
  * not one of peq_design_without_curve). `name`: the C header's array name
  * (NULL for "peq_coef"; every character that is not an ASCII letter, digit
  * or '_' becomes '_', and "peq_" goes in front of one that starts with a
- * digit); `origin`: the input's name for the C header's first comment line
- * (NULL or "" for none; a "*" "/" in it is written "* /"). Only the C header
- * reads them.
+ * digit; since 1.2.0 a name that is then a C keyword of C89 to C23, or
+ * int16_t, is refused, since no compiler takes the header); `origin`: the
+ * input's name for the C header's first comment line (NULL or "" for none;
+ * a "*" "/" in it is written "* /"). Only the C header reads them.
  * Returns PEQ_OK with the text in `out` (NUL-terminated; *length, may be
  * NULL, its length without the NUL), PEQ_FORMAT_BUFFER_TOO_SMALL (nothing
  * useful in `out`; *length says how many bytes the text needs, without the
  * NUL: call with out NULL and out_size 0 to ask), PEQ_FORMAT_REFUSED with
- * the message (an unknown `output`; a document peq_document_settings
- * refuses, with its message; a result whose code is not PEQ_OK, whose word
- * count or band order is not that of the document's bands, or that has no
- * curve where the output holds it), or PEQ_ERROR_NULL_ARGUMENT (doc or
- * result NULL, or out NULL with out_size above 0). `message` as in
- * peq_read_settings. Levels of minus infinity are null in the JSON and an
- * empty field in the CSV.
+ * the message (an unknown `output`; a C header's refused name; a document
+ * peq_document_settings refuses, with its message; a result whose code is
+ * not PEQ_OK, whose word count or band order is not that of the document's
+ * bands, or that has no curve where the output holds it), or
+ * PEQ_ERROR_NULL_ARGUMENT (doc or result NULL, or out NULL with out_size
+ * above 0). `message` as in peq_read_settings. Levels of minus infinity are
+ * null in the JSON and an empty field in the CSV.
  */
 PEQ_PUBLIC int32_t PEQ_CDECL peq_write_design(int32_t output, const peq_document* doc,
                                               const peq_result* result, const char* name,

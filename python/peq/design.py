@@ -6,11 +6,11 @@ import math
 import numpy as np
 
 from . import _api, _format_api, _library
-from .document import document_of
-from .errors import DesignError, OutputError
+from .document import document_of, library_settings
+from .errors import DesignError, OutputError, SettingsTypeError
 from .response import biquad_response
-from .settings import (HOST_BANDS, LEVEL_RULE_TEXT, SHELVES, HighPass, LowPass, Peaking,
-                       Settings, band_label, validate)
+from .settings import (HOST_BANDS, SHELVES, HighPass, LowPass, Peaking,
+                       Settings, band_label, level_rule_text, shown)
 from .words import decode_words
 
 
@@ -225,7 +225,7 @@ class Result:
         notes take with the result."""
         return document_of(self.settings)
 
-    def _write(self, output, name=None, origin=None):
+    def written(self, output, name=None, origin=None):
         """(bytes, "") of the library's writer of one of the
         _format_api.OUTPUT_ forms for this design, or (None, its refusal)."""
         return _format_api.write_design(_library.load(), output, self._document, self._raw,
@@ -237,7 +237,7 @@ class Result:
         if notes is None:
             # The notes say no reason: the writers, which refuse the same
             # results, say it.
-            raise OutputError(self._write(_format_api.OUTPUT_C_HEADER)[1])
+            raise OutputError(self.written(_format_api.OUTPUT_C_HEADER)[1])
         return tuple(notes)
 
     def notes(self):
@@ -248,7 +248,7 @@ class Result:
         return list(self._notes)
 
     def level_rule_text(self):
-        return LEVEL_RULE_TEXT[self.settings.level_rule]
+        return level_rule_text(self.settings.level_rule)
 
 
 def _reason(lib, rate, entry, in_design):
@@ -268,9 +268,13 @@ def band_reason(band, rate):
     return _reason(_library.load(), rate, band_entry(band, rate), True)
 
 
-def _fail(settings, lib, code, band, entries):
+def _fail(settings, lib, code, band, formed):
+    """DesignError for a design the library refused (formed: the
+    peq_settings it was given), naming the band with the library's reason."""
     if band is not None and 0 <= band < len(settings.bands):
-        reason = _reason(lib, settings.rate, entries[band], True)
+        b = formed.bands[band]
+        reason = _reason(lib, formed.sample_rate, (b.kind, b.freq_hz, b.gain_db, b.bw_hz, b.q),
+                         True)
         raise DesignError("%s: the library rejects this band (%d, %s): %s"
                           % (band_label(band, settings.bands[band]), code,
                              _api.result_string(lib, code), reason),
@@ -299,15 +303,16 @@ def design(settings):
     DesignError, naming the band and the reason, when it rejects one.
     """
     if not isinstance(settings, Settings):
-        raise TypeError("design() takes a peq.Settings, not %r" % type(settings).__name__)
-    bands = validate(settings)
+        raise SettingsTypeError("design() takes a peq.Settings, not %s" % shown(settings))
     lib = _library.load()
     _require_kinds(lib, settings)
-    raw = _api.run(lib, _api.make_settings(float(settings.rate), settings.rescale_mode,
-                                           float(settings.gain_db), bands))
+    # The one route to a design: the settings' document, formed by the
+    # library (peq_document_settings), designed by peq_design.
+    formed = library_settings(settings)[1]
+    raw = _api.run(lib, formed)
     if raw.code != _api.OK:
         _fail(settings, lib, raw.code, raw.failing_band if raw.failing_band >= 0 else None,
-              bands)
+              formed)
     return Result(settings, raw)
 
 

@@ -8,7 +8,8 @@ import numpy as np
 
 from . import _host, _library
 from .errors import PeqError
-from .settings import host_kinds_only, validate
+from .document import design_bands
+from .settings import host_kinds_only
 
 
 def write_diagnostic_files(settings, directory, result=None, shown_directory=None):
@@ -24,7 +25,7 @@ def write_diagnostic_files(settings, directory, result=None, shown_directory=Non
     if result is None:
         from .design import design  # design.py names this function too
         result = design(settings)
-    bands = validate(settings)
+    bands = design_bands(settings)
     lib = _library.load()
     host = _host.run(lib, float(settings.rate), settings.rescale_mode, float(settings.gain_db),
                      bands, files_dir=directory)

@@ -15,7 +15,7 @@ import json
 import math
 import os
 
-from . import cli
+from . import command_line as cli
 from .errors import DesignError, OutputError, SettingsError
 from .filter_list_writer import to_filter_list
 from .fit import (DEFAULT_BANDS, DEFAULT_GAIN_LIMITS_DB, DEFAULT_LEVEL_RULE, DEFAULT_MAX_DESIGNS,
@@ -71,7 +71,7 @@ def add_parser(sub):
                         "measurement's are aligned")
     f.add_argument("--tilt", type=_finite, default=0.0, metavar="DB",
                    help="a tilt in dB per octave added to the target, 0 dB at 1 kHz (default 0)")
-    f.add_argument("--rate", type=cli._rate, default=DEFAULT_RATE, metavar="HZ",
+    f.add_argument("--rate", type=cli.parse_rate, default=DEFAULT_RATE, metavar="HZ",
                    help="sample rate: %s (default %d)"
                         % (", ".join(str(r) for r in RATES), DEFAULT_RATE))
     f.add_argument("--bands", type=_count(1, MAX_BANDS), default=DEFAULT_BANDS, metavar="N",
@@ -103,11 +103,11 @@ def add_parser(sub):
                    default=DEFAULT_POINTS_PER_OCTAVE, metavar="N",
                    help="density of the log-spaced frequencies the error is taken on "
                         "(default %d)" % DEFAULT_POINTS_PER_OCTAVE)
-    f.add_argument("--level-rule", type=cli._level_rule, default=DEFAULT_LEVEL_RULE,
+    f.add_argument("--level-rule", type=cli.parse_level_rule, default=DEFAULT_LEVEL_RULE,
                    metavar="RULE",
                    help="normalise (the peak brought to the requested gain, default) or keep "
                         "(the designed peak kept, capped at 18.06 dB)")
-    f.add_argument("--gain", type=cli._gain, default=0.0, metavar="DB",
+    f.add_argument("--gain", type=cli.parse_gain, default=0.0, metavar="DB",
                    help="requested overall gain in dB (default 0)")
     f.add_argument("--max-designs", type=_count(1, 10 ** 7), default=DEFAULT_MAX_DESIGNS,
                    metavar="N",

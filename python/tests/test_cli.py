@@ -350,6 +350,11 @@ BAD_INPUT = [
      "the picture is written as .png or .svg"),
     ("no_dir.txt", "Filter 1: ON PK Fc 100 Hz Gain 1 dB Q 1\n", ["--json", "nowhere/x.json"],
      "does not exist"),
+    ("c_keyword.txt", "Filter 1: ON PK Fc 100 Hz Gain 1 dB Q 1\n", ["--c-name", "int"],
+     "--c-header: the array name 'int' is a C keyword, which a C compiler does not take as a "
+     "name"),
+    ("c_type.txt", "Filter 1: ON PK Fc 100 Hz Gain 1 dB Q 1\n", ["--c-name", "int16_t"],
+     "the array name 'int16_t' is the type the header declares the array with"),
     ("same_out.txt", "Filter 1: ON PK Fc 100 Hz Gain 1 dB Q 1\n",
      ["--json", "OUT/x", "--csv", "OUT/x"], "name the same file"),
 ]
@@ -407,3 +412,23 @@ def test_python_m_peq_exit_statuses(tmp_path):
     assert bad.returncode == 2 and bad.stderr.startswith("peq: cannot read")
     usage = module_run([])
     assert usage.returncode == 2 and "design" in usage.stderr
+
+
+def test_a_filter_list_is_written_back_in_the_form_it_was_read(tmp_path):
+    # The command line writes the document it read, with its form: codes,
+    # slopes, numbers and OFF filters as they were, whatever the options.
+    lines = ["Preamp: -3.5 dB", "Filter 3: ON HSC 6 dB Fc 8000 Hz Gain 3 dB",
+             "Filter 4: OFF PK Fc 100 Hz Gain 1 dB Q 1", "Filter 7: ON HP Fc 30 Hz",
+             "Filter 8: ON PK Fc 1000 Hz Gain -2 dB BW Oct 0.5"]
+    path = tmp_path / "eq.txt"
+    path.write_text("\n".join(lines) + "\n")
+    for extra in ([], ["--rate", "96000", "--level-rule", "normalise"]):
+        status, _, err = run_cli(["design", str(path), "--quiet", "--filter-list",
+                                  str(tmp_path / "back.txt")] + extra)
+        assert (status, err) == (0, "")
+        written = (tmp_path / "back.txt").read_text().splitlines()
+        assert written[0].startswith("# ") and written[1:] == lines
+    # The gain given on the command line is the one written.
+    status, _, err = run_cli(["design", str(path), "--quiet", "--gain", "-1",
+                              "--filter-list", str(tmp_path / "back.txt")])
+    assert (tmp_path / "back.txt").read_text().splitlines()[1:] == ["Preamp: -1 dB"] + lines[1:]

@@ -30,6 +30,7 @@ import pytest
 from models import filter_list_writer_model, sources_model
 from peq import _format_api as fa
 from peq import filter_list_writer, settings, sources
+from peq.document import design_bands
 from peq.errors import PeqError
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -106,7 +107,7 @@ def compare_settings(fmt, src, doc, rate=None):
     code = fmt.peq_document_settings(ctypes.byref(copy), ctypes.byref(out), message, len(message))
     message = message.value.decode("utf-8")
     try:
-        entries = settings.validate(s)
+        entries = design_bands(s)
     except PeqError as e:
         # The library names the line of the first band too many.
         assert code == REFUSED and (message == str(e) or (

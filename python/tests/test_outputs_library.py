@@ -17,7 +17,7 @@ from models import design_writers_model as model
 from peq import _api, _library, cli, outputs, sources
 from peq.design import Result
 from peq.errors import OutputError
-from peq.settings import validate
+from peq.document import design_bands
 
 
 def settings_of(path):
@@ -66,7 +66,7 @@ def without_curve(settings):
     """The Result of a design by peq_design_without_curve: all of it but the curve."""
     lib = _library.load()
     s = _api.make_settings(float(settings.rate), settings.rescale_mode, float(settings.gain_db),
-                           validate(settings))
+                           design_bands(settings))
     raw = _api.Result()
     ws = lib.peq_workspace_create()
     try:

@@ -276,10 +276,16 @@ PEQ_PUBLIC int32_t PEQ_CDECL peq_write_design(int32_t output, const peq_document
         std::string text;
         switch (output) {
             case PEQ_OUTPUT_JSON: text = peq::format::write_design_json(in); break;
-            case PEQ_OUTPUT_C_HEADER:
-                text = peq::format::write_c_header(in, name ? name : "peq_coef",
-                                                   origin ? origin : "");
+            case PEQ_OUTPUT_C_HEADER: {
+                const std::string array = name ? name : "peq_coef";
+                refusal = peq::format::c_header_name_refusal(array);
+                if (!refusal.empty()) {
+                    copy_text(refusal, message, message_size);
+                    return PEQ_FORMAT_REFUSED;
+                }
+                text = peq::format::write_c_header(in, array, origin ? origin : "");
                 break;
+            }
             case PEQ_OUTPUT_BIQUADS: text = peq::format::write_biquads(in); break;
             default: text = peq::format::write_curve_csv(in); break;
         }
