@@ -317,7 +317,11 @@ TEST_P(FitRules, HoldOnTheChainTheDspRuns) {
     EXPECT_LE(peak, 1e-7);
     EXPECT_NEAR(peak, r.chain_peak_db, 1e-6);
 
-    // The filter list's Preamp keeps the bands at or below 0 dB.
+    // Normalise is written as the keep rule with the Preamp as its gain, and
+    // the Preamp keeps the bands at or below 0 dB.
+    EXPECT_EQ(r.settings.level_rule, PEQ_LEVEL_KEEP_PEAK);
+    EXPECT_EQ(r.settings.gain_db, r.preamp_db);
+    EXPECT_LT(r.preamp_db, 0.0);
     std::vector<std::array<double, 5>> bands;
     for (int k = 0; k < n; ++k) bands.push_back(of(r.design.bands_designed[k]));
     EXPECT_LE(brute_peak_db(bands, 1.0, rate) + r.preamp_db, 1e-7);

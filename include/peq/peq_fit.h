@@ -115,7 +115,11 @@ typedef struct peq_fit_options {
     /* The rules that make a fit safe to ship: */
     int32_t stage_headroom;     /* 1: no partial cascade above the staging limit (1) */
     int32_t dense_peak;         /* 1: normalise keeps the chain's peak at or below the
-                                   requested gain between the whole-Hz points too (1) */
+                                   requested gain between the whole-Hz points too, and is
+                                   written as the keep rule with the Preamp (gain_db) that
+                                   gives that level: a filter list of the settings designs
+                                   the same words and stays at or below the requested gain in
+                                   any program that applies its bands and its Preamp (1) */
     double fight_octaves;       /* bands closer than this (octaves) ... (1/3) */
     double fight_gain_db;       /* ... may not have opposite gains both beyond this (6);
                                    fight_octaves 0 turns the rule off */
@@ -145,7 +149,9 @@ typedef struct peq_fit_result {
     int32_t code;               /* as peq_fit returns */
     int32_t failing_option;     /* PEQ_FIT_OPTION_* of a PEQ_FIT_ERROR_OPTION; else 0 */
     peq_settings settings;      /* the accepted design's settings (bands on the decimal lattice:
-                                   frequency 5 significant digits, gain 0.01 dB, Q 4 digits) */
+                                   frequency 5 significant digits, gain 0.01 dB, Q 4 digits;
+                                   with normalise and dense_peak, level rule keep and gain_db
+                                   the Preamp, see dense_peak) */
     peq_result design;          /* peq_design(settings), curve included */
     uint32_t kinds_used;        /* PEQ_FIT_KIND_* of the bands */
     int32_t point_count;        /* points of the error grid */
@@ -163,10 +169,11 @@ typedef struct peq_fit_result {
     double worst_headroom_db;   /* the smallest stage headroom (staging limit - partial peak) */
     double inside_peak_db, outside_peak_db; /* the chain's highest level on the grid, and outside
                                                the fit range (-inf where no point lies outside) */
-    double preamp_db;           /* the Preamp for a filter list of these bands: the requested
-                                   level less the bands' peak (ideal and quantised, between the
-                                   whole-Hz points), rounded down to 0.01 dB, so that a program
-                                   that applies the bands and the Preamp stays at or below it */
+    double preamp_db;           /* the Preamp that keeps these bands at or below the requested
+                                   gain: the requested gain less the bands' (unquantised) peak
+                                   between the whole-Hz points, rounded down to 0.01 dB, lowered
+                                   further where the quantised chain needs it (with normalise
+                                   and dense_peak: settings.gain_db) */
     int32_t designs;            /* library designs evaluated */
     int32_t starts_done;        /* starts of the global search made */
 } peq_fit_result;

@@ -19,8 +19,8 @@ namespace {
 constexpr int32_t kKept = 3;
 // Rounds of refitting the ideal bands against the chain's deviation.
 constexpr int32_t kDeviationRounds = 3;
-// Rounds of easing a start the library or the rules refuse.
-constexpr int32_t kEaseRounds = 8;
+// Bisection steps of the factor that brings a refused start's boosts down.
+constexpr int32_t kBisections = 7;
 // Rounds of lowering the requested gain until the chain's peak is below it.
 constexpr int32_t kLevelRounds = 8;
 
@@ -65,26 +65,45 @@ void keep_best(Ideal* kept, int32_t& count, const Bands& b, double cost) {
     if (count < kKept) ++count;
 }
 
-// An accepted start near the lattice of `bands`: the bands eased toward a
-// higher frequency, 0 dB and Q 1 a few times while the library or a rule
-// refuses them.
+// An accepted start near the lattice of `bands`: as they are, or with the
+// boosts (then every gain) scaled down by the largest factor that the library
+// and the rules accept, found by bisection (the staging limit and the
+// outside boost are what boosts break; cuts come last in the cascade).
 bool make_acceptable(peq_fit_workspace& ws, const Bands& bands, Candidate& out) {
     const Limits& lim = ws.problem.limits;
-    Bands b = bands;
-    for (int32_t round = 0; round < kEaseRounds; ++round) {
-        project(lim, b);
-        to_lattice(b, out.params);
-        double objective = HUGE_VAL;
-        if (try_candidate(ws, out.params, HUGE_VAL, objective)) {
-            out.objective = objective;
-            return true;
-        }
+    auto scaled = [&](double factor, bool all, Params& p) {
+        Bands b = bands;
         for (int32_t k = 0; k < b.n; ++k) {
-            double* x = b.x + 3 * k;
-            x[0] = x[0] + 0.2231435513142098;  // ln 1.25
-            x[1] = x[1] * 0.5;
-            x[2] = x[2] * 0.5;
+            double& g = b.x[3 * k + 1];
+            if (all || g > 0.0) g = g * factor;
         }
+        project(lim, b);
+        to_lattice(b, p);
+        double objective = HUGE_VAL;
+        if (!try_candidate(ws, p, HUGE_VAL, objective)) return false;
+        out.params = p;
+        out.objective = objective;
+        return true;
+    };
+    Params p{};
+    if (scaled(1.0, false, p)) return true;
+    for (int pass = 0; pass < 2; ++pass) {
+        const bool all = pass == 1;
+        if (!scaled(0.0, all, p)) continue;
+        Candidate found = out;
+        double lo = 0.0;
+        double hi = 1.0;
+        for (int32_t step = 0; step < kBisections; ++step) {
+            const double mid = 0.5 * (lo + hi);
+            if (scaled(mid, all, p)) {
+                lo = mid;
+                found = out;
+            } else {
+                hi = mid;
+            }
+        }
+        out = found;
+        return true;
     }
     return false;
 }
@@ -239,28 +258,51 @@ int32_t run_fit(peq_fit_workspace& ws, const peq_fit_curve& measurement,
         return PEQ_FIT_ERROR_NOT_FOUND;
     }
 
-    // The level: with normalise, the requested gain lowered until the chain's
-    // peak between the whole-Hz points is at or below it.
-    double gain_db = o.gain_db;
+    // The level. With normalise (and the dense peak rule) the design is
+    // written as the keep rule with the Preamp that brings the bands' peak,
+    // between the whole-Hz points, to the requested gain: the same level,
+    // and a filter list of these settings designs the same words and stays
+    // at or below that gain in any program that applies its bands and its
+    // Preamp. Then the Preamp is lowered until the quantised chain's peak is
+    // at or below the requested gain too.
+    peq_fit_options level = o;
+    p.options = &level;
     Biquad stages[kMaxBandsFit];
+    Biquad bands[kMaxBandsFit];
     double og = 0.0;
     int32_t n = 0;
     double peak_db = 0.0;
-    peq_fit_options level = o;
-    p.options = &level;
-    for (int32_t round = 0; round < kLevelRounds; ++round) {
-        level.gain_db = gain_db;
-        if (!design_params(p, best.params, d)) break;
+    double bands_peak_db = 0.0;
+    bool designed = design_params(p, best.params, d);
+    if (designed) {
+        n = d.result.word_count > 0 ? d.result.words[0] : 0;
+        for (int32_t k = 0; k < n; ++k) {
+            const peq_biquad& b = d.result.bands_designed[k];
+            bands[k] = Biquad{b.b0, b.b1, b.b2, b.a1, b.a2};
+        }
+        bands_peak_db = dense_peak_db(bands, n, 1.0, p.rate);
+    }
+    const bool preamp_rule = o.level_rule == PEQ_LEVEL_NORMALISE && o.dense_peak != 0;
+    if (designed && preamp_rule) {
+        level.level_rule = PEQ_LEVEL_KEEP_PEAK;
+        level.gain_db = floor_hundredth(o.gain_db - bands_peak_db);
+        for (int32_t round = 0; round < kLevelRounds; ++round) {
+            designed = design_params(p, best.params, d);
+            if (!designed) break;
+            stages_of(d.result, stages, og, n);
+            peak_db = dense_peak_db(stages, n, og, p.rate);
+            if (peak_db <= o.gain_db) break;
+            level.gain_db = floor_hundredth(level.gain_db - (peak_db - o.gain_db));
+        }
+    } else if (designed) {
         stages_of(d.result, stages, og, n);
         peak_db = dense_peak_db(stages, n, og, p.rate);
-        if (o.level_rule != PEQ_LEVEL_NORMALISE || o.dense_peak == 0 || peak_db <= o.gain_db) break;
-        gain_db = floor_hundredth(gain_db - (peak_db - o.gain_db));
     }
     const ChainEval e = evaluate(p, best.params, d, ws.chain_db);
     ChainRules rules{};
-    const bool kept_rules = e.accepted && chain_keeps_rules(p, d, ws.rule_db, ws.outside_db, rules);
+    const bool kept_rules = designed && e.accepted && chain_keeps_rules(p, d, ws.rule_db, ws.outside_db, rules);
     p.options = &o;
-    if (!kept_rules || (o.level_rule == PEQ_LEVEL_NORMALISE && o.dense_peak != 0 && peak_db > o.gain_db)) {
+    if (!kept_rules || (preamp_rule && peak_db > o.gain_db)) {
         message = "the fitted design could not be brought to the requested level";
         return PEQ_FIT_ERROR_NOT_FOUND;
     }
@@ -278,11 +320,6 @@ int32_t run_fit(peq_fit_workspace& ws, const peq_fit_curve& measurement,
     double off = 0.0;
     plain_error(p, ws.deviation_db, result.before_rms_db, result.before_max_db, off);
     // The same bands as ideal filters: the design's own unquantised biquads.
-    Biquad bands[kMaxBandsFit];
-    for (int32_t k = 0; k < n; ++k) {
-        const peq_biquad& b = result.design.bands_designed[k];
-        bands[k] = Biquad{b.b0, b.b1, b.b2, b.a1, b.a2};
-    }
     const Trig& t = p.trig;
     chain_db_at(bands, n, 1.0, t.c1, t.s1, t.c2, t.s2, p.n, ws.last_ideal_db);
     plain_error(p, ws.last_ideal_db, result.ideal_rms_db, result.ideal_max_db, off);
@@ -290,8 +327,7 @@ int32_t run_fit(peq_fit_workspace& ws, const peq_fit_curve& measurement,
     result.worst_headroom_db = rules.worst_headroom_db;
     result.inside_peak_db = rules.inside_peak_db;
     result.outside_peak_db = rules.outside_peak_db;
-    const double bands_peak_db = dense_peak_db(bands, n, 1.0, p.rate);
-    result.preamp_db = floor_hundredth(o.gain_db - bands_peak_db);
+    result.preamp_db = preamp_rule ? result.settings.gain_db : floor_hundredth(o.gain_db - bands_peak_db);
     result.designs = d.designs;
     result.starts_done = starts_done;
 
