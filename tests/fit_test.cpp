@@ -131,7 +131,7 @@ TEST(MeasurementReader, RefusesMoreThanFourMebibytesAndChecksItsBuffers) {
     std::string big(PEQ_MEASUREMENT_BYTES_MAX + 1, ' ');
     Points p = read_text(big, "/dev/zero");
     EXPECT_EQ(p.code, PEQ_FORMAT_REFUSED);
-    EXPECT_EQ(p.message, "/dev/zero: 4194305 bytes: a measurement file is at most 4194304 bytes (4 MiB)");
+    EXPECT_EQ(p.message, "/dev/zero: more than 4194304 bytes (4 MiB), the most a measurement file holds");
     // Zero bytes (what /dev/zero gives) are no text.
     p = read_text(std::string(1000, '\0'), "/dev/zero");
     EXPECT_EQ(p.code, PEQ_FORMAT_REFUSED);
@@ -346,8 +346,9 @@ TEST_P(FitRules, HoldOnTheChainTheDspRuns) {
         }
     }
 
-    // Outside the fit range the bands boost no more than inside (or 0 dB),
-    // on 96 points an octave; 0.05 dB for the library's coarser outside grid.
+    // Outside the fit range the bands boost no more than 0.1 dB above their
+    // highest level inside (or 0 dB), on 96 points an octave; 0.05 dB more
+    // for the library's coarser outside grid.
     double inside = 0.0;
     double outside = -1e300;
     for (double x = std::log2(10.0); x < std::log2(0.9999 * rate / 2.0); x += 1.0 / 96.0) {
@@ -356,7 +357,7 @@ TEST_P(FitRules, HoldOnTheChainTheDspRuns) {
         if (f >= r.grid_min_hz && f <= r.grid_max_hz) inside = std::max(inside, v);
         else outside = std::max(outside, v);
     }
-    EXPECT_LE(outside, inside + 0.05);
+    EXPECT_LE(outside, inside + 0.1 + 0.05);
 
     // The error reported is the chain's: measurement + chain - target, less
     // its mean, on the fit's grid.

@@ -16,7 +16,7 @@
  * between the whole-Hz points too; no two peaking bands within a third of an
  * octave have opposite gains both beyond 6 dB; above 10 kHz the error counts
  * a quarter and boosts are at most +6 dB and Q 2; outside the fit range the
- * chain boosts no more than inside it.
+ * bands boost no more than inside it.
  *
  * Re-entrant: all state lives in a peq_fit_workspace (created once, it holds
  * every buffer the fit needs; peq_fit allocates nothing). Two threads with
@@ -128,8 +128,9 @@ typedef struct peq_fit_options {
     double treble_weight;       /* 0 < w <= 1 (0.25) */
     double treble_max_boost_db; /* (6) */
     double treble_max_q;        /* (2) */
-    int32_t outside_boost;      /* 1: outside the fit range the chain boosts no more than
-                                   its highest level inside it (1) */
+    int32_t outside_boost;      /* 1: outside the fit range the bands rise no more than 0.1 dB
+                                   above their highest level inside it, or 0 dB where they
+                                   only cut (1) */
     peq_fit_progress progress;  /* may be NULL (NULL) */
     void* progress_user;        /* passed to progress (NULL) */
 } peq_fit_options;
@@ -164,6 +165,7 @@ typedef struct peq_fit_result {
     double baseline_rms_db, baseline_max_db; /* the best ideal fit designed as it is afterwards;
                                                 NaN where the library refuses it */
     double baseline_weighted_rms_db;
+    peq_settings baseline;      /* that ideal fit's bands (on the lattice), as designed for it */
     double chain_peak_db;       /* the chain's peak (output gain included), between the whole-Hz
                                    points too, 0 .. fs/2 */
     double worst_headroom_db;   /* the smallest stage headroom (staging limit - partial peak) */

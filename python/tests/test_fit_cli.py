@@ -34,7 +34,8 @@ def test_report_gives_the_errors_of_the_three_chains(outputs):
     out, stdout = outputs
     doc = json.loads((out / "f.json").read_text())
     fit = doc["fit"]
-    for label, key in (("DSP chain (quantised, the design)", "rms_db"),
+    for label, key in (("before: without the equaliser", "before_rms_db"),
+                       ("DSP chain (quantised, the design)", "rms_db"),
                        ("the same bands as ideal filters", "ideal_rms_db"),
                        ("ideal fit, quantised afterwards", "quantised_afterwards_rms_db")):
         line = next(l for l in stdout.splitlines() if l.strip().startswith(label))
@@ -51,19 +52,23 @@ def test_outputs_read_back_to_one_design(outputs, tmp_path):
     assert sorted(os.listdir(out / "files"))
     assert (out / "f.csv").read_text().startswith("freq_hz,level_db,ideal_db\n")
     # The filter list, designed again with the rate and level rule its
-    # comment names, gives the same words.
+    # comment names, gives the same words: the normalised level is its
+    # Preamp under the keep rule.
     text = (out / "f.txt").read_text()
-    assert "--rate 96000 --level-rule normalise" in text
+    assert "--rate 96000 --level-rule keep" in text
+    assert "Preamp: %g dB" % doc["settings"]["gain_db"] in text
     again = tmp_path / "again.json"
     status, _, stderr = run_cli(["design", str(out / "f.txt"), "--rate", "96000",
-                                 "--level-rule", "normalise", "--json", str(again), "--quiet"])
+                                 "--level-rule", "keep", "--json", str(again), "--quiet"])
     assert (status, stderr) == (0, "")
     assert np.array_equal(read_json(again.read_text())["words"], doc["words"])
 
 
 def _shelf_measurement(tmp_path):
     """A measurement made of both shelves and a peaking band (at 88.2 kHz),
-    which a 3-band fit allowed shelves corrects with both."""
+    which a 3-band fit allowed shelves corrects with both (fitted up to
+    30 kHz, where the high shelf's boost is whole: beyond the fit range the
+    bands may not boost more than inside it)."""
     f = np.geomspace(10.0, 40000.0, 300)
     level = cookbook_db([("ls", 100.0, 6.0, 0.7), ("hs", 6000.0, -4.0, 0.7),
                          ("pk", 1000.0, 3.0, 1.5)], f, 88200)
@@ -76,7 +81,7 @@ def test_a_shelf_fit_filter_list_designs_the_same_words_again(tmp_path):
     # Both shelves are used and written as LSC and HSC.
     measured = _shelf_measurement(tmp_path)
     fitted, listed, again = tmp_path / "fit.json", tmp_path / "fit.txt", tmp_path / "again.json"
-    status, stdout, stderr = run_cli(["fit", str(measured), "--rate", "88200",
+    status, stdout, stderr = run_cli(["fit", str(measured), "--rate", "88200", "--max-hz", "30000",
                                       "--kinds", "pk,ls,hs", "--json", str(fitted),
                                       "--filter-list", str(listed)] + QUICK)
     assert (status, stderr) == (0, "")
@@ -85,9 +90,9 @@ def test_a_shelf_fit_filter_list_designs_the_same_words_again(tmp_path):
     text = listed.read_text()
     codes = [line.split()[3] for line in text.splitlines() if line.startswith("Filter ")]
     assert codes == ["LSC", "HSC", "PK"]
-    assert text.startswith("# peq fit of ") and "--rate 88200 --level-rule normalise" in text
+    assert text.startswith("# peq fit of ") and "--rate 88200 --level-rule keep" in text
     status, _, stderr = run_cli(["design", str(listed), "--rate", "88200", "--level-rule",
-                                 "normalise", "--json", str(again), "--quiet"])
+                                 "keep", "--json", str(again), "--quiet"])
     assert (status, stderr) == (0, "")
     assert np.array_equal(read_json(again.read_text())["words"],
                           read_json(fitted.read_text())["words"])

@@ -82,6 +82,34 @@ bool try_candidate(peq_fit_workspace& ws, const Params& p, double below, double&
     return true;
 }
 
+namespace {
+
+// Errors within which two fits count as the same: a hundredth of either,
+// or 0.005 dB (far below what a measurement tells).
+constexpr double kSameError = 0.01;
+constexpr double kSameErrorDb = 0.005;
+
+double bands_peak(peq_fit_workspace& ws, const Params& p) {
+    if (!design_params(ws.problem, p, ws.designer)) return HUGE_VAL;
+    ChainRules rules{};
+    chain_keeps_rules(ws.problem, ws.designer, ws.rule_db, ws.outside_db, rules);
+    return rules.inside_peak_db;
+}
+
+}  // namespace
+
+bool better(peq_fit_workspace& ws, const Candidate& a, const Candidate& b) {
+    if (!(a.objective < HUGE_VAL)) return false;
+    if (!(b.objective < HUGE_VAL)) return true;
+    const double a_tol = a.objective * kSameError > kSameErrorDb ? a.objective * kSameError : kSameErrorDb;
+    const double b_tol = b.objective * kSameError > kSameErrorDb ? b.objective * kSameError : kSameErrorDb;
+    if (a.objective < b.objective - b_tol) return true;
+    if (b.objective < a.objective - a_tol) return false;
+    const double pa = bands_peak(ws, a.params);
+    const double pb = bands_peak(ws, b.params);
+    return pa < pb || (pa == pb && a.objective < b.objective);
+}
+
 void compass_search(peq_fit_workspace& ws, Candidate& best, int32_t designs_end, Budget& budget) {
     while (ws.designer.designs < designs_end && !budget.cancelled) {
         const double before = best.objective;

@@ -16,6 +16,12 @@ struct Candidate {
     double objective;  // inf: none
 };
 
+// Whether `a` is the better fit: a lower error, or, within a hundredth of
+// each other's error (or 0.005 dB), the one whose bands rise less (the same correction as
+// a cut where a boost would cost the level, as a high shelf up against a
+// low shelf down). Evaluates both (ws's design is left at an arbitrary one).
+bool better(peq_fit_workspace& ws, const Candidate& a, const Candidate& b);
+
 // Evaluates p on the chain; true (with its objective) when the library
 // accepts it, its objective is below `below` and it keeps every rule. The
 // chain's grid curve is left in ws.chain_db.

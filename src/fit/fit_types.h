@@ -16,6 +16,10 @@ constexpr int32_t kMaxBandsFit = PEQ_BANDS_MAX;
 constexpr int32_t kMaxParams = 3 * kMaxBandsFit;
 // Points outside the fit range where the outside-boost rule is checked.
 constexpr int32_t kMaxOutside = 1024;
+// How far above its highest level inside the fit range the equaliser may
+// rise outside it: a shelf that boosts the top of the range reaches its full
+// gain only beyond it.
+constexpr double kOutsideToleranceDb = 0.1;
 // Points of the fine grid that smoothing averages on.
 constexpr int32_t kMaxFine = 65536;
 

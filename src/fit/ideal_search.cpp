@@ -27,6 +27,9 @@ constexpr double kLeastDamping = 1e-12;
 constexpr double kMostDamping = 1e12;
 constexpr double kDampingDown = 1.0 / 3.0;
 constexpr double kDampingUp = 4.0;
+// A seeded start's fit: a short one (the few best are refined afterwards).
+constexpr int32_t kSeededIterations = 40;
+constexpr double kSeededTolerance = 1e-5;
 // Where a shelf starts: its midpoint (Hz) and Q.
 constexpr double kLowShelfStartHz = 105.0;
 constexpr double kHighShelfStartHz = 8000.0;
@@ -57,7 +60,8 @@ struct CostParts {
     double cost;
 };
 
-CostParts cost_of(const Problem& p, const IdealScratch& s, const double* fixed_db) {
+CostParts cost_of(const Problem& p, const IdealScratch& s, const double* fixed_db,
+                  double mean_weight) {
     CostParts c{0.0, 0.0, 0.0, 0.0};
     for (int32_t i = 0; i < p.n; ++i) {
         c.mean_error = c.mean_error + p.weight[i] * (s.eq_db[i] - p.desired_db[i]);
@@ -68,10 +72,10 @@ CostParts cost_of(const Problem& p, const IdealScratch& s, const double* fixed_d
         const double e = (s.eq_db[i] - p.desired_db[i]) - c.mean_error;
         sum = sum + p.weight[i] * (e * e);
     }
-    const double level = kMeanLevelWeight * c.mean_level;
+    const double level = mean_weight * c.mean_level;
     sum = sum + level * level;
     if (p.options->outside_boost != 0) {
-        c.outside_ceiling = inside_peak(p, s, fixed_db);
+        c.outside_ceiling = inside_peak(p, s, fixed_db) + kOutsideToleranceDb;
         for (int32_t o = 0; o < p.n_outside; ++o) {
             const double over = s.outside_db[o] - c.outside_ceiling;
             if (over > 0.0) sum = sum + (kOutsideWeight * over) * (kOutsideWeight * over);
@@ -84,7 +88,8 @@ CostParts cost_of(const Problem& p, const IdealScratch& s, const double* fixed_d
 // The normal equations J^T J and J^T r of the free columns, every sum in
 // index order.
 void normal_equations(const Problem& p, const IdealScratch& s, const CostParts& c,
-                      const int32_t* cols, int32_t m, Matrix& jtj, Vector& jtr) {
+                      double mean_weight, const int32_t* cols, int32_t m, Matrix& jtj,
+                      Vector& jtr) {
     double mean[kMaxParams];
     for (int32_t a = 0; a < m; ++a) {
         double sum = 0.0;
@@ -104,7 +109,7 @@ void normal_equations(const Problem& p, const IdealScratch& s, const CostParts& 
             for (int32_t b = a; b < m; ++b) jtj(a, b) = jtj(a, b) + wa * row[b];
         }
     }
-    const double level2 = kMeanLevelWeight * kMeanLevelWeight;
+    const double level2 = mean_weight * mean_weight;
     for (int32_t a = 0; a < m; ++a) {
         jtr(a) = jtr(a) + level2 * (mean[a] * c.mean_level);
         for (int32_t b = a; b < m; ++b) jtj(a, b) = jtj(a, b) + level2 * (mean[a] * mean[b]);
@@ -130,9 +135,10 @@ void normal_equations(const Problem& p, const IdealScratch& s, const CostParts& 
 
 }  // namespace
 
-double ideal_cost(const Problem& p, const Bands& bands, const double* fixed_db, IdealScratch& s) {
+double ideal_cost(const Problem& p, const Bands& bands, const double* fixed_db, IdealScratch& s,
+                  double mean_weight) {
     ideal_eval(p, bands, fixed_db, false, s);
-    return cost_of(p, s, fixed_db).cost;
+    return cost_of(p, s, fixed_db, mean_weight).cost;
 }
 
 double fit_ideal(const Problem& p, const IdealFit& how, Bands& bands, IdealScratch& s) {
@@ -148,7 +154,8 @@ double fit_ideal(const Problem& p, const IdealFit& how, Bands& bands, IdealScrat
         }
     }
     ideal_eval(p, bands, how.fixed_db, true, s);
-    CostParts c = cost_of(p, s, how.fixed_db);
+    const double mw = how.plain ? 0.0 : kMeanLevelWeight;
+    CostParts c = cost_of(p, s, how.fixed_db, mw);
     if (m == 0) return c.cost;
     double damping = kFirstDamping;
     Matrix jtj(m, m);
@@ -157,7 +164,7 @@ double fit_ideal(const Problem& p, const IdealFit& how, Bands& bands, IdealScrat
     Eigen::LDLT<Matrix> solver(m);
     Bands trial = bands;
     for (int32_t it = 0; it < how.max_iterations; ++it) {
-        normal_equations(p, s, c, cols, m, jtj, jtr);
+        normal_equations(p, s, c, mw, cols, m, jtj, jtr);
         bool moved = false;
         double cost = c.cost;
         while (damping < kMostDamping) {
@@ -180,7 +187,7 @@ double fit_ideal(const Problem& p, const IdealFit& how, Bands& bands, IdealScrat
                 continue;
             }
             project(lim, trial);
-            const double t = ideal_cost(p, trial, how.fixed_db, s);
+            const double t = ideal_cost(p, trial, how.fixed_db, s, mw);
             if (t < cost) {
                 bands = trial;
                 cost = t;
@@ -194,7 +201,7 @@ double fit_ideal(const Problem& p, const IdealFit& how, Bands& bands, IdealScrat
         if (!moved) break;
         const double before = c.cost;
         ideal_eval(p, bands, how.fixed_db, true, s);
-        c = cost_of(p, s, how.fixed_db);
+        c = cost_of(p, s, how.fixed_db, mw);
         if (before - c.cost <= how.tolerance * before) break;
     }
     return c.cost;
@@ -259,14 +266,13 @@ void add_start_band(const Problem& p, Kind kind, Bands& bands, IdealScratch& s) 
 
 double greedy_fit(const Problem& p, const Kind* kinds, int32_t n, Bands& out, IdealScratch& s) {
     out.n = 0;
-    double cost = HUGE_VAL;
     for (int32_t k = 0; k < n; ++k) {
         add_start_band(p, kinds[k], out, s);
         const bool last = k + 1 == n;
-        fit_ideal(p, IdealFit{k, 12, 1e-4, nullptr}, out, s);
-        cost = fit_ideal(p, IdealFit{0, last ? 100 : 12, last ? 1e-9 : 1e-4, nullptr}, out, s);
+        fit_ideal(p, IdealFit{k, 12, 1e-4, nullptr, false}, out, s);
+        fit_ideal(p, IdealFit{0, last ? 100 : 12, last ? 1e-9 : 1e-4, nullptr, false}, out, s);
     }
-    return cost;
+    return ideal_cost(p, out, nullptr, s, kMeanLevelWeight);
 }
 
 uint64_t Sequence::next() {
@@ -289,7 +295,7 @@ double seeded_fit(const Problem& p, const Bands& best, int32_t index, Sequence& 
     for (int32_t k = 0; k < out.n; ++k) {
         if (out.kind[k] == Kind::kPeaking) peaking[count++] = k;
     }
-    if (count == 0) return fit_ideal(p, IdealFit{0, 100, 1e-9, nullptr}, out, s);
+    if (count == 0) return fit_ideal(p, IdealFit{0, kSeededIterations, kSeededTolerance, nullptr, false}, out, s);
     bool moved[kMaxBandsFit] = {};
     if (fresh) {
         for (int32_t j = 0; j < count; ++j) moved[peaking[j]] = true;
@@ -322,7 +328,7 @@ double seeded_fit(const Problem& p, const Bands& best, int32_t index, Sequence& 
         out.x[3 * k + 1] = clamp(-e, lim.gain_db[0], lim.gain_db[1]);
         out.x[3 * k + 2] = lq;
     }
-    return fit_ideal(p, IdealFit{0, 100, 1e-9, nullptr}, out, s);
+    return fit_ideal(p, IdealFit{0, kSeededIterations, kSeededTolerance, nullptr, false}, out, s);
 }
 
 }  // namespace peq::fit

@@ -10,17 +10,19 @@
 namespace peq::fit {
 
 // What the ideal fit minimises: the weighted variance of the error, a small
-// weight on the equaliser's mean level, and the boost outside the fit range
-// above the highest level inside (or 0 dB).
+// weight on the equaliser's mean level (but in `plain` fits), and the boost
+// outside the fit range above the highest level inside (or 0 dB).
 struct IdealFit {
     int32_t first_free;       // bands first_free .. bands.n - 1 move
     int32_t max_iterations;
     double tolerance;         // stop when a step lowers the cost by less than this fraction
     const double* fixed_db;   // added to the ideal chain (may be NULL)
+    bool plain;               // without the weight on the mean level
 };
 
 // The cost of bands (s is scratch; with derivatives it keeps them).
-double ideal_cost(const Problem& p, const Bands& bands, const double* fixed_db, IdealScratch& s);
+double ideal_cost(const Problem& p, const Bands& bands, const double* fixed_db, IdealScratch& s,
+                  double mean_weight);
 
 // Levenberg-Marquardt from bands (projected onto the rules first), in place;
 // returns the final cost.
@@ -32,7 +34,8 @@ double fit_ideal(const Problem& p, const IdealFit& how, Bands& bands, IdealScrat
 void add_start_band(const Problem& p, Kind kind, Bands& bands, IdealScratch& s);
 
 // The greedy fit: bands placed one by one, each fitted alone and then all
-// together. kinds[0 .. n - 1] in design order.
+// together (with the mean level's weight). kinds[0 .. n - 1] in design
+// order.
 double greedy_fit(const Problem& p, const Kind* kinds, int32_t n, Bands& out, IdealScratch& s);
 
 // A seeded sequence (splitmix64): the same numbers for the same seed on
@@ -46,7 +49,8 @@ struct Sequence {
 // Start `index` (1, 2, ...) of the global search from the sequence: the best
 // bands so far with two bands placed anew, or (odd starts) every peaking band
 // placed anew at random frequencies with the gain the error asks there;
-// then the fit of all bands.
+// then a short fit of all bands (with the mean level's weight: the few best
+// starts are refitted plainly before the search on the chain).
 double seeded_fit(const Problem& p, const Bands& best, int32_t index, Sequence& seq, Bands& out,
                   IdealScratch& s);
 

@@ -151,7 +151,9 @@ bool chain_keeps_rules(const Problem& problem, Designer& d, double* inside_db,
     }
     const peq_fit_options& o = *problem.options;
     if (o.stage_headroom != 0 && out.worst_headroom_db < 0.0) return false;
-    if (o.outside_boost != 0 && out.outside_peak_db > out.inside_peak_db) return false;
+    if (o.outside_boost != 0 && out.outside_peak_db > out.inside_peak_db + kOutsideToleranceDb) {
+        return false;
+    }
     return true;
 }
 

@@ -19,8 +19,14 @@ namespace {
 constexpr int32_t kKept = 3;
 // Rounds of refitting the ideal bands against the chain's deviation.
 constexpr int32_t kDeviationRounds = 3;
+// The seed of the groups with shelves, beside the options' seed.
+constexpr uint64_t kShelfSeed = 0x5DEECE66Dull;
 // Bisection steps of the factor that brings a refused start's boosts down.
 constexpr int32_t kBisections = 7;
+// Rounds of easing a start the library refuses even flat, and the step of
+// each band's frequency (ln 1.25).
+constexpr int32_t kEaseRounds = 8;
+constexpr double kEaseLogFreq = 0.22314355131420976;
 // Rounds of lowering the requested gain until the chain's peak is below it.
 constexpr int32_t kLevelRounds = 8;
 
@@ -71,12 +77,7 @@ void keep_best(Ideal* kept, int32_t& count, const Bands& b, double cost) {
 // outside boost are what boosts break; cuts come last in the cascade).
 bool make_acceptable(peq_fit_workspace& ws, const Bands& bands, Candidate& out) {
     const Limits& lim = ws.problem.limits;
-    auto scaled = [&](double factor, bool all, Params& p) {
-        Bands b = bands;
-        for (int32_t k = 0; k < b.n; ++k) {
-            double& g = b.x[3 * k + 1];
-            if (all || g > 0.0) g = g * factor;
-        }
+    auto scaled_bands = [&](Bands b, Params& p) {
         project(lim, b);
         to_lattice(b, p);
         double objective = HUGE_VAL;
@@ -84,6 +85,14 @@ bool make_acceptable(peq_fit_workspace& ws, const Bands& bands, Candidate& out) 
         out.params = p;
         out.objective = objective;
         return true;
+    };
+    auto scaled = [&](double factor, bool all, Params& p) {
+        Bands b = bands;
+        for (int32_t k = 0; k < b.n; ++k) {
+            double& g = b.x[3 * k + 1];
+            if (all || g > 0.0) g = g * factor;
+        }
+        return scaled_bands(b, p);
     };
     Params p{};
     if (scaled(1.0, false, p)) return true;
@@ -104,6 +113,19 @@ bool make_acceptable(peq_fit_workspace& ws, const Bands& bands, Candidate& out) 
         }
         out = found;
         return true;
+    }
+    // Bands the library refuses even flat (poles that reach the unit circle
+    // once rounded, as low bands of high Q at high rates do): eased toward a
+    // higher frequency, 0 dB and Q 1 a few times.
+    Bands b = bands;
+    for (int32_t round = 0; round < kEaseRounds; ++round) {
+        for (int32_t k = 0; k < b.n; ++k) {
+            double* x = b.x + 3 * k;
+            x[0] = x[0] + kEaseLogFreq;
+            x[1] = x[1] * 0.5;
+            x[2] = x[2] * 0.5;
+        }
+        if (scaled_bands(b, p)) return true;
     }
     return false;
 }
@@ -128,7 +150,7 @@ void deviation_rounds(peq_fit_workspace& ws, const Bands& ideal, Candidate& best
             mean = mean + p.weight[i] * ws.deviation_db[i];
         }
         for (int32_t i = 0; i < p.n; ++i) ws.deviation_db[i] = ws.deviation_db[i] - mean;
-        fit_ideal(p, IdealFit{0, 30, 1e-7, ws.deviation_db}, b, ws.ideal);
+        fit_ideal(p, IdealFit{0, 30, 1e-7, ws.deviation_db, true}, b, ws.ideal);
         Params next{};
         project(p.limits, b);
         to_lattice(b, next);
@@ -155,6 +177,80 @@ void stages_of(const peq_result& r, Biquad* stages, double& gain, int32_t& n) {
     n = decode_words(r, stages, gain);
 }
 
+struct Group {
+    Kind (*choices)[kMaxBandsFit];
+    int32_t count;
+    uint64_t seed;
+};
+
+struct SearchState {
+    int32_t starts_done;
+    int32_t total_starts;
+};
+
+// One group of ways of using the kinds: for each its greedy fit (always
+// searched on the chain too: a lower ideal cost is no sure guide to where the
+// search on the chain ends) and its seeded starts, of which the best few are
+// searched on the chain, each a short while first, the best of them then with
+// the rest of the group's designs (up to designs_end).
+void search_group(peq_fit_workspace& ws, const Group& group, int32_t designs_end, Budget& budget,
+                  SearchState& state, Candidate& best, Ideal& best_ideal) {
+    const Problem& p = ws.problem;
+    const peq_fit_options& o = *p.options;
+    Designer& d = ws.designer;
+    Ideal kept[kKept];
+    int32_t kept_count = 0;
+    Ideal greedy[4];
+    Sequence seq{group.seed};
+    for (int32_t c = 0; c < group.count && !budget.cancelled; ++c) {
+        Bands top{};
+        double top_cost = greedy_fit(p, group.choices[c], o.band_count, top, ws.ideal);
+        greedy[c] = Ideal{top, top_cost};
+        keep_best(kept, kept_count, top, top_cost);
+        ++state.starts_done;
+        Bands trial{};
+        for (int32_t s = 1; s < o.starts; ++s) {
+            if (!keep_going(budget, 0, 0.5 * state.starts_done / state.total_starts)) break;
+            const double cost = seeded_fit(p, top, s, seq, trial, ws.ideal);
+            ++state.starts_done;
+            keep_best(kept, kept_count, trial, cost);
+            if (cost < top_cost) {
+                top = trial;
+                top_cost = cost;
+            }
+        }
+    }
+    if (budget.cancelled) return;
+    // The kept seeded starts refitted on the error alone, as the greedy fit
+    // ends (the level weight has kept them from drifting into wide boosts).
+    Ideal starts[kKept + 4];
+    int32_t start_count = 0;
+    for (int32_t k = 0; k < kept_count; ++k) starts[start_count++] = kept[k];
+    for (int32_t c = 0; c < group.count; ++c) {
+        bool there = false;
+        for (int32_t k = 0; k < kept_count; ++k) {
+            there = there || std::memcmp(&kept[k].bands, &greedy[c].bands, sizeof(Bands)) == 0;
+        }
+        if (!there && greedy[c].cost < HUGE_VAL) starts[start_count++] = greedy[c];
+    }
+    for (int32_t k = 0; k < start_count; ++k) {
+        starts[k].cost = fit_ideal(p, IdealFit{0, 100, 1e-9, nullptr, true}, starts[k].bands, ws.ideal);
+        if (starts[k].cost < best_ideal.cost) best_ideal = starts[k];
+    }
+    for (int32_t k = 0; k < start_count; ++k) {
+        Candidate here{};
+        here.objective = HUGE_VAL;
+        if (!make_acceptable(ws, starts[k].bands, here)) continue;
+        deviation_rounds(ws, starts[k].bands, here);
+        const int32_t left = designs_end - d.designs;
+        const int32_t share = left > 0 ? left / (2 * (start_count - k)) : 0;
+        compass_search(ws, here, d.designs + share, budget);
+        if (budget.cancelled) return;
+        if (better(ws, here, best)) best = here;
+    }
+    if (best.objective < HUGE_VAL) compass_search(ws, best, designs_end, budget);
+}
+
 }  // namespace
 
 int32_t run_fit(peq_fit_workspace& ws, const peq_fit_curve& measurement,
@@ -174,80 +270,50 @@ int32_t run_fit(peq_fit_workspace& ws, const peq_fit_curve& measurement,
 
     Kind choices[4][kMaxBandsFit];
     const int32_t choice_count = kind_choices(o.kinds, o.band_count, choices);
-    const int32_t total_starts = choice_count * o.starts;
-    Ideal kept[kKept];
-    int32_t kept_count = 0;
-    Ideal plain{};  // the best without shelves
-    plain.cost = HUGE_VAL;
-    Sequence seq{o.seed};
-    int32_t starts_done = 0;
-    for (int32_t c = 0; c < choice_count; ++c) {
-        Bands best{};
-        double best_cost = greedy_fit(p, choices[c], o.band_count, best, ws.ideal);
-        ++starts_done;
-        Bands trial{};
-        for (int32_t s = 1; s < o.starts; ++s) {
-            if (!keep_going(budget, 0, 0.5 * starts_done / total_starts)) break;
-            const double cost = seeded_fit(p, best, s, seq, trial, ws.ideal);
-            ++starts_done;
-            if (cost < best_cost) {
-                best = trial;
-                best_cost = cost;
-            }
-        }
-        if (budget.cancelled) break;
-        keep_best(kept, kept_count, best, best_cost);
-        if (c + 1 == choice_count && best_cost < plain.cost && choice_count > 1) {
-            plain = Ideal{best, best_cost};
-        }
+    // Groups searched each with the whole budget: the ways with shelves
+    // together, and the one without (the last choice) alone, exactly as a
+    // fit of peaking bands alone makes it, so that allowing shelves never
+    // ends worse than peaking bands alone.
+    const bool two_groups = choice_count > 1;
+    budget.designs_max = o.max_designs * (two_groups ? 2 : 1);
+    Group groups[2];
+    int32_t group_count = 0;
+    if (two_groups) groups[group_count++] = Group{choices, choice_count - 1, o.seed ^ kShelfSeed};
+    groups[group_count++] = Group{choices + (choice_count - 1), 1, o.seed};
+    SearchState state{0, choice_count * o.starts};
+    Candidate best{};
+    best.objective = HUGE_VAL;
+    Ideal best_ideal{};
+    best_ideal.cost = HUGE_VAL;
+    for (int32_t g = 0; g < group_count && !budget.cancelled; ++g) {
+        Candidate here{};
+        here.objective = HUGE_VAL;
+        Ideal ideal{};
+        ideal.cost = HUGE_VAL;
+        search_group(ws, groups[g], d.designs + o.max_designs, budget, state, here, ideal);
+        if (better(ws, here, best)) best = here;
+        if (ideal.cost < best_ideal.cost) best_ideal = ideal;
     }
     if (budget.cancelled) {
         message = "the fit was cancelled";
         return PEQ_FIT_CANCELLED;
     }
+    const int32_t starts_done = state.starts_done;
 
     // The usual method for comparison: the best ideal fit designed as it is.
     result.baseline_rms_db = NAN;
     result.baseline_max_db = NAN;
     result.baseline_weighted_rms_db = NAN;
-    if (kept_count > 0) {
+    if (best_ideal.cost < HUGE_VAL) {
         Params lattice{};
-        to_lattice(kept[0].bands, lattice);
+        to_lattice(best_ideal.bands, lattice);
         const ChainEval e = evaluate(p, lattice, d, ws.chain_db);
+        result.baseline = d.settings;
         if (e.accepted) {
             double off = 0.0;
             plain_error(p, ws.chain_db, result.baseline_rms_db, result.baseline_max_db, off);
             result.baseline_weighted_rms_db = e.objective;
         }
-    }
-
-    // The search on the chain the DSP runs from each kept ideal fit (and the
-    // best without shelves, so that allowing shelves never ends worse), the
-    // budget shared out.
-    Ideal starts[kKept + 1];
-    int32_t start_count = 0;
-    for (int32_t k = 0; k < kept_count; ++k) starts[start_count++] = kept[k];
-    if (plain.cost < HUGE_VAL) {
-        bool there = false;
-        for (int32_t k = 0; k < kept_count; ++k) there = there || kept[k].cost == plain.cost;
-        if (!there) starts[start_count++] = plain;
-    }
-    Candidate best{};
-    best.objective = HUGE_VAL;
-    for (int32_t k = 0; k < start_count; ++k) {
-        Candidate here{};
-        here.objective = HUGE_VAL;
-        if (!make_acceptable(ws, starts[k].bands, here)) continue;
-        deviation_rounds(ws, starts[k].bands, here);
-        const int32_t left = o.max_designs - d.designs;
-        const int32_t share = left > 0 ? left / (start_count - k) : 0;
-        compass_search(ws, here, d.designs + share, budget);
-        if (budget.cancelled) break;
-        if (here.objective < best.objective) best = here;
-    }
-    if (budget.cancelled) {
-        message = "the fit was cancelled";
-        return PEQ_FIT_CANCELLED;
     }
     if (!(best.objective < HUGE_VAL)) {
         char buffer[200];

@@ -98,8 +98,7 @@ bool read_measurement(const unsigned char* bytes, size_t length, const std::stri
     freq_hz.clear();
     level_db.clear();
     if (length > static_cast<size_t>(PEQ_MEASUREMENT_BYTES_MAX)) {
-        message = name + ": " + std::to_string(length) +
-                  " bytes: a measurement file is at most 4194304 bytes (4 MiB)";
+        message = name + ": more than 4194304 bytes (4 MiB), the most a measurement file holds";
         return false;
     }
     Text text;
