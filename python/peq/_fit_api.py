@@ -31,7 +31,7 @@ FIT_KINDS = {"peaking": 1, "lowshelf": 2, "highshelf": 4}
 # PEQ_FIT_OPTION_* by the option keys the package's refusals carry.
 FIT_OPTIONS = {1: "rate", 2: "bands", 3: "kinds", 4: "fit_range", 5: "gain_limits",
                6: "q_limits", 7: "freq_limits", 8: "smoothing", 9: "tilt", 10: "points",
-               11: "gain", 12: "level_rule", 13: "max_designs", 14: "rules", 15: "size"}
+               11: "gain", 12: "level_rule", 13: "budget", 14: "rules", 15: "size"}
 
 PROGRESS = ctypes.CFUNCTYPE(ctypes.c_int32, ctypes.c_void_p, ctypes.c_double)
 

@@ -145,11 +145,11 @@ def _options(rate, bands, kinds, min_hz, max_hz, gain_limits_db, q_limits, freq_
     if points_per_octave is not None:
         o.points_per_octave = _whole(points_per_octave, "points", "points per octave")
     if max_designs is not None:
-        o.max_designs = _whole(max_designs, "max_designs", "designs")
+        o.max_designs = _whole(max_designs, "budget", "designs")
     if starts is not None:
-        o.starts = _whole(starts, "max_designs", "starts")
+        o.starts = _whole(starts, "budget", "starts")
     if seed is not None:
-        o.seed = _whole(seed, "max_designs", "seed") & 0xFFFFFFFF
+        o.seed = _whole(seed, "budget", "seed") & 0xFFFFFFFF
     for name, value in (rules or {}).items():
         if name not in RULES:
             raise _refused("rules", "%r is not a rule of the fit; the rules: %s"

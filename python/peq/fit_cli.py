@@ -30,7 +30,7 @@ OPTIONS = {"rate": "--rate", "bands": "--bands", "kinds": "--kinds",
            "q_limits": "--min-q/--max-q", "freq_limits": "--band-min-hz/--band-max-hz",
            "smoothing": "--smooth", "tilt": "--tilt", "points": "--points-per-octave",
            "gain": "--gain", "level_rule": "--level-rule",
-           "max_designs": "--max-designs/--starts"}
+           "budget": "--max-designs/--starts"}
 
 
 def _finite(text):

@@ -114,6 +114,13 @@ def _bad_measurement(tmp_path):
     return str(path)
 
 
+def _huge_level(tmp_path):
+    path = tmp_path / "huge.txt"
+    path.write_text("freq,db\n" + "\n".join("%d,%s" % (f, "1e155" if f == 50 else "1")
+                                             for f in range(20, 130, 10)) + "\n")
+    return str(path)
+
+
 BAD = [
     ("too many bands", lambda t: [AKG, "--bands", "17"], "--bands"),
     ("unsupported rate", lambda t: [AKG, "--rate", "44000"], "--rate"),
@@ -133,6 +140,13 @@ BAD = [
     ("diagnostic files of shelves",
      lambda t: [_shelf_measurement(t), "--rate", "88200", "--kinds", "pk,ls,hs", "--files",
                 str(t / "files")], "--files: bands[0] (low shelf"),
+    ("a level of 1e155 dB",
+     lambda t: [_huge_level(t)], "huge.txt: line 5: level 1e+155 dB: beyond +-1000 dB"),
+    ("a tilt of 1e200", lambda t: [AKG, "--tilt", "1e200"], "--tilt: tilt 1e+200 dB per octave"),
+    ("a gain of -1e200", lambda t: [AKG, "--gain", "-1e200"], "--gain: requested gain -1e+200 dB"),
+    ("smoothing over 1e30 octaves", lambda t: [AKG, "--smooth", "1e-30"],
+     "--smooth: smoothing 1/1e-30 octave"),
+    ("an endless file", lambda t: ["/dev/zero"], "/dev/zero: more than 4194304 bytes"),
     ("no accepted design",
      lambda t: [AKG, "--rate", "96000", "--min-hz", "20", "--band-min-hz", "1", "--band-max-hz",
                 "1", "--min-q", "50", "--max-q", "50", "--min-gain", "12"],
@@ -150,5 +164,6 @@ def test_bad_input_is_refused_and_nothing_written(tmp_path, make, words):
     assert status == 2
     assert stdout == ""
     assert words in stderr and stderr.startswith("peq")
+    assert stderr.count("\n") == 1 and "Traceback" not in stderr
     assert listing(str(tmp_path)) == before
     assert listing(MEASUREMENTS) == target_before
