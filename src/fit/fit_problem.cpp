@@ -20,6 +20,9 @@ constexpr double kSmoothingWidest = 0.25;     // 1/N octave: N at least this (4 
 constexpr int32_t kFinePerOctave = 96;        // the grid smoothing averages on
 constexpr int32_t kOutsidePerOctave = 24;     // points outside the fit range
 constexpr double kTopFraction = 0.9999;       // the last outside point, of fs/2
+// The seeded starts' grid: a quarter of the points an octave, at least 6.
+constexpr int32_t kCoarseDivisor = 4;
+constexpr int32_t kCoarseLeast = 6;
 
 std::string text(const char* format, double a, double b = 0.0, double c = 0.0, double d = 0.0) {
     char buffer[400];
@@ -195,9 +198,8 @@ double interp_fine(const double* log2_f, const double* y, int32_t n, double log2
 // the trapezoidal mean of its level over a whole number of steps either side
 // on a grid of exactly 96 points an octave (cut short at the ends of the
 // data), so that dense and sparse parts of the data weigh alike.
-int32_t measurement_on_grid(peq_fit_workspace& ws, const peq_fit_curve& c, double smoothing,
-                            std::string& m) {
-    Problem& p = ws.problem;
+int32_t measurement_on_grid(peq_fit_workspace& ws, Problem& p, const peq_fit_curve& c,
+                            double smoothing, std::string& m) {
     if (smoothing == 0.0) {
         for (int32_t i = 0; i < p.n; ++i) p.measurement_db[i] = interp_log(c, p.freq_hz[i]);
         return PEQ_OK;
@@ -288,6 +290,62 @@ void set_limits(const peq_fit_options& o, Limits& l) {
     l.fight_gain_db = o.fight_gain_db;
 }
 
+// The problem on a grid of points_per_octave.
+int32_t grid_problem(peq_fit_workspace& ws, Problem& p, const peq_fit_curve& measurement,
+                     const peq_fit_curve* target, const peq_fit_options& o,
+                     int32_t points_per_octave, int32_t& option, std::string& message) {
+    p.options = &o;
+    p.rate = o.sample_rate;
+    double lo = o.min_hz > measurement.freq_hz[0] ? o.min_hz : measurement.freq_hz[0];
+    double hi = o.max_hz < measurement.freq_hz[measurement.count - 1]
+                    ? o.max_hz : measurement.freq_hz[measurement.count - 1];
+    if (target != nullptr) {
+        if (target->freq_hz[0] > lo) lo = target->freq_hz[0];
+        if (target->freq_hz[target->count - 1] < hi) hi = target->freq_hz[target->count - 1];
+    }
+    const double octaves = lo < hi ? std::log2(hi / lo) : 0.0;
+    const double steps = std::ceil(octaves * points_per_octave);
+    if (!(lo < hi) || steps + 1.0 < 4.0) {
+        message = text("the data (measurement %g .. %g Hz", measurement.freq_hz[0],
+                       measurement.freq_hz[measurement.count - 1]);
+        if (target != nullptr) {
+            message += text(", target %g .. %g Hz", target->freq_hz[0],
+                            target->freq_hz[target->count - 1]);
+        }
+        message += text(") leave no overlap with the fit range %g .. %g Hz", o.min_hz, o.max_hz);
+        return PEQ_FIT_ERROR_MEASUREMENT;
+    }
+    if (!(steps + 1.0 <= kMaxPoints)) {
+        return refuse(PEQ_FIT_OPTION_POINTS, option, message,
+                      text("%g points per octave over %g octaves: more than %g points",
+                           points_per_octave, octaves, kMaxPoints));
+    }
+    p.n = static_cast<int32_t>(steps) + 1;
+    const double log_lo = std::log(lo);
+    const double step = (std::log(hi) - log_lo) / static_cast<double>(p.n - 1);
+    for (int32_t i = 0; i < p.n; ++i) p.freq_hz[i] = std::exp(log_lo + step * i);
+    p.freq_hz[0] = lo;
+    p.freq_hz[p.n - 1] = hi;
+    const int32_t code = measurement_on_grid(ws, p, measurement, o.smoothing, message);
+    if (code != PEQ_OK) return code;
+    double weight_sum = 0.0;
+    for (int32_t i = 0; i < p.n; ++i) {
+        const double f = p.freq_hz[i];
+        double t = target != nullptr ? interp_log(*target, f) : 0.0;
+        if (o.tilt_db_per_octave != 0.0) t = t + o.tilt_db_per_octave * std::log2(f / 1000.0);
+        p.target_db[i] = t;
+        p.desired_db[i] = t - p.measurement_db[i];
+        p.weight[i] = f > o.treble_hz ? o.treble_weight : 1.0;
+        weight_sum = weight_sum + p.weight[i];
+        set_trig(f, p.rate, p.trig.c1[i], p.trig.s1[i], p.trig.c2[i], p.trig.s2[i]);
+    }
+    for (int32_t i = 0; i < p.n; ++i) p.weight[i] = p.weight[i] / weight_sum;
+    p.plain_weight = 1.0 / static_cast<double>(p.n);
+    outside_points(p);
+    set_limits(o, p.limits);
+    return PEQ_OK;
+}
+
 }  // namespace
 
 void default_options(peq_fit_options& o) {
@@ -335,57 +393,21 @@ int32_t make_problem(peq_fit_workspace& ws, const peq_fit_curve& measurement,
     if (code == PEQ_OK && target != nullptr) code = check_curve(*target, "target", message);
     if (code != PEQ_OK) return code;
 
-    Problem& p = ws.problem;
-    p.options = &o;
-    p.rate = o.sample_rate;
-    double lo = o.min_hz > measurement.freq_hz[0] ? o.min_hz : measurement.freq_hz[0];
-    double hi = o.max_hz < measurement.freq_hz[measurement.count - 1]
-                    ? o.max_hz : measurement.freq_hz[measurement.count - 1];
-    if (target != nullptr) {
-        if (target->freq_hz[0] > lo) lo = target->freq_hz[0];
-        if (target->freq_hz[target->count - 1] < hi) hi = target->freq_hz[target->count - 1];
-    }
-    const double octaves = lo < hi ? std::log2(hi / lo) : 0.0;
-    const double steps = std::ceil(octaves * o.points_per_octave);
-    if (!(lo < hi) || steps + 1.0 < 4.0) {
-        message = text("the data (measurement %g .. %g Hz", measurement.freq_hz[0],
-                       measurement.freq_hz[measurement.count - 1]);
-        if (target != nullptr) {
-            message += text(", target %g .. %g Hz", target->freq_hz[0],
-                            target->freq_hz[target->count - 1]);
-        }
-        message += text(") leave no overlap with the fit range %g .. %g Hz", o.min_hz, o.max_hz);
-        return PEQ_FIT_ERROR_MEASUREMENT;
-    }
-    if (!(steps + 1.0 <= kMaxPoints)) {
-        return refuse(PEQ_FIT_OPTION_POINTS, option, message,
-                      text("%g points per octave over %g octaves: more than %g points",
-                           o.points_per_octave, octaves, kMaxPoints));
-    }
-    p.n = static_cast<int32_t>(steps) + 1;
-    const double log_lo = std::log(lo);
-    const double step = (std::log(hi) - log_lo) / static_cast<double>(p.n - 1);
-    for (int32_t i = 0; i < p.n; ++i) p.freq_hz[i] = std::exp(log_lo + step * i);
-    p.freq_hz[0] = lo;
-    p.freq_hz[p.n - 1] = hi;
-    code = measurement_on_grid(ws, measurement, o.smoothing, message);
+    code = grid_problem(ws, ws.problem, measurement, target, o, o.points_per_octave, option,
+                        message);
     if (code != PEQ_OK) return code;
-    double weight_sum = 0.0;
-    for (int32_t i = 0; i < p.n; ++i) {
-        const double f = p.freq_hz[i];
-        double t = target != nullptr ? interp_log(*target, f) : 0.0;
-        if (o.tilt_db_per_octave != 0.0) t = t + o.tilt_db_per_octave * std::log2(f / 1000.0);
-        p.target_db[i] = t;
-        p.desired_db[i] = t - p.measurement_db[i];
-        p.weight[i] = f > o.treble_hz ? o.treble_weight : 1.0;
-        weight_sum = weight_sum + p.weight[i];
-        set_trig(f, p.rate, p.trig.c1[i], p.trig.s1[i], p.trig.c2[i], p.trig.s2[i]);
+    // The coarse grid the seeded starts are fitted on.
+    const int32_t coarse = o.points_per_octave / kCoarseDivisor > kCoarseLeast
+                               ? o.points_per_octave / kCoarseDivisor
+                               : (o.points_per_octave < kCoarseLeast ? o.points_per_octave : kCoarseLeast);
+    code = grid_problem(ws, ws.coarse, measurement, target, o, coarse, option, message);
+    // A range too short for the coarse grid has the fine one twice.
+    if (code != PEQ_OK) {
+        code = grid_problem(ws, ws.coarse, measurement, target, o, o.points_per_octave, option,
+                            message);
     }
-    for (int32_t i = 0; i < p.n; ++i) p.weight[i] = p.weight[i] / weight_sum;
-    p.plain_weight = 1.0 / static_cast<double>(p.n);
-    outside_points(p);
-    set_limits(o, p.limits);
-    return PEQ_OK;
+    return code;
 }
+
 
 }  // namespace peq::fit

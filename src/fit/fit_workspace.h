@@ -22,6 +22,7 @@ struct Designer {
 
 struct peq_fit_workspace {
     peq::fit::Problem problem;
+    peq::fit::Problem coarse;  // the same on a coarser grid, for the seeded starts
     peq::fit::IdealScratch ideal;
     peq::fit::Designer designer;
     double chain_db[peq::fit::kMaxPoints];

@@ -14,11 +14,6 @@ namespace peq::fit {
 
 namespace {
 
-// Weight of the equaliser's mean level against the RMS error: an overall
-// offset costs nothing in the error, so without it the fit drifts into wide
-// boosts everywhere, which the level rule takes back and which only use up
-// headroom.
-constexpr double kMeanLevelWeight = 0.3;
 // Weight of a dB of boost outside the fit range above the highest inside.
 constexpr double kOutsideWeight = 1.0;
 // Levenberg-Marquardt damping: start, bounds, and its factors.

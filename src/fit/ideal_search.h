@@ -20,7 +20,13 @@ struct IdealFit {
     bool plain;               // without the weight on the mean level
 };
 
-// The cost of bands (s is scratch; with derivatives it keeps them).
+// Weight of the equaliser's mean level against the RMS error: an overall
+// offset costs nothing in the error, so without it the fit drifts into wide
+// boosts everywhere, which the level rule takes back and which only use up
+// headroom.
+constexpr double kMeanLevelWeight = 0.3;
+
+// The cost of bands with the mean level's weight (s is scratch).
 double ideal_cost(const Problem& p, const Bands& bands, const double* fixed_db, IdealScratch& s,
                   double mean_weight);
 

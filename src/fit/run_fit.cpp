@@ -15,8 +15,10 @@ namespace peq::fit {
 
 namespace {
 
-// Ideal solutions the search on the chain starts from.
-constexpr int32_t kKept = 3;
+// Ideal solutions the search on the chain starts from: a quarter of the
+// starts, at least 3, at most kKept.
+constexpr int32_t kKept = 64;
+constexpr int32_t kKeptLeast = 3;
 // Rounds of refitting the ideal bands against the chain's deviation.
 constexpr int32_t kDeviationRounds = 3;
 // The seed of the groups with shelves, beside the options' seed.
@@ -60,15 +62,15 @@ int32_t kind_choices(uint32_t kinds, int32_t n, Kind (*out)[kMaxBandsFit]) {
     return choices;
 }
 
-void keep_best(Ideal* kept, int32_t& count, const Bands& b, double cost) {
+void keep_best(Ideal* kept, int32_t& count, int32_t most, const Bands& b, double cost) {
     if (!(cost < HUGE_VAL)) return;
-    int32_t at = count < kKept ? count : kKept;
+    int32_t at = count < most ? count : most;
     while (at > 0 && cost < kept[at - 1].cost) --at;
-    if (at >= kKept) return;
-    const int32_t last = count < kKept ? count : kKept - 1;
+    if (at >= most) return;
+    const int32_t last = count < most ? count : most - 1;
     for (int32_t j = last; j > at; --j) kept[j] = kept[j - 1];
     kept[at] = Ideal{b, cost};
-    if (count < kKept) ++count;
+    if (count < most) ++count;
 }
 
 // An accepted start near the lattice of `bands`: as they are, or with the
@@ -198,22 +200,28 @@ void search_group(peq_fit_workspace& ws, const Group& group, int32_t designs_end
     const Problem& p = ws.problem;
     const peq_fit_options& o = *p.options;
     Designer& d = ws.designer;
+    static_assert(kKept >= kKeptLeast, "kept starts");
     Ideal kept[kKept];
     int32_t kept_count = 0;
+    const int32_t most = o.starts / 4 > kKeptLeast ? (o.starts / 4 < kKept ? o.starts / 4 : kKept)
+                                                   : kKeptLeast;
     Ideal greedy[4];
     Sequence seq{group.seed};
+    // The seeded starts are fitted, and all starts ranked, on the coarse grid.
+    const Problem& coarse = ws.coarse;
     for (int32_t c = 0; c < group.count && !budget.cancelled; ++c) {
         Bands top{};
-        double top_cost = greedy_fit(p, group.choices[c], o.band_count, top, ws.ideal);
+        greedy_fit(p, group.choices[c], o.band_count, top, ws.ideal);
+        double top_cost = ideal_cost(coarse, top, nullptr, ws.ideal, kMeanLevelWeight);
         greedy[c] = Ideal{top, top_cost};
-        keep_best(kept, kept_count, top, top_cost);
+        keep_best(kept, kept_count, most, top, top_cost);
         ++state.starts_done;
         Bands trial{};
         for (int32_t s = 1; s < o.starts; ++s) {
             if (!keep_going(budget, 0, 0.5 * state.starts_done / state.total_starts)) break;
-            const double cost = seeded_fit(p, top, s, seq, trial, ws.ideal);
+            const double cost = seeded_fit(coarse, top, s, seq, trial, ws.ideal);
             ++state.starts_done;
-            keep_best(kept, kept_count, trial, cost);
+            keep_best(kept, kept_count, most, trial, cost);
             if (cost < top_cost) {
                 top = trial;
                 top_cost = cost;
