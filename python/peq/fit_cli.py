@@ -66,7 +66,9 @@ def add_parser(sub):
                     "the DSP runs (the quantised stages and the output gain), print the design's "
                     "summary and the fit's error, and write the outputs asked for. Only designs "
                     "the library accepts are returned.")
-    f.add_argument("measurement", metavar="MEASUREMENT", help="frequency in Hz, level in dB")
+    f.add_argument("measurement", metavar="MEASUREMENT", nargs="+",
+                   help="frequency in Hz, level in dB; several files or folders fit each unit "
+                        "into --out-dir")
     f.add_argument("--target", metavar="FILE|flat", default="flat",
                    help="target response file, or flat (default flat); its level and the "
                         "measurement's are aligned")
@@ -118,6 +120,14 @@ def add_parser(sub):
     f.add_argument("--starts", type=_count(1, 10 ** 4), default=d.starts, metavar="N",
                    help="starts of the global search on ideal filters, for each way of using "
                         "the allowed kinds (default %d)" % d.starts)
+    f.add_argument("--out-dir", metavar="DIR",
+                   help="fit every MEASUREMENT (a folder: its .csv and .txt files) as a unit and "
+                        "write its outputs as DIR/<unit>.<ext>, with DIR/summary.csv")
+    f.add_argument("--outputs", default="json,filter-list", metavar="LIST",
+                   help="with --out-dir, the outputs of each unit: json, filter-list, c-header, "
+                        "biquads, csv, plot (default json,filter-list)")
+    f.add_argument("--jobs", type=_count(1, 1024), metavar="N",
+                   help="with --out-dir, units fitted at once (default: every core)")
     cli.add_output_arguments(
         f, json_help="everything, as JSON, with the fit's figures",
         filter_list_help="the bands as a filter list ('Filter 1: ON PK Fc ... Hz Gain ... dB "
@@ -178,22 +188,37 @@ def _write_outputs(fitted, outputs, stdout, c_name, origin):
                              makers=makers, c_name=c_name, origin=origin)
 
 
+def _fit_options(args):
+    return dict(rate=args.rate, bands=args.bands,
+                kinds=args.kinds, min_hz=args.min_hz, max_hz=args.max_hz,
+                gain_limits_db=(args.min_gain, args.max_gain),
+                q_limits=(args.min_q, args.max_q),
+                freq_limits_hz=(args.band_min_hz if args.band_min_hz is not None
+                                else args.min_hz,
+                                args.band_max_hz if args.band_max_hz is not None
+                                else args.max_hz),
+                smoothing=args.smooth, tilt_db_per_octave=args.tilt,
+                level_rule=args.level_rule, gain_db=args.gain,
+                points_per_octave=args.points_per_octave, max_designs=args.max_designs,
+                starts=args.starts)
+
+
 def run_fit(args, out, err):
     """Runs `peq fit`; the exit status (BadInput for what the user can fix)."""
+    several = len(args.measurement) > 1 or os.path.isdir(args.measurement[0])
+    if args.out_dir is not None or several:
+        if args.out_dir is None:
+            raise cli.BadInput("several measurements (or a folder) are fitted into --out-dir DIR")
+        given = [o for o in cli.OUTPUT_OPTIONS if getattr(args, o) is not None]
+        if given:
+            raise cli.BadInput("--out-dir writes each unit's --outputs; leave out --%s"
+                               % given[0].replace("_", "-"))
+        from .fit_batch import run_batch
+        return run_batch(args, _fit_options(args), out, err)
+    args.measurement = args.measurement[0]
     outputs = _check_outputs(args)
     try:
-        fitted = fit(args.measurement, args.target, rate=args.rate, bands=args.bands,
-                     kinds=args.kinds, min_hz=args.min_hz, max_hz=args.max_hz,
-                     gain_limits_db=(args.min_gain, args.max_gain),
-                     q_limits=(args.min_q, args.max_q),
-                     freq_limits_hz=(args.band_min_hz if args.band_min_hz is not None
-                                     else args.min_hz,
-                                     args.band_max_hz if args.band_max_hz is not None
-                                     else args.max_hz),
-                     smoothing=args.smooth, tilt_db_per_octave=args.tilt,
-                     level_rule=args.level_rule, gain_db=args.gain,
-                     points_per_octave=args.points_per_octave, max_designs=args.max_designs,
-                     starts=args.starts)
+        fitted = fit(args.measurement, args.target, **_fit_options(args))
     except MeasurementError as e:
         raise cli.BadInput(str(e)) from None
     except SettingsError as e:

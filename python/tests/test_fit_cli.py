@@ -2,6 +2,7 @@
 fitted design; the filter list designs the same words again), and every
 kind of bad input refused with status 2 and nothing written."""
 
+import csv
 import json
 import os
 
@@ -167,3 +168,48 @@ def test_bad_input_is_refused_and_nothing_written(tmp_path, make, words):
     assert stderr.count("\n") == 1 and "Traceback" not in stderr
     assert listing(str(tmp_path)) == before
     assert listing(MEASUREMENTS) == target_before
+
+
+def test_a_batch_fits_every_unit_and_reports_the_bad_one(tmp_path):
+    # Three good units and one bad file in a folder: three complete results,
+    # one reported failure, exit status 2; the summary has a row for each.
+    units = tmp_path / "units"
+    units.mkdir()
+    for name in ("akg-k701.csv", "audeze-lcd-x.csv", "anker-soundcore-life-q30-anc-off.csv"):
+        (units / name).write_bytes(open(os.path.join(MEASUREMENTS, name), "rb").read())
+    (units / "broken.csv").write_text("freq,db\n20,1\n30,1\n30,2\n")
+    out = tmp_path / "out"
+    out.mkdir()
+    status, stdout, stderr = run_cli(["fit", str(units), "--target", TARGET, "--out-dir", str(out),
+                                      "--outputs", "json,filter-list,c-header", "--jobs", "3"]
+                                     + QUICK)
+    assert status == 2
+    assert "fitted 3 of 4 units" in stdout
+    assert stderr.count("\n") == 1 and "broken: " in stderr and "line 4" in stderr
+    rows = list(csv.DictReader((out / "summary.csv").read_text().splitlines()))
+    assert [r["unit"] for r in rows] == ["akg-k701", "anker-soundcore-life-q30-anc-off",
+                                         "audeze-lcd-x", "broken"]
+    assert [r["result"] for r in rows] == ["fitted", "fitted", "fitted", "refused"]
+    for r in rows[:3]:
+        doc = read_json((out / (r["unit"] + ".json")).read_text())
+        assert np.array_equal(read_c_header((out / (r["unit"] + ".h")).read_text()), doc["words"])
+        assert float(r["rms_after_db"]) < float(r["rms_before_db"])
+        assert float(r["worst_headroom_db"]) >= 0.0
+        # The unit's filter list designs its words again.
+        again = tmp_path / (r["unit"] + "-again.json")
+        assert run_cli(["design", str(out / (r["unit"] + ".txt")), "--rate", "48000",
+                        "--level-rule", "keep", "--json", str(again), "--quiet"])[0] == 0
+        assert np.array_equal(read_json(again.read_text())["words"], doc["words"])
+    assert sorted(os.listdir(out)) == sorted(
+        ["summary.csv"] + [r["unit"] + e for r in rows[:3] for e in (".json", ".txt", ".h")])
+    # One file alone, fitted into --out-dir, is a batch of one.
+    single = tmp_path / "single"
+    single.mkdir()
+    assert run_cli(["fit", AKG, "--target", TARGET, "--out-dir", str(single)] + QUICK)[0] == 0
+    assert sorted(os.listdir(single)) == ["akg-k701.json", "akg-k701.txt", "summary.csv"]
+
+
+def test_a_batch_needs_an_output_folder(tmp_path):
+    status, stdout, stderr = run_cli(["fit", AKG, AKG, "--target", TARGET] + QUICK)
+    assert (status, stdout) == (2, "")
+    assert "--out-dir DIR" in stderr
