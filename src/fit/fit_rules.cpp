@@ -29,7 +29,7 @@ bool fight(const Limits& limits, double log_f1, double g1, double log_f2, double
            std::fabs(g2) > limits.fight_gain_db;
 }
 
-void project(const Limits& limits, Bands& bands) {
+void project(const Limits& limits, Bands& bands, bool fights) {
     for (int32_t k = 0; k < bands.n; ++k) {
         double* x = bands.x + 3 * k;
         x[0] = clamp(x[0], limits.log_freq);
@@ -43,7 +43,7 @@ void project(const Limits& limits, Bands& bands) {
             x[2] = limits.log_treble_max_q;
         }
     }
-    for (int32_t j = 0; j < bands.n; ++j) {
+    for (int32_t j = 0; j < bands.n && fights; ++j) {
         for (int32_t k = j + 1; k < bands.n; ++k) {
             if (bands.kind[j] != Kind::kPeaking || bands.kind[k] != Kind::kPeaking) continue;
             double* a = bands.x + 3 * j;

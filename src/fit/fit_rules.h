@@ -21,7 +21,9 @@ struct Params {
 // treble frequency a boost to at most its gain (a high shelf's always) and a
 // peaking boost to at most its Q; of two peaking bands that fight, the one
 // of smaller gain brought to the fighting gain.
-void project(const Limits& limits, Bands& bands);
+// The fit of ideal filters leaves the fighting rule to its penalty
+// (fights false): the projection is no smooth step for it to take.
+void project(const Limits& limits, Bands& bands, bool fights = true);
 
 // Whether bands on the lattice keep the treble and fighting rules.
 bool keeps_rules(const Limits& limits, const Params& p);

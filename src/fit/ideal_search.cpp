@@ -16,6 +16,8 @@ namespace {
 
 // Weight of a dB of boost outside the fit range above the highest inside.
 constexpr double kOutsideWeight = 1.0;
+// Weight of a dB of gain beyond the fighting rule.
+constexpr double kFightWeight = 1.0;
 // Levenberg-Marquardt damping: start, bounds, and its factors.
 constexpr double kFirstDamping = 1e-3;
 constexpr double kLeastDamping = 1e-12;
@@ -128,6 +130,49 @@ void normal_equations(const Problem& p, const IdealScratch& s, const CostParts& 
     }
 }
 
+// The fighting rule as a penalty: for two peaking bands that fight, the dB
+// by which the smaller gain is beyond the rule's gain.
+double fight_excess(const Limits& lim, const Bands& b, int32_t j, int32_t k, int32_t& smaller) {
+    if (b.kind[j] != Kind::kPeaking || b.kind[k] != Kind::kPeaking) return 0.0;
+    const double* x = b.x + 3 * j;
+    const double* y = b.x + 3 * k;
+    if (!fight(lim, x[0], x[1], y[0], y[1])) return 0.0;
+    smaller = std::fabs(x[1]) < std::fabs(y[1]) ? j : k;
+    return std::fabs(b.x[3 * smaller + 1]) - lim.fight_gain_db;
+}
+
+double fight_cost(const Limits& lim, const Bands& b) {
+    double sum = 0.0;
+    for (int32_t j = 0; j < b.n; ++j) {
+        for (int32_t k = j + 1; k < b.n; ++k) {
+            int32_t smaller = -1;
+            const double e = kFightWeight * fight_excess(lim, b, j, k, smaller);
+            sum = sum + e * e;
+        }
+    }
+    return sum;
+}
+
+// The penalty's rows in the normal equations: each a single entry, d excess
+// / d gain = the sign of the smaller gain.
+void fight_equations(const Limits& lim, const Bands& b, const int32_t* cols, int32_t m,
+                     Matrix& jtj, Vector& jtr) {
+    for (int32_t j = 0; j < b.n; ++j) {
+        for (int32_t k = j + 1; k < b.n; ++k) {
+            int32_t smaller = -1;
+            const double e = fight_excess(lim, b, j, k, smaller);
+            if (!(e > 0.0)) continue;
+            const int32_t col = 3 * smaller + 1;
+            const double d = b.x[col] > 0.0 ? kFightWeight : -kFightWeight;
+            for (int32_t a = 0; a < m; ++a) {
+                if (cols[a] != col) continue;
+                jtj(a, a) = jtj(a, a) + d * d;
+                jtr(a) = jtr(a) + d * (kFightWeight * e);
+            }
+        }
+    }
+}
+
 }  // namespace
 
 double ideal_cost(const Problem& p, const Bands& bands, const double* fixed_db, IdealScratch& s,
@@ -138,7 +183,7 @@ double ideal_cost(const Problem& p, const Bands& bands, const double* fixed_db, 
 
 double fit_ideal(const Problem& p, const IdealFit& how, Bands& bands, IdealScratch& s) {
     const Limits& lim = p.limits;
-    project(lim, bands);
+    project(lim, bands, false);
     int32_t cols[kMaxParams];
     int32_t m = 0;
     for (int32_t k = how.first_free; k < bands.n; ++k) {
@@ -151,6 +196,7 @@ double fit_ideal(const Problem& p, const IdealFit& how, Bands& bands, IdealScrat
     ideal_eval(p, bands, how.fixed_db, true, s);
     const double mw = how.plain ? 0.0 : kMeanLevelWeight;
     CostParts c = cost_of(p, s, how.fixed_db, mw);
+    c.cost = c.cost + fight_cost(lim, bands);
     if (m == 0) return c.cost;
     double damping = kFirstDamping;
     Matrix jtj(m, m);
@@ -160,6 +206,7 @@ double fit_ideal(const Problem& p, const IdealFit& how, Bands& bands, IdealScrat
     Bands trial = bands;
     for (int32_t it = 0; it < how.max_iterations; ++it) {
         normal_equations(p, s, c, mw, cols, m, jtj, jtr);
+        fight_equations(lim, bands, cols, m, jtj, jtr);
         bool moved = false;
         double cost = c.cost;
         while (damping < kMostDamping) {
@@ -181,8 +228,8 @@ double fit_ideal(const Problem& p, const IdealFit& how, Bands& bands, IdealScrat
                 damping = damping * kDampingUp;
                 continue;
             }
-            project(lim, trial);
-            const double t = ideal_cost(p, trial, how.fixed_db, s, mw);
+            project(lim, trial, false);
+            const double t = ideal_cost(p, trial, how.fixed_db, s, mw) + fight_cost(lim, trial);
             if (t < cost) {
                 bands = trial;
                 cost = t;
@@ -197,6 +244,7 @@ double fit_ideal(const Problem& p, const IdealFit& how, Bands& bands, IdealScrat
         const double before = c.cost;
         ideal_eval(p, bands, how.fixed_db, true, s);
         c = cost_of(p, s, how.fixed_db, mw);
+        c.cost = c.cost + fight_cost(lim, bands);
         if (before - c.cost <= how.tolerance * before) break;
     }
     return c.cost;
