@@ -185,7 +185,8 @@ typedef struct peq_fit_workspace peq_fit_workspace;
 /* Every field of *options to its default (above). NULL is ignored. */
 PEQ_PUBLIC void PEQ_CDECL peq_fit_options_init(peq_fit_options* options);
 
-/* A workspace holding every buffer of one fit at a time (about 3 MB), or
+/* A workspace holding every buffer of one fit at a time (about 7.5 MB, and
+ * a peq_workspace inside), or
  * NULL when memory is short. */
 PEQ_PUBLIC peq_fit_workspace* PEQ_CDECL peq_fit_workspace_create(void);
 

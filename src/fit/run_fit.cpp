@@ -40,25 +40,28 @@ struct Ideal {
 // The kinds of the bands in design order (shelves first) for each way of
 // using the allowed kinds: every allowed shelf, each alone, none.
 int32_t kind_choices(uint32_t kinds, int32_t n, Kind (*out)[kMaxBandsFit]) {
-    Kind shelves[2];
-    int32_t count = 0;
-    if ((kinds & PEQ_FIT_KIND_LOW_SHELF) != 0) shelves[count++] = Kind::kLowShelf;
-    if ((kinds & PEQ_FIT_KIND_HIGH_SHELF) != 0) shelves[count++] = Kind::kHighShelf;
+    const bool low = (kinds & PEQ_FIT_KIND_LOW_SHELF) != 0;
+    const bool high = (kinds & PEQ_FIT_KIND_HIGH_SHELF) != 0;
     if ((kinds & PEQ_FIT_KIND_PEAKING) == 0) {
-        for (int32_t k = 0; k < n; ++k) out[0][k] = shelves[k % 2];
+        // Both shelves (the options allow no other set without peaking).
+        for (int32_t k = 0; k < n; ++k) out[0][k] = (k % 2 == 0) ? Kind::kLowShelf : Kind::kHighShelf;
         return 1;
     }
     int32_t choices = 0;
-    auto add = [&](const Kind* first, int32_t m) {
-        for (int32_t k = 0; k < n; ++k) out[choices][k] = k < m ? first[k] : Kind::kPeaking;
+    auto add = [&](bool with_low, bool with_high) {
+        int32_t k = 0;
+        if (with_low) out[choices][k++] = Kind::kLowShelf;
+        if (with_high) out[choices][k++] = Kind::kHighShelf;
+        for (; k < n; ++k) out[choices][k] = Kind::kPeaking;
         ++choices;
     };
-    if (count > 0 && n > count) add(shelves, count);
-    if (count == 2 && n > 1) {
-        add(shelves, 1);
-        add(shelves + 1, 1);
+    const int32_t shelves = (low ? 1 : 0) + (high ? 1 : 0);
+    if (shelves > 0 && n > shelves) add(low, high);
+    if (shelves == 2 && n > 1) {
+        add(true, false);
+        add(false, true);
     }
-    add(shelves, 0);
+    add(false, false);
     return choices;
 }
 
