@@ -13,7 +13,7 @@ from scipy import signal
 import peq
 from conftest import REPO
 from peq.errors import SettingsError
-from peq.fit import FitError, fit
+from peq.fit import FitError, defaults, fit
 from peq.measurement import MeasurementError, read_response
 
 MEASUREMENTS = os.path.join(REPO, "examples", "measurements")
@@ -282,3 +282,29 @@ def test_a_shelf_the_library_will_not_design_alone_still_steers_the_search():
     assert np.isfinite(fitted.rms_db) and np.isfinite(fitted.ideal_rms_db)
     assert not fitted.result.saturated
     assert fitted.rms_db == pytest.approx(error_of(fitted.result.words, fitted)[0], abs=1e-6)
+
+
+# The library's fit against the Python fit it replaced (the model, without
+# the rules), on cases where the model's local minima and its rounding of
+# low bands leave a clear gap; each error weighed as the library's fit weighs
+# it (the error above the treble frequency by the treble weight).
+AGAINST_MODEL = [
+    (ROOM, "flat", 48000, 300.0, 6),
+    (ROOM, "flat", 96000, 300.0, 6),
+    (AKG, TARGET, 48000, 16000.0, 5),
+]
+
+
+@pytest.mark.parametrize("measurement,target,rate,max_hz,bands", AGAINST_MODEL,
+                         ids=["room48", "room96", "akg48"])
+def test_no_worse_than_the_python_model(measurement, target, rate, max_hz, bands):
+    from models.fit_model import fit as model_fit
+
+    options = dict(rate=rate, max_hz=max_hz, bands=bands, points_per_octave=12)
+    fitted = fit(measurement, target, **options)
+    model = model_fit(measurement, target, **options)
+    d = defaults()
+    w = np.where(model.freq_hz > d.treble_hz, d.treble_weight, 1.0)
+    w = w / np.sum(w)
+    e = model.error_db - np.sum(w * model.error_db)
+    assert fitted.weighted_rms_db <= float(np.sqrt(np.sum(w * e * e)))
