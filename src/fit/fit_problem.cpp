@@ -368,7 +368,7 @@ void default_options(peq_fit_options& o) {
     o.level_rule = PEQ_LEVEL_NORMALISE;
     o.gain_db = 0.0;
     o.max_designs = 2000;
-    o.starts = 12;
+    o.starts = 24;
     o.seed = 1;
     o.stage_headroom = 1;
     o.dense_peak = 1;

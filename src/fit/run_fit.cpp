@@ -19,8 +19,12 @@ namespace {
 // starts, at least 3, at most kKept.
 constexpr int32_t kKept = 64;
 constexpr int32_t kKeptLeast = 3;
-// Rounds of refitting the ideal bands against the chain's deviation.
+// Rounds of refitting the ideal bands against the chain's deviation, and
+// the fits' iterations; the plain refit of a start searched on the chain.
 constexpr int32_t kDeviationRounds = 3;
+constexpr int32_t kDeviationIterations = 15;
+constexpr int32_t kRefitIterations = 30;
+constexpr double kRefitTolerance = 1e-6;
 // The seed of the groups with shelves, beside the options' seed.
 constexpr uint64_t kShelfSeed = 0x5DEECE66Dull;
 // Bisection steps of the factor that brings a refused start's boosts down.
@@ -155,7 +159,7 @@ void deviation_rounds(peq_fit_workspace& ws, const Bands& ideal, Candidate& best
             mean = mean + p.weight[i] * ws.deviation_db[i];
         }
         for (int32_t i = 0; i < p.n; ++i) ws.deviation_db[i] = ws.deviation_db[i] - mean;
-        fit_ideal(p, IdealFit{0, 30, 1e-7, ws.deviation_db, true}, b, ws.ideal);
+        fit_ideal(p, IdealFit{0, kDeviationIterations, kRefitTolerance, ws.deviation_db, true}, b, ws.ideal);
         Params next{};
         project(p.limits, b);
         to_lattice(b, next);
@@ -245,7 +249,7 @@ void search_group(peq_fit_workspace& ws, const Group& group, int32_t designs_end
         if (!there && greedy[c].cost < HUGE_VAL) starts[start_count++] = greedy[c];
     }
     for (int32_t k = 0; k < start_count; ++k) {
-        starts[k].cost = fit_ideal(p, IdealFit{0, 100, 1e-9, nullptr, true}, starts[k].bands, ws.ideal);
+        starts[k].cost = fit_ideal(p, IdealFit{0, kRefitIterations, kRefitTolerance, nullptr, true}, starts[k].bands, ws.ideal);
         if (starts[k].cost < best_ideal.cost) best_ideal = starts[k];
     }
     for (int32_t k = 0; k < start_count; ++k) {
