@@ -23,7 +23,9 @@ set(peq_names
   peq_constant peq_supported_rates peq_settings_init peq_band_init
   peq_kind_fields peq_kind_name peq_band_check peq_band_design
   peq_band_reason_text peq_design_figures
-  peq_read_settings_form peq_write_filter_list_form)
+  peq_read_settings_form peq_write_filter_list_form
+  peq_fit_options_init peq_fit_workspace_create peq_fit_workspace_free peq_fit peq_fit_points
+  peq_read_measurement)
 set(expected ${host_names} ${peq_names})
 
 if(HEADER)
