@@ -16,7 +16,25 @@
 // the library's.
 import { OK } from './peq.js';
 
+// The kinds a fit may use (PEQ_FIT_KIND_*, a mask) and the code of a
+// stopped fit, checked against the module's enum table when it loads.
+export const FIT_KIND = Object.freeze({ PEAKING: 1, LOW_SHELF: 2, HIGH_SHELF: 4 });
+export const FIT_CANCELLED = -43;
+const ENUMS = [['PEQ_FIT_KIND_PEAKING', FIT_KIND.PEAKING], ['PEQ_FIT_KIND_LOW_SHELF', FIT_KIND.LOW_SHELF],
+  ['PEQ_FIT_KIND_HIGH_SHELF', FIT_KIND.HIGH_SHELF], ['PEQ_FIT_CANCELLED', FIT_CANCELLED]];
+
 const MESSAGE_BYTES = 1024;
+
+// The module's enum table (web/peq_wasm_enums.c): name -> value.
+function moduleEnums(m) {
+  const countAt = m._malloc(4);
+  const table = m._peq_wasm_enums(countAt);
+  const count = m.HEAP32[countAt >> 2];
+  m._free(countAt);
+  const values = new Map();
+  for (let i = 0; i < count; ++i) values.set(m.UTF8ToString(m.HEAP32[(table >> 2) + 2 * i]), m.HEAP32[(table >> 2) + 2 * i + 1]);
+  return values;
+}
 // peq_read_measurement's result codes (peq_format.h); peq.js checks the
 // module's numbers of both when it loads.
 const FORMAT_BUFFER_TOO_SMALL = -31;
@@ -43,6 +61,10 @@ export class PeqFit {
     this.countAt = m._malloc(4);
     if (!this.optionsAt || !this.curvesAt || !this.resultAt || !this.errorAt || !this.messageAt || !this.countAt) {
       throw new Error('the module has too little memory for the fit');
+    }
+    const enums = moduleEnums(m);
+    for (const [name, value] of ENUMS) {
+      if (enums.get(name) !== value) throw new Error(`peq_fit.js numbers ${name} ${value}, the module ${enums.get(name)}`);
     }
     this.workspace = 0; // made at the first use (a fit's workspace holds 7.5 MB)
     this.prepared = false;
