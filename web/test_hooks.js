@@ -63,6 +63,8 @@ export function attachTestHooks(page, address, workbench) {
     measureDrag(runs) {
       let total = 0;
       let error = 0;
+      // As during a drag: the notes wait for its end.
+      state.drag = { band: -1, axes: page.axes, id: -1, width: null };
       for (let i = 0; i < runs; ++i) {
         const start = performance.now();
         redesign(state, peq);
@@ -71,6 +73,7 @@ export function attachTestHooks(page, address, workbench) {
         total += performance.now() - start;
         error += state.workbench.timing.errorMs;
       }
+      state.drag = null;
       return { stepMs: total / runs, errorMs: error / runs };
     },
     // Whether the address holds the last good design (a write may wait for

@@ -19,9 +19,10 @@ const COLOURS = { measurement: '#8a5a00', target: '#2a8a3a', corrected: '#1f5fbf
 // The options the workbench offers, by peq_fit_options' names; every other
 // option (the rules that make a fit safe to ship among them) stays at the
 // library's default.
+// [option, label before its field, the group it opens or null]
 const NUMBER_OPTIONS = [
-  ['min_hz', 'from (Hz)'], ['max_hz', 'to (Hz)'], ['band_count', 'bands'], ['min_gain_db', 'gain from (dB)'],
-  ['max_gain_db', 'to (dB)'], ['min_q', 'Q from'], ['max_q', 'to'],
+  ['min_hz', '', 'Range (Hz)'], ['max_hz', '\u2013', null], ['band_count', '', 'Fit: bands'],
+  ['min_gain_db', '', 'gain (dB)'], ['max_gain_db', '\u2013', null], ['min_q', '', 'Q'], ['max_q', '\u2013', null],
 ];
 const KIND_OPTIONS = [[FIT_KIND.PEAKING, 'peaking'], [FIT_KIND.LOW_SHELF, 'low shelf'], [FIT_KIND.HIGH_SHELF, 'high shelf']];
 
@@ -56,20 +57,27 @@ function build(page) {
       <progress id="fit-progress" max="1" value="0" hidden></progress> <span id="fit-status" class="hint"></span></p>
     <p id="workbench-message" class="workbench-message" role="status" hidden></p>
     <p class="hint">The fit is the library's peq_fit (as <code>peq fit</code>), with its safety rules at their defaults.
+      In WebAssembly a few maths results round a last bit otherwise than natively, and the search can then end on
+      other bands than <code>peq fit</code>'s for the same files; the words shown are always those of the bands in the table.
       The measurement and target stay in this tab (kept for a reload), never in the address.</p>`;
   const options = root.querySelector('#fit-options');
-  options.append(element('span', { class: 'group' }, 'Error and fit range '));
-  for (const [name, label] of NUMBER_OPTIONS) {
-    const field = element('label', {}, `${label} `);
-    field.append(element('input', { 'data-option': name, inputmode: 'decimal', 'aria-label': `fit ${label}` }));
-    if (name === 'band_count') options.append(element('span', { class: 'group' }, ' Fit '));
-    options.append(field);
+  let group = null;
+  for (const [name, label, opens] of NUMBER_OPTIONS) {
+    if (opens) {
+      group = element('span', { class: 'group' }, `${opens} `);
+      options.append(group);
+    }
+    if (label) group.append(`${label} `);
+    group.append(element('input', { 'data-option': name, inputmode: 'decimal', 'aria-label': `fit ${name}` }));
+    group.append(' ');
   }
+  const kinds = element('span', { class: 'group' }, 'kinds');
   for (const [bit, label] of KIND_OPTIONS) {
     const field = element('label', {}, ` ${label}`);
     field.prepend(element('input', { type: 'checkbox', 'data-kind': String(bit), 'aria-label': `fit ${label}` }));
-    options.append(field);
+    kinds.append(' ', field);
   }
+  options.append(kinds);
   const area = page.els.plot.closest('section');
   area.parentNode.insertBefore(root, area);
   const $ = (id) => root.querySelector(`#${id}`);
