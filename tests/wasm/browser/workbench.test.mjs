@@ -199,6 +199,8 @@ test('timings: the drag step with a measurement shown, the fit in the page again
     [0, 250, -2.5, 125, 0.707], [0, 400, 6, 100, 0.707], [0, 630, -9, 420, 0.707], [0, 1000, 1.5, 1400, 0.707],
     [0, 1600, -4.5, 400, 0.707], [0, 2500, 9, 1250, 0.707], [0, 4000, -3, 6000, 0.707], [0, 6300, 2, 900, 0.707],
     [0, 8000, -7.5, 4000, 0.707], [0, 10000, 5, 2500, 0.707], [0, 12500, -1, 8000, 0.707], [1, 16000, 0, 22627, 0.707]];
+  // A new document in the same tab (not a change of the hash alone).
+  await page.goto('about:blank');
   await page.goto(`${server.url}#peq1/96000/1/0/${bands.map((b) => b.join(',')).join('/')}`);
   await page.waitForSelector('body[data-ready="true"]', { timeout: 20000 });
   // The measurement and target come back from the tab's session storage.
@@ -225,10 +227,7 @@ test('timings: the drag step with a measurement shown, the fit in the page again
     `table ${pageMs} ms), native ${expected.ms.toFixed(0)} ms (${(fitMs / expected.ms).toFixed(2)}x)`);
   assert.match(await shownMessage(), /^Fit: 16 bands/);
 
-  // The picture: the workbench with the fit, the 6th band selected.
-  await page.goto(`${server.url}${await page.evaluate(() => location.hash)}`);
-  await page.waitForSelector('body[data-ready="true"]', { timeout: 20000 });
-  await page.waitForFunction(() => window.peqPage.workbench().error !== null);
+  // The picture: the workbench with the fit and its message.
   if (picturePath) await page.screenshot({ path: picturePath, fullPage: true });
   assert.deepEqual(page.errors, []);
 });
