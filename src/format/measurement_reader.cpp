@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "format/number_text.h"
-#include "format/py_text.h"
+#include "format/plain_text.h"
 #include "format/text_decode.h"
 #include "peq/peq_fit.h"
 
