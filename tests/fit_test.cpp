@@ -100,7 +100,8 @@ TEST(MeasurementReader, RefusesWithOneLineNamingTheLine) {
         {rows(9), "m.txt: 9 points; a response needs at least 10"},
         {"0 70\n" + rows(10), "m.txt: line 1: frequency 0 Hz: a frequency must be above 0 Hz: '0 70'"},
         {"-5 70\n" + rows(10), "m.txt: line 1: frequency -5 Hz: a frequency must be above 0 Hz: '-5 70'"},
-        {rows(3) + "125 nan\n", "m.txt: line 4: a value that is not a finite number: '125 nan'"},
+        {rows(3) + "125 nan\n", "m.txt: line 4: not a number: 'nan': '125 nan'"},
+        {rows(3) + "125 1e999\n", "m.txt: line 4: a value that is not a finite number: '125 1e999'"},
         {rows(3) + "120 75\n",
          "m.txt: line 4: frequency 120 Hz repeats the one before (120 Hz, line 3): the rows must be "
          "sorted by frequency, each frequency once: '120 75'"},
