@@ -179,6 +179,18 @@ export class PeqFit {
     return code === OK ? this.peq.readStruct(this.errorAt, this.errorMembers) : null;
   }
 
+  // Whether the module's latest design (its result) is accepted and has
+  // these words: the design designError would measure.
+  holdsDesign(words) {
+    const m = this.module;
+    const result = this.peq.resultAt;
+    const code = m.HEAP32[(result + this.peq.fields.get('result.code').offset) >> 2];
+    const count = m.HEAP32[(result + this.peq.fields.get('result.word_count').offset) >> 2];
+    if (code !== OK || count !== words.length) return false;
+    const at = (result + this.peq.fields.get('result.words').offset) >> 1;
+    return words.every((w, i) => m.HEAP16[at + i] === w);
+  }
+
   // The curves on the grid of the latest fit or designError
   // (peq_fit_points): Float64Arrays freq_hz, measurement_db, target_db,
   // eq_db, ideal_eq_db, error_db; null for none.

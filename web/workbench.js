@@ -12,7 +12,7 @@
 // in the address, and nothing is sent anywhere.
 import { FIT_KIND, PeqFit } from './peq_fit.js';
 import { makeAxes, xOfFreq, yOfDb } from './plot.js';
-import { loadSettings, makeBand } from './state.js';
+import { loadSettings, makeBand, shownDesign } from './state.js';
 
 const STORAGE = { measurement: 'peq.workbench.measurement', target: 'peq.workbench.target' };
 const COLOURS = { measurement: '#8a5a00', target: '#2a8a3a', corrected: '#1f5fbf', outside: 'rgba(120, 130, 150, 0.12)' };
@@ -141,6 +141,7 @@ export function attachWorkbench(page) {
   };
   state.workbench = wb;
   let worker = null;
+  let versions = 0; // each response read gets its own number, for prepare()
 
   function read(which, bytes, name) {
     const response = fitter.readMeasurement(bytes, name);
@@ -148,7 +149,7 @@ export function attachWorkbench(page) {
       wb.message = { text: `${which === 'measurement' ? 'Measurement' : 'Target'} refused: ${response.message}`, refused: true };
       return false;
     }
-    wb[which] = { name, freq_hz: response.freq_hz, level_db: response.level_db };
+    wb[which] = { name, freq_hz: response.freq_hz, level_db: response.level_db, version: ++versions };
     wb.prepared = null;
     wb.message = { text: `Read ${name}: ${response.freq_hz.length} points.`, refused: false };
     keep(STORAGE[which], { name, text: bytesText(bytes) });
@@ -283,8 +284,9 @@ export function attachWorkbench(page) {
   // the engineer's range, prepared when any of them changed.
   function prepare() {
     if (!wb.measurement) return;
-    const options = { ...wb.options, sample_rate: state.settings.sample_rate };
-    const key = JSON.stringify([wb.measurement.name, wb.measurement.freq_hz.length, wb.target?.name ?? null, options]);
+    // The rate of the design on screen, whose error is measured.
+    const options = { ...wb.options, sample_rate: (state.result?.settings ?? state.settings).sample_rate };
+    const key = JSON.stringify([wb.measurement.version, wb.target?.version ?? null, options]);
     if (wb.prepared === key) return;
     wb.prepared = key;
     wb.errorOf = null;
@@ -301,7 +303,11 @@ export function attachWorkbench(page) {
     const r = state.result;
     if (!r || wb.refusal || !wb.measurement || wb.errorOf === r || state.refusal) return;
     const start = performance.now();
-    wb.error = fitter.designError(state.settings.sample_rate);
+    // The module's latest result is the design on screen but where a call
+    // since designed other settings: then it is designed again.
+    const words = Array.from(r.words.subarray(0, r.word_count));
+    if (!fitter.holdsDesign(words)) peq.designDocument(shownDesign(state));
+    wb.error = fitter.designError(r.settings.sample_rate);
     wb.points = wb.error ? fitter.points() : null;
     wb.errorOf = r;
     wb.timing.errorMs = performance.now() - start;
