@@ -91,8 +91,34 @@ async function waitForFit() {
   await idle();
 }
 
-test('a measurement and target chosen show three curves and the error, which a drag changes', async (t) => {
+// A file dropped on a box of the workbench, as a file manager drops it.
+async function dropOn(id, name, text) {
+  await page.evaluate((boxId, fileName, content) => {
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([content], fileName, { type: 'text/plain' }));
+    const box = document.getElementById(boxId);
+    box.dispatchEvent(new DragEvent('dragover', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    box.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  }, id, name, text);
+  await page.waitForFunction(() => !document.getElementById('workbench-message').hidden);
+  await idle();
+}
+
+test('a measurement dropped on its box is read by the library: a short one refused in its words, not taken for a design', async () => {
   assert.equal(await shownError(), 'No measurement.');
+  const design = await shownWords();
+  await dropOn('measurement-drop', 'short.txt', '100 1\n200 2\n');
+  assert.equal(await shownMessage(), 'Measurement refused: short.txt: 2 points; a response needs at least 10');
+  assert.equal(await page.$eval('#message', (e) => e.hidden), true, 'the page\'s own import did not see it');
+  assert.deepEqual(await shownWords(), design);
+  assert.equal(await page.$eval('#measurement-name', (e) => e.textContent), 'none');
+  const rows = Array.from({ length: 12 }, (_, i) => `${100 * (i + 1)} ${i % 3}`).join('\n');
+  await dropOn('measurement-drop', 'twelve.txt', rows);
+  assert.equal(await shownMessage(), 'Read twelve.txt: 12 points.');
+  assert.ok((await workbench()).error, 'the error of the design on screen against it');
+});
+
+test('a measurement and target chosen show three curves and the error, which a drag changes', async (t) => {
   await choose('measurement', MEASUREMENT);
   await choose('target', TARGET);
   const counts = await curvePixels();
