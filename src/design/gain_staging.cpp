@@ -40,7 +40,8 @@ double section_scale(const Biquad& coef) {
     return s;
 }
 
-void stage_gains(Workspace& ws, PeqParam& record, const double* partial_peak) {
+void stage_gains(Workspace& ws, PeqParam& record, const double* partial_peak,
+                 StageDivisors* divisors) {
     const int32_t n = record.band_count;
 
     record.stage_gain_product = 1.0;
@@ -54,6 +55,10 @@ void stage_gains(Workspace& ws, PeqParam& record, const double* partial_peak) {
     }
     record.inverse_gain = 1.0 / record.first_divisor;
     store_stage(ws, 0, quantize_stage(ws.cascade_coef[0], record.first_divisor));
+    if (divisors != nullptr) {
+        divisors->divisor[0] = record.first_divisor;
+        divisors->scale[0] = record.stage_scale;
+    }
     record.stage_gain_product = record.stage_gain_product * record.stage_scale;
 
     for (int32_t k = 1; k < n; ++k) {
@@ -68,6 +73,10 @@ void stage_gains(Workspace& ws, PeqParam& record, const double* partial_peak) {
             record.inverse_gain = (1.0 / record.stage_scale) * p;
         }
         store_stage(ws, k, quantize_stage(ws.cascade_coef[k], record.stage_scale));
+        if (divisors != nullptr) {
+            divisors->divisor[k] = record.stage_scale;
+            divisors->scale[k] = record.stage_scale;
+        }
         record.stage_gain_product = record.stage_gain_product * record.stage_scale;
     }
 }

@@ -5,6 +5,7 @@
 #include "design/cascade_order.h"
 #include "design/check_poles.h"
 #include "design/design_band.h"
+#include "design/faithful_staging.h"
 #include "design/gain_staging.h"
 #include "design/word_block.h"
 #include "response/cascade_scan.h"
@@ -72,7 +73,7 @@ bool is_valid_band_count(int32_t band_count) {
     return band_count >= 1 && band_count <= kMaxBands;
 }
 
-int32_t generate_cofe(Workspace& ws, PeqParam& record, KindSet kinds) {
+int32_t generate_cofe(Workspace& ws, PeqParam& record, KindSet kinds, Rounding rounding) {
     if (!is_supported_rate(record.sample_rate)) return kUnsupportedRate;
     if (!is_valid_band_count(record.band_count)) return kBadBandCount;
 
@@ -130,7 +131,11 @@ int32_t generate_cofe(Workspace& ws, PeqParam& record, KindSet kinds) {
 
     const StagingFigures before = staging_figures(record);
     order_cascade(ws, record, peaks.index_peak);
-    stage_gains(ws, record, peaks.partial_peak);
+    StageDivisors divisors{};
+    stage_gains(ws, record, peaks.partial_peak, &divisors);
+    if (rounding == Rounding::kFaithful && staging_is_finite(record)) {
+        faithful_stage_gains(ws, record, divisors);
+    }
     if (!staging_is_finite(record)) {
         // The band of the first stage whose partial product leaves the
         // double range; the last stage's band when only the figures overflow.

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "design/band_kinds.h"
+#include "design/rounding.h"
 #include "record/peq_param.h"
 #include "record/workspace.h"
 
@@ -24,7 +25,9 @@ bool is_valid_band_count(int32_t band_count);
 // Designs the record's bands. 0 on success, with the new design in the
 // record and the work areas; otherwise -1, -2 (a kind outside `kinds`), -4,
 // -9 (band_settings_are_valid fails) or -10 - k, and the record is exactly as
-// it was. Writes no file.
-int32_t generate_cofe(Workspace& ws, PeqParam& record, KindSet kinds = KindSet::kHost);
+// it was. Writes no file. `rounding` kFaithful chooses the stages' words by
+// faithful_stage_gains after the staging; kNearest is the design rules' own.
+int32_t generate_cofe(Workspace& ws, PeqParam& record, KindSet kinds = KindSet::kHost,
+                      Rounding rounding = Rounding::kNearest);
 
 }  // namespace peq

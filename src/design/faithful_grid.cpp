@@ -1,0 +1,116 @@
+#include "design/faithful_grid.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace peq {
+
+namespace {
+
+// Three widths either side of the band hold its peak or dip and both
+// flanks; further out the log-spaced points are dense enough.
+constexpr double kWindowWidths = 3.0;
+// Steps of f / 24 (whole hertz), about 24 per octave; below 48 Hz every
+// hertz.
+constexpr int32_t kLogStepDivisor = 24;
+constexpr int32_t kScreenWindowPoints = 32;
+constexpr int32_t kScreenLogPoints = kFaithfulScreenPoints - kScreenWindowPoints;
+
+int32_t log_points(int32_t top, int32_t* out) {
+    int32_t n = 0;
+    for (int32_t f = kFaithfulLowestHz; f < top; f += std::max(1, f / kLogStepDivisor)) out[n++] = f;
+    return n;
+}
+
+// The whole hertz within kWindowWidths widths of band_hz (lo > hi when the
+// settings are not finite or lie outside the grid), and the hertz nearest
+// band_hz.
+void window_span(int32_t top, double band_hz, double width_hz, int32_t* lo, int32_t* hi,
+                 int32_t* centre) {
+    *lo = 1;
+    *hi = 0;
+    *centre = -1;
+    const double low_edge = static_cast<double>(kFaithfulLowestHz);
+    const double high_edge = static_cast<double>(top - 1);
+    if (!std::isfinite(band_hz) || !std::isfinite(width_hz) || !(width_hz > 0.0)) return;
+    if (!(band_hz >= low_edge && band_hz <= high_edge)) return;
+    const double lo_hz = std::max(low_edge, band_hz - kWindowWidths * width_hz);
+    const double hi_hz = std::min(high_edge, band_hz + kWindowWidths * width_hz);
+    *lo = static_cast<int32_t>(std::ceil(lo_hz));
+    *hi = static_cast<int32_t>(std::floor(hi_hz));
+    *centre = std::min(static_cast<int32_t>(std::floor(band_hz + 0.5)), top - 1);
+}
+
+// The window's points, thinned to kFaithfulWindowPoints, and its centre.
+int32_t window_points(int32_t lo, int32_t hi, int32_t centre, int32_t* out) {
+    int32_t n = 0;
+    if (centre >= 0) out[n++] = centre;
+    if (lo > hi) return n;
+    const int32_t span = hi - lo + 1;
+    const int32_t stride = (span + kFaithfulWindowPoints - 1) / kFaithfulWindowPoints;
+    for (int32_t f = lo; f <= hi && n < kFaithfulWindowPoints + 1; f += stride) out[n++] = f;
+    return n;
+}
+
+int32_t sorted_unique(int32_t* v, int32_t n) {
+    std::sort(v, v + n);
+    return static_cast<int32_t>(std::unique(v, v + n) - v);
+}
+
+void add_screen_point(FaithfulGrid& g, int32_t index) {
+    for (int32_t i = 0; i < g.screen_count; ++i) {
+        if (g.screen[i] == index) return;
+    }
+    if (g.screen_count < kFaithfulScreenPoints) g.screen[g.screen_count++] = index;
+}
+
+}  // namespace
+
+void faithful_grid(const RateTables& tables, double band_hz, double width_hz, FaithfulGrid& out) {
+    const int32_t top = tables.length;  // fs/2: the grid holds 0 .. fs/2 - 1
+    int32_t logs[kFaithfulMaxPoints];
+    int32_t window[kFaithfulWindowPoints + 1];
+    int32_t centre = -1;
+    window_span(top, band_hz, width_hz, &out.window_lo_hz, &out.window_hi_hz, &centre);
+    const int32_t n_log = log_points(top, logs);
+    const int32_t n_window = window_points(out.window_lo_hz, out.window_hi_hz, centre, window);
+
+    out.count = 0;
+    for (int32_t i = 0; i < n_log; ++i) out.freq_hz[out.count++] = logs[i];
+    for (int32_t i = 0; i < n_window; ++i) out.freq_hz[out.count++] = window[i];
+    out.count = sorted_unique(out.freq_hz, out.count);
+    for (int32_t i = 0; i < out.count; ++i) {
+        Complex z1{};
+        Complex z2{};
+        grid_entry(tables, out.freq_hz[i], &z1, &z2);
+        out.z1_re[i] = z1.re;
+        out.z1_im[i] = z1.im;
+        out.z2_re[i] = z2.re;
+        out.z2_im[i] = z2.im;
+    }
+    out.screen_count = 0;
+}
+
+void faithful_screen(FaithfulGrid& g) {
+    int32_t inside[kFaithfulMaxPoints];
+    int32_t outside[kFaithfulMaxPoints];
+    int32_t n_in = 0;
+    int32_t n_out = 0;
+    for (int32_t i = 0; i < g.count; ++i) {
+        const bool in = g.freq_hz[i] >= g.window_lo_hz && g.freq_hz[i] <= g.window_hi_hz;
+        if (in) {
+            inside[n_in++] = i;
+        } else {
+            outside[n_out++] = i;
+        }
+    }
+    // The window first: a candidate that misses the band's shape is
+    // dropped after its first few points.
+    g.screen_count = 0;
+    const int32_t in_stride = std::max(1, (n_in + kScreenWindowPoints - 1) / kScreenWindowPoints);
+    for (int32_t i = 0; i < n_in; i += in_stride) add_screen_point(g, inside[i]);
+    const int32_t out_stride = std::max(1, (n_out + kScreenLogPoints - 1) / kScreenLogPoints);
+    for (int32_t i = 0; i < n_out; i += out_stride) add_screen_point(g, outside[i]);
+}
+
+}  // namespace peq
