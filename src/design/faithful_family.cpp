@@ -22,9 +22,10 @@ bool is_first_order(int32_t kind) {
 
 bool in_range(int32_t c) { return c >= kLowest && c <= kHighest; }
 
-// The `count` levels around `centre` (from centre - count / 2) inside
-// 1 .. highest (fewer only when the range is narrower).
-void level_window(int32_t centre, int32_t count, int32_t highest, int32_t* lo, int32_t* hi) {
+// The 2 R + 1 levels around `centre` inside 1 .. highest (fewer only when
+// the range is narrower).
+void level_window(int32_t centre, int32_t highest, int32_t* lo, int32_t* hi) {
+    const int32_t count = 2 * kFaithfulBoxSteps + 1;
     int32_t a = centre - count / 2;
     int32_t b = a + count - 1;
     if (b > highest) {
@@ -59,24 +60,48 @@ void add_denominator(FaithfulFamily& out, int32_t a1, int32_t a2) {
     d[1] = a2;
 }
 
+// Counts within the box of `centre` that keep a zero at 0 Hz (high-pass)
+// or fs/2 (low-pass): b0 and b2 each within R steps, their sum even so that
+// b1 = -(b0 + b2) / 2 (high-pass) or (b0 + b2) / 2 (low-pass) counts of 2^-22
+// is exact. b0 = b2 keeps the second zero there too; b0 != b2 moves it along
+// the real axis near it, as the nearest rounding of such a stage does.
+void pass_numerators(int32_t kind, const Biquad& nearest, FaithfulFamily& out) {
+    const int32_t b0 = count23(nearest.b0);
+    const int32_t b2 = count23(nearest.b2);
+    for (int32_t i = -kFaithfulBoxSteps; i <= kFaithfulBoxSteps; ++i) {
+        for (int32_t j = -kFaithfulBoxSteps; j <= kFaithfulBoxSteps; ++j) {
+            const int32_t c0 = b0 + i;
+            const int32_t c2 = b2 + j;
+            if ((c0 + c2) % 2 != 0) continue;
+            const int32_t half = (c0 + c2) / 2;
+            add_numerator(out, c0, kind == kLowPass ? half : -half, c2);
+        }
+    }
+}
+
 void level_numerators(int32_t kind, const Biquad& designed, const Biquad& nearest,
                       FaithfulFamily& out) {
     int32_t lo = 0;
     int32_t hi = 0;
     if (kind == kLowPass1 || kind == kHighPass1) {
         const int32_t m = (kind == kLowPass1) ? count22(nearest.b1) : -count22(nearest.b1);
-        level_window(m, 2 * kFaithfulBoxSteps + 1, kHighestHalf, &lo, &hi);
+        level_window(m, kHighestHalf, &lo, &hi);
         for (int32_t v = lo; v <= hi; ++v) add_numerator(out, 2 * v, kind == kLowPass1 ? v : -v, 0);
         return;
     }
-    const int32_t levels = (kind == kNotch) ? kFaithfulNotchLevels : 2 * kFaithfulBoxSteps + 1;
-    level_window(count23(nearest.b0), levels, kHighest, &lo, &hi);
+    if (kind == kLowPass || kind == kHighPass) {
+        pass_numerators(kind, nearest, out);
+        return;
+    }
+    level_window(count23(nearest.b0), kHighest, &lo, &hi);
     for (int32_t c = lo; c <= hi; ++c) {
-        switch (kind) {
-        case kLowPass: add_numerator(out, c, c, c); break;
-        case kHighPass: add_numerator(out, c, -c, c); break;
-        case kNotch: add_numerator(out, c, notch_b1_count(c, designed), c); break;
-        default: add_numerator(out, c, 0, -c); break;  // band-pass
+        if (kind == kNotch) {
+            const int32_t d = notch_b1_count(c, designed);
+            for (int32_t e = -kFaithfulBoxSteps; e <= kFaithfulBoxSteps; ++e) {
+                if (d + e >= -c && d + e <= c) add_numerator(out, c, d + e, c);
+            }
+        } else {
+            add_numerator(out, c, 0, -c);  // band-pass
         }
     }
 }
@@ -128,7 +153,10 @@ bool keeps_zeros(int32_t kind, const Biquad& designed, const Biquad& stage) {
     case kHighPass1: return (stage.b0 + stage.b1) + stage.b2 == 0.0;
     case kNotch: {
         const int32_t c = count23(stage.b0);
-        return stage.b2 == stage.b0 && c > 0 && count22(stage.b1) == notch_b1_count(c, designed);
+        const int32_t d = count22(stage.b1);
+        const int32_t e = d - notch_b1_count(c, designed);
+        return stage.b2 == stage.b0 && c > 0 && d >= -c && d <= c && e >= -kFaithfulBoxSteps &&
+               e <= kFaithfulBoxSteps;
     }
     case kBandPass: return stage.b1 == 0.0 && stage.b2 == -stage.b0;
     default: return true;

@@ -41,14 +41,23 @@ void window_span(int32_t top, double band_hz, double width_hz, int32_t* lo, int3
     *centre = std::min(static_cast<int32_t>(std::floor(band_hz + 0.5)), top - 1);
 }
 
-// The window's points, thinned to kFaithfulWindowPoints, and its centre.
-int32_t window_points(int32_t lo, int32_t hi, int32_t centre, int32_t* out) {
+// The window's points: its centre and kFaithfulWindowPoints / 2 either side
+// at offsets growing with the square of their rank (span x (i / 32)^2),
+// rounded to whole hertz inside lo .. hi, so that they lie densest where a
+// peak, a dip or a notch's zeros change the response fastest.
+int32_t window_points(int32_t lo, int32_t hi, int32_t centre, double span_hz, int32_t* out) {
     int32_t n = 0;
-    if (centre >= 0) out[n++] = centre;
-    if (lo > hi) return n;
-    const int32_t span = hi - lo + 1;
-    const int32_t stride = (span + kFaithfulWindowPoints - 1) / kFaithfulWindowPoints;
-    for (int32_t f = lo; f <= hi && n < kFaithfulWindowPoints + 1; f += stride) out[n++] = f;
+    if (centre < 0 || lo > hi) return n;
+    out[n++] = centre;
+    const int32_t side = kFaithfulWindowPoints / 2;
+    for (int32_t i = 1; i <= side; ++i) {
+        const double t = static_cast<double>(i) / static_cast<double>(side);
+        const double offset = std::floor(span_hz * (t * t) + 0.5);
+        const double below = static_cast<double>(centre) - offset;
+        const double above = static_cast<double>(centre) + offset;
+        if (below >= static_cast<double>(lo)) out[n++] = static_cast<int32_t>(below);
+        if (above <= static_cast<double>(hi)) out[n++] = static_cast<int32_t>(above);
+    }
     return n;
 }
 
@@ -73,7 +82,9 @@ void faithful_grid(const RateTables& tables, double band_hz, double width_hz, Fa
     int32_t centre = -1;
     window_span(top, band_hz, width_hz, &out.window_lo_hz, &out.window_hi_hz, &centre);
     const int32_t n_log = log_points(top, logs);
-    const int32_t n_window = window_points(out.window_lo_hz, out.window_hi_hz, centre, window);
+    const double span_hz = std::isfinite(width_hz) ? kWindowWidths * width_hz : 0.0;
+    const int32_t n_window =
+        window_points(out.window_lo_hz, out.window_hi_hz, centre, span_hz, window);
 
     out.count = 0;
     for (int32_t i = 0; i < n_log; ++i) out.freq_hz[out.count++] = logs[i];

@@ -34,13 +34,13 @@ double RatioRange::level() const {
     return std::sqrt(std::sqrt(max_r * min_r));
 }
 
-RatioRange faithful_range(const FaithfulGrid& g, const double* target_sq, double floor_sq,
-                          const Biquad& stage, double give_up) {
+RatioRange faithful_range(const FaithfulGrid& g, const double* target_sq, const Biquad& stage,
+                          double give_up) {
     RatioRange out{0.0, HUGE_VAL};
     for (int32_t i = 0; i < g.count; ++i) {
         const double n = numerator_sq(g, i, stage.b0, stage.b1, stage.b2);
         const double d = numerator_sq(g, i, 1.0, stage.a1, stage.a2);
-        const double r = square_ratio(n, d, target_sq[i], floor_sq);
+        const double r = square_ratio(n, d, target_sq[i]);
         if (!(r > 0.0 && r < HUGE_VAL)) return RatioRange{HUGE_VAL, 0.0};
         if (r > out.max_r) out.max_r = r;
         if (r < out.min_r) out.min_r = r;

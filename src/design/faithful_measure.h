@@ -1,15 +1,17 @@
 // The measure the faithful rounding minimises: the largest departure, in dB,
 // of a quantised stage's magnitude from its target (the unquantised section
 // with its numerator staged), over the stage's grid, with the two levels
-// aligned and both magnitudes floored at 60 dB below the band's own level.
-// With r = |H_stage|^2 / |H_target|^2 (floored) at each point, the stage's
+// aligned and the target's magnitude floored at 60 dB below the band's own
+// level. With r = |H_stage|^2 / max(|H_target|^2, floor) at each point, the
+// stage's
 // level is moved by the factor that centres r (sqrt of sqrt(max r min r))
 // and the departure that remains is 5 log10(max r / min r) dB: the stage
 // is judged on its shape, and its level goes to the output gain
 // (faithful_staging.h). The floor keeps stop bands in view without scoring
 // their depth: a stage whose stop band rises above the floor is charged for
-// it, while the zeros the measure cannot see are kept by the families
-// (faithful_family.h).
+// it. The kinds with zeros on the unit circle leave out the points where
+// the target lies below the floor instead: their zeros, which the measure
+// cannot see, are kept exactly by the families (faithful_family.h).
 #pragma once
 
 #include "record/faithful_scratch.h"
@@ -33,12 +35,12 @@ double numerator_sq(const FaithfulGrid& g, int32_t i, double b0, double b1, doub
 void faithful_target(FaithfulGrid& g, const Biquad& target, double floor_sq, bool drop_deep,
                      double* target_sq);
 
-// One point's r: x / y with x = max(|B|^2, floor_sq |A|^2) (the stage's
-// floored square times |A|^2) and y = |A|^2 target_sq.
-inline double square_ratio(double num_sq, double den_sq, double target_sq, double floor_sq) {
-    const double floored = floor_sq * den_sq;
-    const double x = (num_sq > floored) ? num_sq : floored;
-    return x / (den_sq * target_sq);
+// One point's r: |B|^2 / (|A|^2 target_sq), the stage's square against
+// the target's floored one. The stage itself is not floored: floored at the
+// target's level it would hide the dips of a stage whose aligned level lies
+// below the target's.
+inline double square_ratio(double num_sq, double den_sq, double target_sq) {
+    return num_sq / (den_sq * target_sq);
 }
 
 // The extremes of r over a grid.
@@ -61,7 +63,7 @@ struct RatioRange {
 // The range of r of `stage` over the whole grid; it stops early once the
 // spread reaches give_up (the range then has a spread >= give_up). A NaN or
 // an r that is not positive and finite gives the range {inf, 0}.
-RatioRange faithful_range(const FaithfulGrid& g, const double* target_sq, double floor_sq,
-                          const Biquad& stage, double give_up);
+RatioRange faithful_range(const FaithfulGrid& g, const double* target_sq, const Biquad& stage,
+                          double give_up);
 
 }  // namespace peq

@@ -58,7 +58,7 @@ void screen_squares(const FaithfulGrid& g, const FaithfulFamily& fam, double* nu
 
 // Every pair of the family on the screen's points, scored by its spread of
 // r; a pair leaves as soon as it cannot enter the finalists.
-void screen(const FaithfulScratch& s, double floor_sq, Finalists& out) {
+void screen(const FaithfulScratch& s, Finalists& out) {
     const FaithfulGrid& g = s.grid;
     const FaithfulFamily& fam = s.family;
     out.count = 0;
@@ -70,7 +70,7 @@ void screen(const FaithfulScratch& s, double floor_sq, Finalists& out) {
             RatioRange range{0.0, HUGE_VAL};
             double spread = 1.0;
             for (int32_t p = 0; p < g.screen_count && spread < bar; ++p) {
-                const double r = square_ratio(num[p], den[p], s.target_sq[g.screen[p]], floor_sq);
+                const double r = square_ratio(num[p], den[p], s.target_sq[g.screen[p]]);
                 // An r that is not a positive finite number never passes.
                 if (!(r > 0.0 && r < HUGE_VAL)) {
                     spread = HUGE_VAL;
@@ -104,7 +104,7 @@ FaithfulChoice faithful_stage(const RateTables& tables, const FaithfulStage& in,
     bool found = false;
     if (stage_is_runnable(nearest)) {
         const RatioRange range =
-            faithful_range(scratch.grid, scratch.target_sq, in.floor_sq, nearest, HUGE_VAL);
+            faithful_range(scratch.grid, scratch.target_sq, nearest, HUGE_VAL);
         best.nearest_departure = range.unaligned();
         if (keeps_zeros(in.kind, in.designed, nearest)) {
             best.range = range;
@@ -125,11 +125,11 @@ FaithfulChoice faithful_stage(const RateTables& tables, const FaithfulStage& in,
     }
     screen_squares(scratch.grid, scratch.family, scratch.numerator_sq, scratch.denominator_sq);
     Finalists finalists{};
-    screen(scratch, in.floor_sq, finalists);
+    screen(scratch, finalists);
     for (int32_t i = 0; i < finalists.count; ++i) {
         const Biquad c = family_stage(scratch.family, finalists.best[i]);
         const RatioRange range =
-            faithful_range(scratch.grid, scratch.target_sq, in.floor_sq, c, best_spread);
+            faithful_range(scratch.grid, scratch.target_sq, c, best_spread);
         if (range.spread() < best_spread) {
             best.stage = c;
             best.range = range;

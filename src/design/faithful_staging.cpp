@@ -80,6 +80,7 @@ void faithful_stage_gains(Workspace& ws, PeqParam& record, const StageDivisors& 
     bool any = false;
     for (int32_t k = 0; k < n; ++k) {
         fs.nearest[k] = ws.band_coef[k];
+        fs.divisors[k] = divisors.divisor[k];
         fs.trims[k] = 1.0;
         const FaithfulChoice c = choose_stage(ws, record, divisors, k, 1.0, nullptr, fs);
         nearest_departure[k] = c.nearest_departure;

@@ -47,6 +47,7 @@ struct FaithfulScratch {
     Biquad chosen[kFaithfulMaxStages];
     double trims[kFaithfulMaxStages];   // each stage's target against its staging
     double levels[kFaithfulMaxStages];  // each stage's magnitude against its staging
+    double divisors[kFaithfulMaxStages];  // what each stage's numerator was divided by
 };
 
 }  // namespace peq
