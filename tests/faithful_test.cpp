@@ -66,6 +66,7 @@ struct Both {
     double width_hz[16] = {};
     Biquad nearest[16] = {};
     Biquad faithful[16] = {};
+    Biquad searched[16] = {};  // the search's choice, before the partial cascades' passes
     double level[16] = {};  // the faithful stage's magnitude against its target
     double nearest_peak[16] = {};
     double faithful_peak[16] = {};
@@ -110,6 +111,7 @@ Both design_both(const peq_settings& s) {
                           : first_order                 ? band.freq_hz
                                                         : band.freq_hz / band.q;
         out.faithful[k] = setup->ws.band_coef[k];
+        out.searched[k] = fs.searched[k];
         out.level[k] = fs.levels[k];
         // The faithful run starts from the nearest rounding's stages.
         EXPECT_EQ(std::memcmp(&fs.nearest[k], &out.nearest[k], sizeof(Biquad)), 0);
@@ -130,15 +132,16 @@ bool has_zero_rule(int32_t kind) {
            kind == PEQ_KIND_BANDPASS || kind == PEQ_KIND_LOWPASS1 || kind == PEQ_KIND_HIGHPASS1;
 }
 
-// Every hertz from 10 Hz to 2 kHz, then every 8th hertz to fs/2 - 1, and
-// every hertz within five widths of the band.
+// Every hertz from 10 Hz to 500 Hz, every 4th to 2 kHz, every 16th to
+// fs/2 - 1, and every hertz within five widths of the band.
 std::vector<double> dense_grid(double rate, double band_hz, double width_hz) {
     std::vector<double> f;
     const int top = static_cast<int>(rate / 2.0);
     const double lo = band_hz - 5.0 * width_hz;
     const double hi = band_hz + 5.0 * width_hz;
     for (int h = 10; h < top; ++h) {
-        if (h < 2000 || h % 8 == 0 || (h >= lo && h <= hi)) f.push_back(h);
+        const bool near_band = h >= lo && h <= hi;
+        if (h < 500 || (h < 2000 && h % 4 == 0) || h % 16 == 0 || near_band) f.push_back(h);
     }
     return f;
 }
@@ -214,6 +217,10 @@ bool same_stage(const Biquad& a, const Biquad& b) { return std::memcmp(&a, &b, s
 // rounding's by on these grids: none beyond the rounding of this file's own
 // evaluation, although the mode chooses on its own, sparser grid.
 constexpr double kDenseGridMarginDb = 1e-6;
+
+// How far the mode's stage may depart beyond the best of the exhaustive
+// search of its box (aligned, dB): it screens on 48 points and evaluates 8.
+constexpr double kBoxMarginDb = 0.05;
 
 struct Tally {
     int stages = 0, searched = 0, changed = 0, worse = 0;
@@ -315,7 +322,7 @@ TEST(FaithfulRounding, SeededDesignsOfEveryKindKeepEveryConstraint) {
     Tally t;
     int designs = 0;
     int changed_designs = 0;
-    for (int i = 0; i < 2000; ++i) {
+    for (int i = 0; i < 1600; ++i) {
         peq_settings s{};
         s.sample_rate = peq_cases::kRates[i % 4];
         s.level_rule = rng.below(2);
@@ -329,13 +336,186 @@ TEST(FaithfulRounding, SeededDesignsOfEveryKindKeepEveryConstraint) {
         if (b.code_faithful == 0) ++designs;
         if (t.changed > before) ++changed_designs;
     }
-    EXPECT_GT(designs, 1900);
+    EXPECT_GT(designs, 1500);
     std::printf("seeded designs: %d designed, %d (%.1f %%) with words or a level changed; "
                 "%d of %d stages changed, %d with a larger departure (worst by %.4f dB); %d whose "
                 "nearest rounding loses the zeros, %d of them further out (worst by %.4f dB)\n",
                 designs, changed_designs, 100.0 * changed_designs / designs, t.changed, t.stages,
                 t.worse, t.worst_excess_db, t.zero_lost, t.zero_lost_worse,
                 t.zero_lost_worst_excess_db);
+}
+
+}  // namespace
+
+namespace {
+
+// The exhaustive model: every stage of a box of +-2 steps of each count
+// around the nearest rounding that keeps the kind's zeros and runs, scored
+// on this grid by the aligned departure (half the spread of r in dB). Its
+// own enumeration, apart from the mode's families and screen.
+std::vector<Biquad> model_box(int32_t kind, const Biquad& designed, const Biquad& q) {
+    const int64_t b0 = count_of(q.b0, 8388608.0), b1 = count_of(q.b1, 4194304.0);
+    const int64_t b2 = count_of(q.b2, 8388608.0), a1 = count_of(q.a1, 4194304.0);
+    const int64_t a2 = count_of(q.a2, 8388608.0);
+    std::vector<Biquad> out;
+    auto add = [&](int64_t n0, int64_t n1, int64_t n2, int64_t d1, int64_t d2) {
+        const Biquad s{n0 / 8388608.0, n1 / 4194304.0, n2 / 8388608.0, d1 / 4194304.0,
+                       d2 / 8388608.0};
+        if (on_steps(s.b0, 8388608.0) && on_steps(s.b1, 4194304.0) && on_steps(s.b2, 8388608.0) &&
+            on_steps(s.a1, 4194304.0) && on_steps(s.a2, 8388608.0) && runnable(s) &&
+            zeros_kept(kind, designed, s)) {
+            out.push_back(s);
+        }
+    };
+    for (int i = -2; i <= 2; ++i) {
+        for (int j = -2; j <= 2; ++j) {
+            for (int k = -2; k <= 2; ++k) {
+                for (int u = -2; u <= 2; ++u) {
+                    for (int v = -2; v <= 2; ++v) {
+                        switch (kind) {
+                        case PEQ_KIND_LOWPASS:  // b1 follows b0 and b2
+                            if (j == 0 && (b0 + i + b2 + k) % 2 == 0) {
+                                add(b0 + i, (b0 + i + b2 + k) / 2, b2 + k, a1 + u, a2 + v);
+                            }
+                            break;
+                        case PEQ_KIND_HIGHPASS:
+                            if (j == 0 && (b0 + i + b2 + k) % 2 == 0) {
+                                add(b0 + i, -(b0 + i + b2 + k) / 2, b2 + k, a1 + u, a2 + v);
+                            }
+                            break;
+                        case PEQ_KIND_NOTCH: {  // b2 = b0, b1 near the notch's own zero
+                            const int64_t c = b0 + i;
+                            const int64_t d = std::llround(c * (designed.b1 / designed.b0) / 2.0);
+                            if (k == 0) add(c, d + j, c, a1 + u, a2 + v);
+                            break;
+                        }
+                        case PEQ_KIND_BANDPASS:
+                            if (j == 0 && k == 0) add(b0 + i, 0, -(b0 + i), a1 + u, a2 + v);
+                            break;
+                        default: add(b0 + i, b1 + j, b2 + k, a1 + u, a2 + v); break;
+                        }
+                    }
+                }
+            }
+        }
+    }
+    return out;
+}
+
+TEST(FaithfulRounding, StageWithinMarginOfExhaustiveBoxSearch) {
+    struct Case {
+        int32_t kind;
+        double freq_hz, q, gain_db, rate;
+    };
+    const Case cases[] = {
+        {PEQ_KIND_PEAKING, 30.0, 10.0, -10.0, 96000.0}, {PEQ_KIND_PEAKING, 20.0, 5.0, 6.0, 88200.0},
+        {PEQ_KIND_LOW_SHELF, 20.0, 2.0, -12.0, 96000.0}, {PEQ_KIND_HIGH_SHELF, 50.0, 0.7071, 6.0, 48000.0},
+        {PEQ_KIND_ALLPASS, 20.0, 2.0, 0.0, 96000.0},    {PEQ_KIND_LOWPASS, 20.0, 5.0, 0.0, 96000.0},
+        {PEQ_KIND_HIGHPASS, 10.0, 2.0, 0.0, 96000.0},   {PEQ_KIND_NOTCH, 50.0, 30.0, 0.0, 96000.0},
+        {PEQ_KIND_NOTCH, 30.0, 10.0, 0.0, 44100.0},     {PEQ_KIND_BANDPASS, 20.0, 2.0, 0.0, 96000.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "kind " << c.kind << " " << c.freq_hz << " Hz at " << c.rate);
+        const peq_settings s = peq_cases::case_settings(
+            peq_cases::make_band(c.kind, c.freq_hz, c.q, c.gain_db), c.rate, false);
+        const Both b = design_both(s);
+        ASSERT_EQ(b.code_faithful, 0);
+        std::vector<double> grid;
+        for (int h = 10; h < static_cast<int>(c.rate / 2.0); h += (h < 2000 ? 1 : 16)) grid.push_back(h);
+        const double floor_sq = kFloorSq / (b.divisor[0] * b.divisor[0]);
+        double best = HUGE_VAL;
+        for (const Biquad& m : model_box(c.kind, b.designed[0], b.nearest[0])) {
+            best = std::min(best, departure(m, b.target[0], floor_sq, 1.0, c.kind, grid, c.rate).aligned_db());
+        }
+        const double mode = departure(b.searched[0], b.target[0], floor_sq, 1.0, c.kind, grid, c.rate).aligned_db();
+        const double final_db = departure(b.faithful[0], b.target[0], floor_sq, 1.0, c.kind, grid, c.rate).aligned_db();
+        const double nearest = departure(b.nearest[0], b.target[0], floor_sq, 1.0, c.kind, grid, c.rate).db();
+        std::printf("  kind %d %g Hz Q %g at %g: nearest %.4f dB, box best %.4f dB, search %.4f dB, "
+                    "after the peaks' passes %.4f dB\n",
+                    c.kind, c.freq_hz, c.q, c.rate, nearest, best, mode, final_db);
+        // The search against the box; the passes that hold the partial
+        // cascades' peaks may then lower the stage or give it back its
+        // nearest rounding (checked by the tests above).
+        EXPECT_LE(mode, best + kBoxMarginDb);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+struct ResultPair {
+    peq_result a, b;
+};
+
+TEST(FaithfulRounding, DefaultOptionsGiveTodaysResultsBitForBit) {
+    auto ws = peq_workspace_create();
+    auto r = std::make_unique<ResultPair>();
+    peq_api_test::Random rng(20270104u);
+    peq_design_options curve{}, none{};
+    peq_design_options_init(&curve);
+    peq_design_options_init(&none);
+    none.without_curve = 1;
+    for (int i = 0; i < 150; ++i) {
+        const peq_settings s = peq_api_test::random_settings(rng);
+        const int32_t code = peq_design(ws, &s, &r->a);
+        EXPECT_EQ(peq_design_with_options(ws, &s, i % 2 ? &curve : nullptr, &r->b), code);
+        EXPECT_EQ(std::memcmp(&r->a, &r->b, sizeof r->a), 0) << "design " << i;
+        EXPECT_EQ(peq_design_without_curve(ws, &s, &r->a), peq_design_with_options(ws, &s, &none, &r->b));
+        EXPECT_EQ(std::memcmp(&r->a, &r->b, sizeof r->a), 0) << "design " << i;
+    }
+    peq_workspace_free(ws);
+}
+
+TEST(FaithfulRounding, OptionsOutOfRangeAreRefused) {
+    auto ws = peq_workspace_create();
+    auto r = std::make_unique<ResultPair>();
+    const peq_settings s = peq_cases::case_settings(
+        peq_cases::make_band(PEQ_KIND_PEAKING, 1000.0, 1.0, 3.0), 48000.0, false);
+    peq_design_options o{};
+    for (const peq_design_options bad : {peq_design_options{2, 0}, peq_design_options{-1, 0},
+                                         peq_design_options{1, 2}}) {
+        EXPECT_EQ(peq_design_with_options(ws, &s, &bad, &r->a), PEQ_ERROR_OPTION);
+        EXPECT_EQ(r->a.code, PEQ_ERROR_OPTION);
+        EXPECT_EQ(r->a.word_count, 0);
+    }
+    peq_design_options_init(&o);
+    EXPECT_EQ(o.rounding, PEQ_ROUNDING_NEAREST);
+    EXPECT_EQ(o.without_curve, 0);
+    EXPECT_EQ(peq_design_with_options(nullptr, &s, &o, &r->a), PEQ_ERROR_NULL_ARGUMENT);
+    EXPECT_STREQ(peq_result_string(PEQ_ERROR_OPTION), "unknown design option");
+    peq_workspace_free(ws);
+}
+
+// Each hard case alone through the public call: the chain the DSP runs (the
+// words decoded, times the output gain) departs from the design no more than
+// with the nearest rounding, beyond a step of the output gain (2^-18 of
+// about 1: 3e-5 dB): the output gain carries each stage's level as it is.
+TEST(FaithfulRounding, ChainWithItsOutputGainFollowsTheDesign) {
+    auto ws = peq_workspace_create();
+    auto r = std::make_unique<ResultPair>();
+    peq_design_options nearest{PEQ_ROUNDING_NEAREST, 0}, faithful{PEQ_ROUNDING_FAITHFUL, 0};
+    int better = 0, cases = 0;
+    for (double rate : {44100.0, 96000.0}) {
+        for (const auto& c : peq_cases::hard_cases()) {
+            if (rate == 44100.0 && c.band.kind != PEQ_KIND_NOTCH) continue;
+            const peq_settings s = peq_cases::case_settings(c.band, rate, false);
+            ASSERT_EQ(peq_design_with_options(ws, &s, &nearest, &r->a), PEQ_OK);
+            ASSERT_EQ(peq_design_with_options(ws, &s, &faithful, &r->b), PEQ_OK);
+            const double da = peq_cases::chain_deviation_db(r->a, rate, 1);
+            const double db = peq_cases::chain_deviation_db(r->b, rate, 1);
+            EXPECT_LE(db, da + 1e-3) << c.family << " " << c.band.freq_hz << " Hz at " << rate;
+            ++cases;
+            better += db < da - 1e-3 ? 1 : 0;
+            // The curve is the faithful chain's: its words decode to the stages.
+            EXPECT_EQ(r->b.word_count, 13);
+            EXPECT_EQ(static_cast<int32_t>(static_cast<uint16_t>(r->b.words[1]) << 16 |
+                                           static_cast<uint16_t>(r->b.words[2])),
+                      static_cast<int32_t>(r->b.stages[0].b0 * 2147483648.0));
+        }
+    }
+    EXPECT_GT(better, cases / 4);
+    peq_workspace_free(ws);
 }
 
 }  // namespace

@@ -85,6 +85,7 @@ void faithful_stage_gains(Workspace& ws, PeqParam& record, const StageDivisors& 
         const FaithfulChoice c = choose_stage(ws, record, divisors, k, 1.0, nullptr, fs);
         nearest_departure[k] = c.nearest_departure;
         fs.chosen[k] = c.stage;
+        fs.searched[k] = c.stage;
         fs.levels[k] = c.level;
         searched[k] = !c.kept;
         any = any || searched[k];

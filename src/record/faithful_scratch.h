@@ -45,6 +45,7 @@ struct FaithfulScratch {
     double denominator_sq[kFaithfulMaxDenominators * kFaithfulScreenPoints];
     Biquad nearest[kFaithfulMaxStages];  // each stage rounded coefficient by coefficient
     Biquad chosen[kFaithfulMaxStages];
+    Biquad searched[kFaithfulMaxStages];  // each stage's choice before the peaks' passes
     double trims[kFaithfulMaxStages];   // each stage's target against its staging
     double levels[kFaithfulMaxStages];  // each stage's magnitude against its staging
     double divisors[kFaithfulMaxStages];  // what each stage's numerator was divided by
