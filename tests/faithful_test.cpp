@@ -17,6 +17,7 @@
 #include "record/peq_param.h"
 #include "record/workspace.h"
 #include "response/cascade_scan.h"
+#include "peq/peq_format.h"
 #include "support/hard_cases.h"
 
 namespace {
@@ -515,6 +516,90 @@ TEST(FaithfulRounding, ChainWithItsOutputGainFollowsTheDesign) {
         }
     }
     EXPECT_GT(better, cases / 4);
+    peq_workspace_free(ws);
+}
+
+}  // namespace
+
+namespace {
+
+std::string write_text(int32_t output, const peq_document& doc, const peq_result& r, int32_t rounding) {
+    std::vector<char> out(1 << 20);
+    size_t length = 0;
+    char message[256];
+    const int32_t code = rounding < 0 ? peq_write_design(output, &doc, &r, nullptr, "room.txt",
+                                                         out.data(), out.size(), &length, message,
+                                                         sizeof message)
+                                      : peq_write_design_rounded(output, &doc, &r, rounding, nullptr,
+                                                                 "room.txt", out.data(), out.size(),
+                                                                 &length, message, sizeof message);
+    EXPECT_EQ(code, PEQ_OK) << message;
+    return std::string(out.data(), length);
+}
+
+// The text with its lines holding `needle` taken out.
+std::string without_lines(const std::string& text, const std::string& needle) {
+    std::string out;
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t end = std::min(text.find('\n', at), text.size());
+        const std::string line = text.substr(at, end - at + 1);
+        if (line.find(needle) == std::string::npos) out += line;
+        at = end + 1;
+    }
+    return out;
+}
+
+TEST(FaithfulRounding, WritersStateTheRoundingOnlyWhenAsked) {
+    const std::string list = "Filter 1: ON PK Fc 30 Hz Gain -10 dB Q 10\nFilter 2: ON HP Fc 20 Hz Q 2\n";
+    auto doc = std::make_unique<peq_document>();
+    char message[256];
+    ASSERT_EQ(peq_read_settings(list.data(), list.size(), "room.txt", doc.get(), message, sizeof message), PEQ_OK);
+    doc->has_rate = 1;
+    doc->sample_rate = 96000.0;
+    auto settings = std::make_unique<peq_settings>();
+    ASSERT_EQ(peq_document_settings(doc.get(), settings.get(), message, sizeof message), PEQ_OK);
+    auto ws = peq_workspace_create();
+    auto r = std::make_unique<ResultPair>();
+    const peq_design_options faithful{PEQ_ROUNDING_FAITHFUL, 0};
+    ASSERT_EQ(peq_design(ws, settings.get(), &r->a), PEQ_OK);
+    ASSERT_EQ(peq_design_with_options(ws, settings.get(), &faithful, &r->b), PEQ_OK);
+    for (const peq_result* res : {&r->a, &r->b}) {
+        const int32_t rounding = res == &r->a ? PEQ_ROUNDING_NEAREST : PEQ_ROUNDING_FAITHFUL;
+        const std::string name = res == &r->a ? "\"nearest\"" : "\"faithful\"";
+        const std::string json = write_text(PEQ_OUTPUT_JSON, *doc, *res, rounding);
+        EXPECT_NE(json.find(" \"rounding\": " + name + ",\n"), std::string::npos);
+        // Beside the key, only the faithful notes' word differs.
+        std::string plain = without_lines(json, "\"rounding\"");
+        const std::string stated = "quantisation (faithful rounding): ";
+        const size_t at = plain.find(stated);
+        if (at != std::string::npos) plain.replace(at, stated.size(), "quantisation: ");
+        EXPECT_EQ(at != std::string::npos, rounding == PEQ_ROUNDING_FAITHFUL);
+        EXPECT_TRUE(plain == write_text(PEQ_OUTPUT_JSON, *doc, *res, -1));
+        const std::string header = write_text(PEQ_OUTPUT_C_HEADER, *doc, *res, rounding);
+        EXPECT_NE(header.find(" * Rounding: " + name.substr(1, name.size() - 2)), std::string::npos);
+        EXPECT_TRUE(without_lines(without_lines(header, "Rounding:"), " * design).") ==
+                    write_text(PEQ_OUTPUT_C_HEADER, *doc, *res, -1));
+        EXPECT_EQ(write_text(PEQ_OUTPUT_BIQUADS, *doc, *res, rounding),
+                  write_text(PEQ_OUTPUT_BIQUADS, *doc, *res, -1));
+    }
+    // The notes: the nearest rounding's 3 dB departure and the faithful one
+    // stated as such.
+    char notes[2048];
+    size_t length = 0;
+    ASSERT_EQ(peq_design_notes_rounded(doc.get(), &r->b, PEQ_ROUNDING_FAITHFUL, notes, sizeof notes, &length), PEQ_OK);
+    EXPECT_NE(std::string(notes).find("quantisation (faithful rounding): "), std::string::npos) << notes;
+    ASSERT_EQ(peq_design_notes_rounded(doc.get(), &r->a, PEQ_ROUNDING_NEAREST, notes, sizeof notes, &length), PEQ_OK);
+    const std::string nearest_notes = notes;
+    ASSERT_EQ(peq_design_notes(doc.get(), &r->a, notes, sizeof notes, &length), PEQ_OK);
+    EXPECT_EQ(nearest_notes, notes);
+    EXPECT_NE(nearest_notes.find("quantisation: "), std::string::npos);
+    std::vector<char> out(100);
+    EXPECT_EQ(peq_write_design_rounded(PEQ_OUTPUT_JSON, doc.get(), &r->a, 2, nullptr, nullptr, out.data(),
+                                       out.size(), &length, message, sizeof message),
+              PEQ_FORMAT_REFUSED);
+    EXPECT_NE(std::string(message).find("rounding 2"), std::string::npos);
+    EXPECT_EQ(peq_design_notes_rounded(doc.get(), &r->a, -1, notes, sizeof notes, &length), PEQ_FORMAT_REFUSED);
     peq_workspace_free(ws);
 }
 

@@ -54,7 +54,10 @@ std::vector<std::string> design_notes(const DesignInput& in) {
         quantisation_deviation(in, d);
         if (d.worst_db > kQuantisationNoteDb) {
             const double top = in.settings.sample_rate / 2.0;
-            out.push_back("quantisation: from " + format_g(kLowestPlotHz) + " Hz to fs/2 (" +
+            const std::string which =
+                in.rounding == PEQ_ROUNDING_FAITHFUL ? " (faithful rounding)" : "";
+            out.push_back("quantisation" + which + ": from " + format_g(kLowestPlotHz) +
+                          " Hz to fs/2 (" +
                           format_g(top) +
                           " Hz), the chain departs from the ideal response by up to " +
                           format_db(d.worst_db, false) + " (at " + percent("%.1f", d.at_hz) +

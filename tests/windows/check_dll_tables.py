@@ -37,6 +37,7 @@ PEQ_EXPORTS = {
     "peq_band_curves", "peq_read_settings", "peq_document_notes",
     "peq_document_settings", "peq_write_filter_list", "peq_write_design",
     "peq_design_notes", "peq_design_options_init", "peq_design_with_options",
+    "peq_write_design_rounded", "peq_design_notes_rounded",
 }
 EXPORTS = HOST_EXPORTS | PEQ_EXPORTS
 WINDOWS_DLLS = {"kernel32.dll", "msvcrt.dll"}
