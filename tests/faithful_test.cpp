@@ -123,7 +123,7 @@ Both design_both(const peq_settings& s) {
 }
 
 std::complex<double> response(const Biquad& c, double f, double rate) {
-    const std::complex<double> z1 = std::polar(1.0, -2.0 * M_PI * f / rate);
+    const std::complex<double> z1 = std::polar(1.0, -2.0 * peq_cases::kPi * f / rate);
     const std::complex<double> z2 = z1 * z1;
     return (c.b0 + c.b1 * z1 + c.b2 * z2) / (1.0 + c.a1 * z1 + c.a2 * z2);
 }

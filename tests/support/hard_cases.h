@@ -66,6 +66,7 @@ inline std::vector<HardCase> hard_cases() {
 }
 
 constexpr double kRates[4] = {44100.0, 48000.0, 88200.0, 96000.0};
+constexpr double kPi = 3.14159265358979323846;
 
 // The case alone (dense false) or as band 4 of ten: nine peaking bands from
 // 60 Hz to 12 kHz around it, so that it sits inside the staging of a full
@@ -107,7 +108,7 @@ inline double chain_deviation_db(const peq_result& r, double rate, int n) {
     double worst = 0.0;
     const int top = static_cast<int>(rate / 2.0);
     for (int f = 10; f < top; ++f) {
-        const double w = 2.0 * M_PI * f / rate;
+        const double w = 2.0 * kPi * f / rate;
         std::complex<double> q = r.output_gain;
         std::complex<double> i = 1.0;
         for (int k = 0; k < n; ++k) {
