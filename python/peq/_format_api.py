@@ -78,6 +78,13 @@ OPTIONAL_SIGNATURES = (
       ctypes.c_char_p, ctypes.c_size_t, _size_p, ctypes.c_char_p, ctypes.c_size_t)),
     ("peq_design_notes", ctypes.c_int32,
      (_doc_p, ctypes.POINTER(_api.Result), ctypes.c_char_p, ctypes.c_size_t, _size_p)),
+    ("peq_write_design_rounded", ctypes.c_int32,
+     (ctypes.c_int32, _doc_p, ctypes.POINTER(_api.Result), ctypes.c_int32, ctypes.c_char_p,
+      ctypes.c_char_p, ctypes.c_char_p, ctypes.c_size_t, _size_p, ctypes.c_char_p,
+      ctypes.c_size_t)),
+    ("peq_design_notes_rounded", ctypes.c_int32,
+     (_doc_p, ctypes.POINTER(_api.Result), ctypes.c_int32, ctypes.c_char_p, ctypes.c_size_t,
+      _size_p)),
 )
 
 # A message buffer that holds every refusal of a file of ordinary lines;
@@ -172,10 +179,17 @@ def write_filter_list(lib, doc, header=None):
     return text, ""
 
 
-def write_design(lib, output, doc, result, name=None, origin=None):
+def write_design(lib, output, doc, result, name=None, origin=None, rounding=None):
     """(bytes, "") of one of the OUTPUT_ forms of a design, or (None, the
-    refusal). result: the _api.Result of the document's settings."""
-    write = function(lib, "peq_write_design")
+    refusal). result: the _api.Result of the document's settings; rounding:
+    the _api.ROUNDING_ value that made its words, stated in the text
+    (peq_write_design_rounded), or None for the texts that do not say."""
+    if rounding is None:
+        write = function(lib, "peq_write_design")
+    else:
+        rounded = function(lib, "peq_write_design_rounded")
+        def write(output, doc, result, *rest):
+            return rounded(output, doc, result, rounding, *rest)
     # A name or origin from the command line may hold bytes that are not
     # UTF-8 (surrogate escapes): the library writes each such byte as one.
     c_name = None if name is None else name.encode("utf-8", "surrogateescape")
@@ -191,10 +205,16 @@ def write_design(lib, output, doc, result, name=None, origin=None):
     return text, ""
 
 
-def design_notes(lib, doc, result):
+def design_notes(lib, doc, result, rounding=None):
     """The library's notes of a design, one line each, or None where the
-    library refuses the result as write_design does (it says no reason)."""
-    notes = function(lib, "peq_design_notes")
+    library refuses the result as write_design does (it says no reason);
+    rounding as for write_design."""
+    if rounding is None:
+        notes = function(lib, "peq_design_notes")
+    else:
+        rounded = function(lib, "peq_design_notes_rounded")
+        def notes(doc, result, *rest):
+            return rounded(doc, result, rounding, *rest)
     code, text = _sized_text(lambda out, size, length: notes(
         ctypes.byref(doc), ctypes.byref(result), out, size, length))
     if code == FORMAT_REFUSED:

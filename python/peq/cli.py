@@ -25,6 +25,7 @@ import numpy as np
 
 from . import _host, _library
 from .design import design, write_diagnostic_files
+from . import _api
 from .errors import DesignError, LibraryNotFoundError, OutputError, PeqError, SettingsError
 from .filter_list_writer import to_filter_list
 from .outputs import summary, to_biquads, to_c_header, to_csv, to_json
@@ -79,6 +80,10 @@ def _parser():
     d.add_argument("--gain", type=_gain, metavar="DB",
                    help="requested overall gain in dB (default: the file's Preamp or "
                         "gain_db, else 0)")
+    d.add_argument("--rounding", choices=sorted(_api.ROUNDINGS),
+                   help="nearest (each coefficient to its nearest 24-bit step, the default) "
+                        "or faithful (each stage's words chosen together to follow its "
+                        "design); given, the JSON, C header and notes say which")
     add_output_arguments(
         d, json_help="everything, as JSON",
         filter_list_help="the settings as a filter list ('Filter N: ON ...' lines) that reads "
@@ -283,7 +288,7 @@ def _design_command(args, out, err):
         settings = _settings_from(args, src)
         if args.files:
             host_kinds_only(settings, "--files")
-        result = design(settings)
+        result = design(settings, rounding=args.rounding)
         result.notes()  # the summary's, asked for before anything is written
         if args.filter_list:
             to_filter_list(settings)  # refuses a kind the format has no code for

@@ -8,7 +8,7 @@ import numpy as np
 
 from . import _api, _format_api, _host, _library
 from .document import document_of
-from .errors import DesignError, OutputError, PeqError
+from .errors import DesignError, OutputError, PeqError, SettingsError
 from .response import biquad_response, section_responses
 from .kind_biquads import kind_biquad
 from .settings import (HOST_BANDS, LEVEL_RULE_TEXT, HighPass, LowPass, Peaking, Settings,
@@ -124,7 +124,7 @@ class Result:
     curve_freq_hz, curve_db   the library's 4096-point curve of the chain
     """
 
-    def __init__(self, settings, raw):
+    def __init__(self, settings, raw, rounding=None):
         # Only copies of what the library returned: everything derived from
         # it (the stages' peaks, responses, notes) is worked out when first
         # asked for, so that a design costs little more than the library call.
@@ -132,6 +132,9 @@ class Result:
         # kept as it came (design() makes a new one for every Result).
         self.settings = settings
         self._raw = raw
+        # "nearest" or "faithful" where design() was asked for a rounding,
+        # which the writers and notes then state; None otherwise.
+        self.rounding = rounding
         n = len(settings.bands)
         self.words = _copy(raw.words, np.int16)[:raw.word_count]
         self.stages = _biquads(raw.stages, n)
@@ -232,11 +235,16 @@ class Result:
         """(bytes, "") of the library's writer of one of the
         _format_api.OUTPUT_ forms for this design, or (None, its refusal)."""
         return _format_api.write_design(_library.load(), output, self._document, self._raw,
-                                        name, origin)
+                                        name, origin, self._rounding_code)
+
+    @property
+    def _rounding_code(self):
+        return None if self.rounding is None else _api.ROUNDINGS[self.rounding]
 
     @functools.cached_property
     def _notes(self):
-        notes = _format_api.design_notes(_library.load(), self._document, self._raw)
+        notes = _format_api.design_notes(_library.load(), self._document, self._raw,
+                                         self._rounding_code)
         if notes is None:
             # The notes say no reason: the writers, which refuse the same
             # results, say it.
@@ -329,22 +337,37 @@ def _require_kinds(lib, settings):
                                  lib.peq_version(), band.label), _api.ERROR_BAND_KIND, k)
 
 
-def design(settings):
+def design(settings, rounding=None):
     """Designs `settings` (a peq.Settings) through the library; a Result.
+
+    Parameters
+    ----------
+    settings : peq.Settings
+    rounding : None, "nearest" or "faithful"
+        How each stage's coefficients are rounded to the DSP's 24-bit steps:
+        "nearest" (and None, the default) each to its nearest step, as the
+        design rules do; "faithful" the words of each stage chosen together
+        to follow its design (peq_design_with_options, library 1.2.0 and
+        later; docs/rounding.md). Given, the Result's writers and notes say
+        which rounding made the words.
 
     Raises SettingsError for settings outside what the library designs and
     DesignError, naming the band and the reason, when it rejects one.
     """
     if not isinstance(settings, Settings):
         raise TypeError("design() takes a peq.Settings, not %r" % type(settings).__name__)
+    if rounding is not None and rounding not in _api.ROUNDINGS:
+        raise SettingsError("rounding %r is not one of %s"
+                            % (rounding, ", ".join(sorted(_api.ROUNDINGS))))
     bands = validate(settings)
     lib = _library.load()
     _require_kinds(lib, settings)
     raw = _api.run(lib, _api.make_settings(float(settings.rate), settings.rescale_mode,
-                                           float(settings.gain_db), bands))
+                                           float(settings.gain_db), bands),
+                   _api.ROUNDINGS[rounding or "nearest"])
     if raw.code != _api.OK:
         _fail(settings, lib, raw.code, raw.failing_band if raw.failing_band >= 0 else None)
-    return Result(settings, raw)
+    return Result(settings, raw, rounding)
 
 
 def write_diagnostic_files(settings, directory, result=None, shown_directory=None):
