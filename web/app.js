@@ -12,7 +12,7 @@ import { wordLines } from './words.js';
 
 const $ = (id) => document.getElementById(id);
 const els = {
-  plot: $('plot'), bands: $('bands'), add: $('add-band'), rate: $('rate'), levelRule: $('level-rule'),
+  plot: $('plot'), bands: $('bands'), add: $('add-band'), rate: $('rate'), levelRule: $('level-rule'), rounding: $('rounding'),
   gain: $('gain'), figures: $('figures'), message: $('message'), words: $('words'), copy: $('copy'),
   timing: $('timing'), undo: $('undo'), readout: $('readout'), import: $('import'), importFile: $('import-file'),
   downloadFilterList: $('download-filter-list'), notesArea: $('notes-area'), notesPending: $('notes-pending'),
@@ -211,6 +211,7 @@ els.add.addEventListener('click', () => {
 
 els.rate.addEventListener('change', () => change(() => { state.settings.sample_rate = Number(els.rate.value); }));
 els.levelRule.addEventListener('change', () => change(() => { state.settings.level_rule = Number(els.levelRule.value); }));
+els.rounding.addEventListener('change', () => change(() => { state.settings.rounding = els.rounding.value; }));
 els.gain.addEventListener('change', () => change(() => { state.settings.gain_db = parsed(els.gain); }));
 
 els.undo.addEventListener('click', takeBack);
@@ -239,7 +240,7 @@ async function importFile(file) {
   if (read.message) {
     state.fileMessage = `Import refused: ${file.name}: ${read.message}. The page keeps the design it had.`;
   } else {
-    change(() => loadSettings(state, settingsOfFile(read.settings)));
+    change(() => loadSettings(state, settingsOfFile(read.settings, state.settings.rounding)));
     state.fileMessage = `Imported ${file.name}${read.notes ? `: ${read.notes.split('\n').join('; ')}` : ''}.`;
   }
   redraw();
@@ -265,8 +266,8 @@ document.addEventListener('drop', (event) => {
 
 // The design on screen (the last good one), its bands that are on.
 function shownDesign() {
-  const { sample_rate, level_rule, gain_db, bands } = state.result.settings;
-  return { sample_rate, level_rule, gain_db, bands: bands.filter((band) => band.on) };
+  const { sample_rate, level_rule, gain_db, rounding, bands } = state.result.settings;
+  return { sample_rate, level_rule, gain_db, rounding, bands: bands.filter((band) => band.on) };
 }
 
 els.downloadFilterList.addEventListener('click', () => {

@@ -24,6 +24,8 @@ export const KIND = Object.freeze({
 export const LEVEL = Object.freeze({ NORMALISE: 0, KEEP_PEAK: 1 });
 // The design's texts peq_write_design writes (peq_format.h, PEQ_OUTPUT_*).
 export const OUTPUT = Object.freeze({ JSON: 0, C_HEADER: 1, BIQUADS: 2, CSV: 3 });
+// PEQ_ROUNDING_* of peq.h, by the names a settings object's `rounding` takes.
+export const ROUNDING = Object.freeze({ nearest: 0, faithful: 1 });
 export const OK = 0;
 export const BANDS_MAX = 16;
 // How a document band's width is given (peq_format.h, PEQ_WIDTH_*).
@@ -105,7 +107,9 @@ export class Peq {
     this.documentAt = module._malloc(this.documentSize);
     this.messageAt = module._malloc(MESSAGE_BYTES);
     this.lengthAt = module._malloc(4);
+    this.optionsAt = module._malloc(8); // peq_design_options: rounding, without_curve
     this.designedBytes = null; // the settings of the module's result, as peq_design read them
+    this.designedRounding = null;
     this.workspace = module._peq_workspace_create();
     if (!this.settingsAt || !this.resultAt || !this.curvesAt || !this.documentAt || !this.messageAt ||
         !this.lengthAt || !this.workspace) {
@@ -132,10 +136,20 @@ export class Peq {
   // peq_design of `settings` into the module's result. The settings' bytes
   // are kept, so that a text of the same settings (designNotes) can take
   // that result as it is instead of designing again.
+  // A `rounding` of 'faithful' designs through peq_design_with_options.
   designInModule(settings) {
+    const m = this.module;
     this.writeSettings(settings);
-    this.module._peq_design(this.workspace, this.settingsAt, this.resultAt);
-    this.designedBytes = this.module.HEAPU8.slice(this.settingsAt, this.settingsAt + this.settingsSize);
+    const rounding = ROUNDING[settings.rounding ?? 'nearest'];
+    if (rounding === ROUNDING.nearest) {
+      m._peq_design(this.workspace, this.settingsAt, this.resultAt);
+    } else {
+      m.HEAP32[this.optionsAt >> 2] = rounding;
+      m.HEAP32[(this.optionsAt >> 2) + 1] = 0;
+      m._peq_design_with_options(this.workspace, this.settingsAt, this.optionsAt, this.resultAt);
+    }
+    this.designedBytes = m.HEAPU8.slice(this.settingsAt, this.settingsAt + this.settingsSize);
+    this.designedRounding = rounding;
   }
 
   // Whether the module's result is of `settings` (written as peq_design
@@ -144,7 +158,8 @@ export class Peq {
     const m = this.module;
     this.writeSettings(settings);
     const bytes = m.HEAPU8.subarray(this.settingsAt, this.settingsAt + this.settingsSize);
-    const same = this.designedBytes !== null && bytes.every((byte, i) => byte === this.designedBytes[i]);
+    const same = this.designedBytes !== null && bytes.every((byte, i) => byte === this.designedBytes[i]) &&
+      this.designedRounding === ROUNDING[settings.rounding ?? 'nearest'];
     if (!same) this.designInModule(settings);
     return same;
   }
@@ -254,8 +269,13 @@ export class Peq {
       if (strings[1]) m.HEAPU8.set(strings[1], originAt);
       // The JSON and the CSV hold the 4096-point curve (about 200 kB): room
       // for them at once, since writing one costs as much as sizing it.
-      return this.writeText('the text', (outAt, size) => m._peq_write_design(output, this.documentAt, this.resultAt,
-        nameAt, originAt, outAt, size, this.lengthAt, this.messageAt, MESSAGE_BYTES), DESIGN_TEXT_BYTES);
+      // A faithful design's texts say so (peq_write_design_rounded).
+      const faithful = settings.rounding === 'faithful';
+      return this.writeText('the text', (outAt, size) => (faithful
+        ? m._peq_write_design_rounded(output, this.documentAt, this.resultAt, ROUNDING.faithful, nameAt, originAt,
+          outAt, size, this.lengthAt, this.messageAt, MESSAGE_BYTES)
+        : m._peq_write_design(output, this.documentAt, this.resultAt, nameAt, originAt, outAt, size,
+          this.lengthAt, this.messageAt, MESSAGE_BYTES)), DESIGN_TEXT_BYTES);
     } finally {
       if (nameAt) m._free(nameAt);
       if (originAt) m._free(originAt);
@@ -276,8 +296,9 @@ export class Peq {
     this.writeDocument(settings);
     // peq_design_notes writes no message of its own.
     m.HEAPU8[this.messageAt] = 0;
-    const written = this.writeText('the notes', (outAt, size) => m._peq_design_notes(this.documentAt, this.resultAt,
-      outAt, size, this.lengthAt));
+    const written = this.writeText('the notes', (outAt, size) => (settings.rounding === 'faithful'
+      ? m._peq_design_notes_rounded(this.documentAt, this.resultAt, ROUNDING.faithful, outAt, size, this.lengthAt)
+      : m._peq_design_notes(this.documentAt, this.resultAt, outAt, size, this.lengthAt)));
     if (written.message) return { message: written.message };
     return { notes: written.text === '' ? [] : written.text.split('\n') };
   }

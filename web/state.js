@@ -21,6 +21,7 @@ export function initialState(kinds) {
       sample_rate: 48000,
       level_rule: LEVEL.NORMALISE,
       gain_db: 0,
+      rounding: 'nearest',
       bands: [
         makeBand(KIND.HIGHPASS, 30),
         makeBand(KIND.LOW_SHELF, 120, { gain_db: 4 }),
@@ -89,8 +90,8 @@ export function redesign(state, peq) {
 // The settings peq_design gets for the page's: the bands that are on
 // (table indices `enabled`).
 function designedSettings(settings, enabled) {
-  const { sample_rate, level_rule, gain_db } = settings;
-  return { sample_rate, level_rule, gain_db, bands: enabled.map((index) => settings.bands[index]) };
+  const { sample_rate, level_rule, gain_db, rounding } = settings;
+  return { sample_rate, level_rule, gain_db, rounding, bands: enabled.map((index) => settings.bands[index]) };
 }
 
 // The library's notes on the last good design, where they are not there yet
@@ -110,9 +111,9 @@ export function updateNotes(state, peq) {
 // The page's settings for those the library read from a file
 // (Peq.readSettings): each band on, the fields its kind does not read at
 // the table's defaults.
-export function settingsOfFile(settings) {
+export function settingsOfFile(settings, rounding = 'nearest') {
   const { sample_rate, level_rule, gain_db } = settings;
-  return { sample_rate, level_rule, gain_db, bands: settings.bands.map((band) => {
+  return { sample_rate, level_rule, gain_db, rounding, bands: settings.bands.map((band) => {
     const defaults = makeBand(band.kind, band.freq_hz);
     const kept = (name) => (band[name] !== 0 ? band[name] : defaults[name]);
     return { ...defaults, gain_db: band.gain_db, bw_hz: kept('bw_hz'), q: kept('q') };

@@ -1,5 +1,6 @@
 #include "design/faithful_search.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "design/check_poles.h"
@@ -126,11 +127,20 @@ FaithfulChoice faithful_stage(const RateTables& tables, const FaithfulStage& in,
     screen_squares(scratch.grid, scratch.family, scratch.numerator_sq, scratch.denominator_sq);
     Finalists finalists{};
     screen(scratch, finalists);
+    // Evaluated in the family's order, not the screen's: stages that tie
+    // (the same shape at two levels) go to the same one on every build,
+    // whatever the last bits of their screen scores.
+    std::sort(finalists.best, finalists.best + finalists.count, [](const Finalist& a, const Finalist& b) {
+        return a.numerator != b.numerator ? a.numerator < b.numerator : a.denominator < b.denominator;
+    });
     for (int32_t i = 0; i < finalists.count; ++i) {
         const Biquad c = family_stage(scratch.family, finalists.best[i]);
         const RatioRange range =
             faithful_range(scratch.grid, scratch.target_sq, c, best_spread);
-        if (range.spread() < best_spread) {
+        // A clear improvement only: builds whose doubles differ in their
+        // last bits (a runtime's pow or exp) choose alike between stages
+        // whose departures are all but equal.
+        if (range.spread() < best_spread * kFaithfulClearGain) {
             best.stage = c;
             best.range = range;
             best_spread = range.spread();

@@ -17,6 +17,10 @@ constexpr int32_t kFaithfulFinalists = 8;
 // 0.01 dB at the target's own level (10^0.001 as a ratio of squares) and
 // keeps its kind's zeros keeps that rounding without a search.
 constexpr double kFaithfulKeepRatio = 1.0023052380778996;
+// A stage replaces the best one found before it only with a spread below
+// this fraction of the best one's (1 - 2^-16): a departure smaller by
+// 3e-5 dB or more.
+constexpr double kFaithfulClearGain = 0.9999847412109375;
 
 struct FaithfulStage {
     int32_t kind;        // BandType of the band
@@ -46,8 +50,9 @@ struct FaithfulChoice {
 // when it runs, keeps the kind's zeros and departs by at most 0.01 dB;
 // otherwise the stage of smallest aligned departure on the grid among
 // `nearest` (where it runs and keeps the zeros) and the kFaithfulFinalists
-// stages of the family that the screen ranks best, the earlier one on a tie
-// (nearest first, then the family's order). Should neither exist (a family
+// stages of the family that the screen ranks best, the earlier one unless a
+// later one is clearly better (kFaithfulClearGain; nearest first, then the
+// family's order). Should neither exist (a family
 // with no runnable stage), `nearest` at level 1.0. Fills scratch.grid,
 // target_sq, the family and the screen's squares.
 FaithfulChoice faithful_stage(const RateTables& tables, const FaithfulStage& in,
