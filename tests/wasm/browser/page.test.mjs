@@ -997,3 +997,45 @@ test('the wrapper gives peq_design_notes\' lines without designing again the set
   assert.equal(refused.notes, undefined);
   assert.match(refused.message, /\(code -\d+\)$/);
 });
+
+// ---- the rounding switch ----
+
+async function nativeFaithfulResult(settings) {
+  const results = [];
+  for await (const { result } of nativeRecords(nativeResults, ['--faithful', '-'], `${settingsLine(settings)}\n`)) results.push(result);
+  assert.equal(results.length, 1);
+  return results[0];
+}
+
+test('the rounding switch gives the native library\'s faithful words and notes, and the address keeps it', async () => {
+  // A 30 Hz cut at 96 kHz, 3 dB off with every coefficient rounded alone.
+  const design = { sample_rate: 96000, level_rule: 0, gain_db: 0,
+    bands: [{ ...peak(30, -10, 3), q: 0.7071 }, { ...peak(1000, 3, 500), q: 0.7071 }] };
+  const other = await openPage(`${server.url}${addressOf(design)}`);
+  const nearest = await nativeResult(design);
+  const faithful = await nativeFaithfulResult(design);
+  assert.deepEqual(await shownWords(other), nativeWords(nearest));
+  assert.notDeepEqual(nativeWords(faithful), nativeWords(nearest));
+  assert.match((await shownNotes(other)).lines[0], /^quantisation: /);
+
+  await other.select('#rounding', 'faithful');
+  await other.evaluate(() => window.peqPage.idle());
+  assert.deepEqual(await shownWords(other), nativeWords(faithful));
+  assert.match((await shownNotes(other)).lines[0] ?? '', /^quantisation \(faithful rounding\): /);
+  await other.waitForFunction(() => window.peqPage.addressWritten());
+  const url = other.url();
+  assert.match(new URL(url).hash, /^#peq1\/96000\/0\/0\/faithful\/0,30,/);
+
+  const again = await openPage(url);
+  assert.equal(await again.$eval('#rounding', (e) => e.value), 'faithful');
+  assert.deepEqual(await shownWords(again), nativeWords(faithful));
+  await again.select('#rounding', 'nearest');
+  await again.evaluate(() => window.peqPage.idle());
+  assert.deepEqual(await shownWords(again), nativeWords(nearest));
+  await again.waitForFunction(() => window.peqPage.addressWritten());
+  assert.match(new URL(again.url()).hash, /^#peq1\/96000\/0\/0\/0,30,/);
+  assert.deepEqual(other.errors, []);
+  assert.deepEqual(again.errors, []);
+  await other.close();
+  await again.close();
+});
