@@ -69,7 +69,7 @@ int main() {
                                        std::to_string(static_cast<int>(rate)) + " Hz";
                 if (rows.find(family) == rows.end()) families.push_back(family);
                 if (rows.find(at) == rows.end()) rates.push_back(at);
-                for (const std::string& key : {family, at}) {
+                for (const std::string& key : {family, at, std::string("every case")}) {
                     Row& row = rows[key];
                     row.nearest.push_back(dn);
                     row.faithful.push_back(df);
@@ -82,6 +82,7 @@ int main() {
                 "reduction: median, smallest dB |\n|---|---|---|---|---|\n");
     std::vector<std::string> order = families;
     order.insert(order.end(), rates.begin(), rates.end());
+    order.push_back("every case");
     for (const std::string& key : order) {
         const Row& row = rows[key];
         std::printf("| %s | %zu | %.3f, %.3f | %.3f, %.3f | %.3f, %.3f |\n", key.c_str(),
