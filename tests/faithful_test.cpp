@@ -604,3 +604,23 @@ TEST(FaithfulRounding, WritersStateTheRoundingOnlyWhenAsked) {
 }
 
 }  // namespace
+
+namespace {
+
+// Low-pass corners below 3.74 Hz at 44.1 kHz round to poles on the unit
+// circle: refused in either rounding, with the same band.
+TEST(FaithfulRounding, ABandTheNearestRoundingCannotRunIsRefusedInBoth) {
+    auto ws = peq_workspace_create();
+    auto r = std::make_unique<ResultPair>();
+    peq_settings s = peq_cases::case_settings(
+        peq_cases::make_band(PEQ_KIND_PEAKING, 1000.0, 1.0, 3.0), 44100.0, false);
+    s.band_count = 2;
+    s.bands[1] = peq_cases::make_band(PEQ_KIND_LOWPASS, 3.0, 0.7071, 0.0);
+    const peq_design_options faithful{PEQ_ROUNDING_FAITHFUL, 0};
+    EXPECT_EQ(peq_design(ws, &s, &r->a), PEQ_ERROR_BAND(1));
+    EXPECT_EQ(peq_design_with_options(ws, &s, &faithful, &r->b), PEQ_ERROR_BAND(1));
+    EXPECT_EQ(r->b.failing_band, 1);
+    peq_workspace_free(ws);
+}
+
+}  // namespace

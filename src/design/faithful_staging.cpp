@@ -1,5 +1,6 @@
 #include "design/faithful_staging.h"
 
+#include "design/check_poles.h"
 #include "design/faithful_measure.h"
 #include "design/faithful_search.h"
 #include "design/quantize_q.h"
@@ -73,6 +74,11 @@ void faithful_band_span(const PeqParam& record, int32_t band, double* band_hz, d
 
 void faithful_stage_gains(Workspace& ws, PeqParam& record, const StageDivisors& divisors) {
     const int32_t n = record.band_count;
+    // A design that the nearest rounding cannot run is refused in either
+    // rounding: which settings the library takes does not depend on it.
+    for (int32_t k = 0; k < n; ++k) {
+        if (!stage_is_runnable(ws.band_coef[k])) return;
+    }
     FaithfulScratch& fs = ws.faithful;
     bool searched[kMaxBands] = {};
     int32_t lowered[kMaxBands] = {};

@@ -33,7 +33,8 @@ constexpr double kFaithfulTrimMargins[kFaithfulLowerings] = {
 // product of scale / level of the stages as they are, in stage order (the
 // output gain follows it; with every level 1.0 it is the nearest
 // rounding's, bit for bit); the other figures stay. Every chosen stage is
-// runnable.
+// runnable; a design with a stage that its nearest rounding cannot run is
+// left as it is (generate_cofe refuses it, as in the nearest rounding).
 void faithful_stage_gains(Workspace& ws, PeqParam& record, const StageDivisors& divisors);
 
 // The band frequency and width that a band's faithful grid is built around:
