@@ -275,24 +275,26 @@ PEQ_PUBLIC int32_t PEQ_CDECL peq_band_curves(peq_workspace* ws, double sample_ra
  *                          exports give, bit for bit.
  *   PEQ_ROUNDING_FAITHFUL  each stage's words chosen together among the steps
  *                          within 2 of those, to follow the stage's unquantised
- *                          response: the smallest largest departure in dB on
- *                          whole-hertz frequencies from 10 Hz to fs/2 (both
- *                          magnitudes floored 60 dB below the band's level,
- *                          the numerator at its staged level). Every stage
- *                          stays runnable and in range; a low-pass keeps
- *                          b0 - b1 + b2 = 0 and a high-pass b0 + b1 + b2 = 0
- *                          exactly (second and first order); a notch keeps
- *                          b0 = b2 and its zeros on the unit circle at the
- *                          representable cos w nearest its own; a band-pass
- *                          keeps b1 = 0, b2 = -b0. A stage that the nearest
- *                          rounding leaves within 0.01 dB, with those zeros,
- *                          keeps it. No partial cascade 0 .. k peaks above
- *                          its nearest rounding's on the grid: where one
- *                          would, a stage's numerator is lowered a little and
- *                          stage_gain_product (hence the output gain) carries
- *                          it back. The same settings give the same words on
- *                          every platform that gives the same doubles
- *                          (docs/rounding.md).
+ *                          response: the smallest largest departure in dB, its
+ *                          level aligned (the output gain carries the level),
+ *                          on whole-hertz frequencies from 10 Hz to fs/2 where
+ *                          the target, floored 60 dB below the band's level,
+ *                          is compared. Every stage stays runnable and in
+ *                          range; a low-pass keeps b0 - b1 + b2 = 0 and a
+ *                          high-pass b0 + b1 + b2 = 0 exactly (second and first
+ *                          order); a notch keeps b0 = b2 with its zeros on the
+ *                          unit circle, within two steps of cos w of the
+ *                          representable frequency nearest its own; a
+ *                          band-pass keeps b1 = 0, b2 = -b0. A stage that the
+ *                          nearest rounding leaves within 0.01 dB, with those
+ *                          zeros, keeps it. No partial cascade 0 .. k peaks
+ *                          above its nearest rounding's on the grid: where one
+ *                          would, a stage's numerator is lowered a little (or
+ *                          its nearest rounding kept), and stage_gain_product
+ *                          (hence the output gain) carries each stage's level.
+ *                          Settings that the nearest rounding refuses are
+ *                          refused alike. A build that gives the same doubles
+ *                          gives the same words (docs/rounding.md).
  */
 enum { PEQ_ROUNDING_NEAREST = 0, PEQ_ROUNDING_FAITHFUL = 1 };
 
@@ -309,10 +311,11 @@ PEQ_PUBLIC void PEQ_CDECL peq_design_options_init(peq_design_options* options);
 
 /*
  * Since 1.2.0 (check peq_version() >= 10200 before calling it through a
- * run-time lookup). peq_design with options: the same checks in the same
- * order, then PEQ_ERROR_OPTION when options->rounding is not a
- * PEQ_ROUNDING_* value or without_curve is not 0 or 1 (checked before the
- * settings). NULL options are the defaults. With the defaults every field of
+ * run-time lookup). peq_design with options: PEQ_ERROR_NULL_ARGUMENT for a
+ * NULL ws, settings or result (nothing written), then PEQ_ERROR_OPTION when
+ * options->rounding is not a PEQ_ROUNDING_* value or without_curve is not 0
+ * or 1, then peq_design's checks in their order. NULL options are the
+ * defaults. With the defaults every field of
  * *result is bit for bit peq_design's; with without_curve 1,
  * peq_design_without_curve's. With PEQ_ROUNDING_FAITHFUL the words, stages,
  * stage_gain_product, output gain (and a saturated output's rescaling_db)
