@@ -106,6 +106,26 @@ def design_without_curve(lib):
     return getattr(lib, "peq_design_without_curve", None) or lib.peq_design
 
 
+def design_in_rounding(lib, rounding):
+    """A design call (ws, settings, result) without the curve in `rounding`
+    (an ROUNDING_ value): peq_design_with_options, for callers that design
+    again and again in one rounding."""
+    if getattr(lib, "peq_design_with_options", None) is None:
+        raise LibraryNotFoundError(
+            "%s lacks peq_design_with_options: the faithful rounding needs the peq library "
+            "1.2.0 or later" % getattr(lib, "peq_path", "the peq library"))
+    options = DesignOptions()
+    lib.peq_design_options_init(ctypes.byref(options))
+    options.rounding = rounding
+    options.without_curve = 1
+    options_ref = ctypes.byref(options)
+
+    def call(ws, settings_ref, result_ref):
+        return lib.peq_design_with_options(ws, settings_ref, options_ref, result_ref)
+    call.options = options  # kept alive with the call
+    return call
+
+
 def make_settings(rate, level_rule, gain_db, bands):
     """A Settings struct. bands: (kind, freq_hz, gain_db, bw_hz, q) per band."""
     s = Settings()

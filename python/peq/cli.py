@@ -288,7 +288,7 @@ def _design_command(args, out, err):
         settings = _settings_from(args, src)
         if args.files:
             host_kinds_only(settings, "--files")
-        result = design(settings, rounding=args.rounding)
+        result = design(settings) if args.rounding is None else design(settings, args.rounding)
         result.notes()  # the summary's, asked for before anything is written
         if args.filter_list:
             to_filter_list(settings)  # refuses a kind the format has no code for

@@ -215,7 +215,8 @@ class _Problem:
     """One fit's fixed data and its two evaluations of a set of bands:
     ideal filters (numpy) and the quantised chain (the library)."""
 
-    def __init__(self, freq_hz, desired_db, rate, level_rule, gain_db, kinds, limits):
+    def __init__(self, freq_hz, desired_db, rate, level_rule, gain_db, kinds, limits,
+                 rounding=None):
         self.freq_hz = freq_hz
         self.desired_db = desired_db
         self.rate = rate
@@ -226,6 +227,9 @@ class _Problem:
         self.lib = _library.load()
         # The search never reads the curve: the design-only call skips it.
         self.design_call = _api.design_without_curve(self.lib)
+        if rounding is not None and rounding != "nearest":
+            # The error is measured on the chain of the rounding asked for.
+            self.design_call = _api.design_in_rounding(self.lib, _api.ROUNDINGS[rounding])
         self.ws = self.lib.peq_workspace_create()
         if not self.ws:
             raise MemoryError("peq_workspace_create: not enough memory for a workspace")
@@ -625,7 +629,8 @@ def fit(measurement, target="flat", rate=48000, bands=DEFAULT_BANDS, kinds=("pea
         min_hz=DEFAULT_MIN_HZ, max_hz=DEFAULT_MAX_HZ, gain_limits_db=None, q_limits=None,
         freq_limits_hz=None, smoothing=None, tilt_db_per_octave=0.0,
         level_rule=DEFAULT_LEVEL_RULE, gain_db=0.0,
-        points_per_octave=DEFAULT_POINTS_PER_OCTAVE, max_designs=DEFAULT_MAX_DESIGNS):
+        points_per_octave=DEFAULT_POINTS_PER_OCTAVE, max_designs=DEFAULT_MAX_DESIGNS,
+        rounding=None):
     """Fits `bands` bands that bring `measurement` to `target`; a FitResult.
 
     measurement, target: a file name, a peq.measurement.Response or
@@ -638,13 +643,19 @@ def fit(measurement, target="flat", rate=48000, bands=DEFAULT_BANDS, kinds=("pea
     added to the target. level_rule, gain_db: as in peq.Settings.
     points_per_octave: density of the log-spaced frequencies of the error.
     max_designs: budget of library designs for the compass search, from
-    each of its starts (two where shelves are allowed).
+    each of its starts (two where shelves are allowed). rounding: None,
+    "nearest" or "faithful", as for peq.design(); the error is measured on
+    the chain of that rounding (a faithful design costs about 20 times a
+    nearest one).
 
     Raises SettingsError for options out of range, MeasurementError for a
     measurement or target that cannot be used, FitError when no design the
     library accepts was found.
     """
     started = time.perf_counter()
+    if rounding is not None and rounding not in _api.ROUNDINGS:
+        raise _refused("rounding", "rounding %r is not one of %s"
+                       % (rounding, ", ".join(sorted(_api.ROUNDINGS))))
     if isinstance(rate, bool) or rate not in RATES:
         raise _refused("rate", "sample rate %r Hz is not supported; supported: %s Hz"
                             % (rate, ", ".join(str(r) for r in RATES)))
@@ -688,7 +699,7 @@ def fit(measurement, target="flat", rate=48000, bands=DEFAULT_BANDS, kinds=("pea
     desired = tgt_db - meas_db
 
     choices = kind_choices(names, bands)
-    problem = _Problem(grid, desired, rate, level_rule, gain_db, choices[0], limits)
+    problem = _Problem(grid, desired, rate, level_rule, gain_db, choices[0], limits, rounding)
     try:
         # Each way of using the allowed kinds: its ideal fit and where that
         # leads on the quantised chain; the search goes on from the best.
@@ -736,7 +747,7 @@ def fit(measurement, target="flat", rate=48000, bands=DEFAULT_BANDS, kinds=("pea
     settings = Settings(rate=rate, level_rule=level_rule, gain_db=float(gain_db),
                         bands=[band_object(k, f, g, q)
                                for k, (f, g, q) in zip(problem.kinds, best_p)])
-    result = design(settings)
+    result = design(settings) if rounding is None else design(settings, rounding)
     if not np.array_equal(result.words, words):
         raise PeqError("the fitted bands designed again gave other words than in the search")
 

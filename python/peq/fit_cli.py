@@ -15,7 +15,7 @@ import json
 import math
 import os
 
-from . import cli
+from . import _api, cli
 from .errors import DesignError, OutputError, SettingsError
 from .filter_list_writer import to_filter_list
 from .fit import (DEFAULT_BANDS, DEFAULT_GAIN_LIMITS_DB, DEFAULT_LEVEL_RULE, DEFAULT_MAX_DESIGNS,
@@ -27,7 +27,7 @@ from .placing import PlacementError
 from .settings import DEFAULT_RATE, MAX_BANDS, RATES, host_kinds_only
 
 # The options behind each part of the fit's settings, for messages.
-OPTIONS = {"rate": "--rate", "bands": "--bands", "kinds": "--kinds",
+OPTIONS = {"rate": "--rate", "bands": "--bands", "kinds": "--kinds", "rounding": "--rounding",
            "fit_range": "--min-hz/--max-hz", "gain_limits": "--min-gain/--max-gain",
            "q_limits": "--min-q/--max-q", "freq_limits": "--band-min-hz/--band-max-hz",
            "smoothing": "--smooth", "tilt": "--tilt", "points": "--points-per-octave",
@@ -109,6 +109,9 @@ def add_parser(sub):
                         "(the designed peak kept, capped at 18.06 dB)")
     f.add_argument("--gain", type=cli._gain, default=0.0, metavar="DB",
                    help="requested overall gain in dB (default 0)")
+    f.add_argument("--rounding", choices=sorted(_api.ROUNDINGS),
+                   help="nearest (the default) or faithful: the error is measured on the chain "
+                        "of that rounding, and the outputs say which")
     f.add_argument("--max-designs", type=_count(1, 10 ** 7), default=DEFAULT_MAX_DESIGNS,
                    metavar="N",
                    help="designs the search on the quantised chain may evaluate, from each "
@@ -188,7 +191,8 @@ def run_fit(args, out, err):
                                      else args.max_hz),
                      smoothing=args.smooth, tilt_db_per_octave=args.tilt,
                      level_rule=args.level_rule, gain_db=args.gain,
-                     points_per_octave=args.points_per_octave, max_designs=args.max_designs)
+                     points_per_octave=args.points_per_octave, max_designs=args.max_designs,
+                     **({} if args.rounding is None else {"rounding": args.rounding}))
     except MeasurementError as e:
         raise cli.BadInput(str(e)) from None
     except SettingsError as e:

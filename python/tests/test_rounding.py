@@ -66,3 +66,26 @@ def test_command_line_states_the_rounding_only_when_given(tmp_path):
 def test_command_line_refuses_an_unknown_rounding():
     status, _, err = run_cli(["design", ROOM, "--rounding", "closest"])
     assert status == 2 and "--rounding" in err
+
+
+MEASUREMENT = os.path.join(os.path.dirname(EXAMPLES), "measurements", "akg-k701.csv")
+
+
+def test_fit_measures_its_error_on_the_faithful_chain():
+    fitted = peq.fit(MEASUREMENT, rate=96000, bands=3, max_designs=60, rounding="faithful")
+    assert fitted.result.rounding == "faithful"
+    # The bands designed again in that rounding give the very words the
+    # search measured.
+    again = peq.design(fitted.settings, rounding="faithful")
+    assert (again.words == fitted.result.words).all()
+    with pytest.raises(peq.SettingsError, match="rounding 'closest'"):
+        peq.fit(MEASUREMENT, bands=2, max_designs=10, rounding="closest")
+
+
+def test_fit_command_line_states_the_rounding(tmp_path):
+    out = tmp_path / "fit.json"
+    status, _, err = run_cli(["fit", MEASUREMENT, "--rate", "96000", "--bands", "2",
+                              "--max-designs", "40", "--rounding", "faithful", "--json", str(out),
+                              "--quiet"])
+    assert status == 0, err
+    assert json.loads(out.read_text())["rounding"] == "faithful"
