@@ -10,3 +10,9 @@ foreach(setting BUILD_SHARED_LIBS PEQ_BUILD_TESTS PEQ_BUILD_EXAMPLES PEQ_BUILD_B
     set(${setting} OFF)
   endif()
 endforeach()
+
+# The unit-circle tables from IEEE operations alone, corrected to the native
+# runtime's bits at every grid point (src/response/portable_unit_circle.h):
+# the module's own complex functions and libm round some entries otherwise,
+# and a design with a pole next to z = 1 turns that into another word.
+add_compile_definitions(PEQ_PORTABLE_UNIT_CIRCLE)

@@ -7,6 +7,7 @@ set(PEQ_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/peq_library)
 install(FILES ${PROJECT_SOURCE_DIR}/include/peq_library.h
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/include/peq/peq.h ${PROJECT_SOURCE_DIR}/include/peq/peq_format.h
+              ${PROJECT_SOURCE_DIR}/include/peq/peq_fit.h
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/peq)
 install(TARGETS peq_library EXPORT peq_library_targets
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}

@@ -13,6 +13,8 @@ set -euo pipefail
 what=${1:-test}
 packages=(cmake g++ make)
 packages+=(python3 python3-numpy python3-matplotlib)
+# The fit's linear algebra (header-only; also what the WebAssembly build compiles).
+packages+=(libeigen3-dev)
 if [ "$what" = test ]; then
   packages+=(googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev valgrind
              pkg-config g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine32:i386 wine64)

@@ -316,7 +316,7 @@ TEST(WordBlock, PacksQ31Q30AndQ26HighHalfFirst) {
     record.band_count = 2;
     ws->band_coef[0] = {-1.0, -2.0, 8388607.0 * kStep23, 1.5, 838861.0 * kStep23};
     ws->band_coef[1] = {-0.5, 8388607.0 * kStep22, -kStep23, -2.0, 0.0};
-    peq::write_stage_words(*ws, record);
+    peq::write_stage_words(ws->band_coef, ws->stage_words, record);
 
     // Bit for bit.
     const uint16_t expected[] = {

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -267,6 +268,35 @@ TEST(DesignWriters, CHeaderNameAndOrigin) {
         ASSERT_GT(w.text.size(), last.size());
         EXPECT_EQ(w.text.substr(w.text.size() - last.size()), last);
     }
+    // A name that is a C keyword once made an identifier, or the array's own
+    // type, is refused: no compiler takes such a header. Its neighbours are
+    // names like any other.
+    const struct {
+        const char* name;
+        const char* refusal;  // nullptr: written
+    } keywords[] = {
+        {"int", "the array name 'int' is a C keyword, which a C compiler does not take as a name"},
+        {"while", "the array name 'while' is a C keyword, which a C compiler does not take as a "
+                  "name"},
+        {"_Bool", "the array name '_Bool' is a C keyword, which a C compiler does not take as a "
+                  "name"},
+        {"bool", "the array name 'bool' is a C keyword, which a C compiler does not take as a "
+                 "name"},
+        {"int16_t", "the array name 'int16_t' is the type the header declares the array with, "
+                    "which a C compiler does not take as a name"},
+        {"in\xc3\xa4", nullptr}, {"Int", nullptr}, {"int_", nullptr}, {"ints", nullptr},
+        {"int32_t", nullptr},
+    };
+    for (const auto& c : keywords) {
+        Written w = write(PEQ_OUTPUT_C_HEADER, *d, c.name);
+        if (c.refusal == nullptr) {
+            EXPECT_EQ(w.code, PEQ_OK) << c.name << ": " << w.message;
+            continue;
+        }
+        EXPECT_EQ(w.code, PEQ_FORMAT_REFUSED) << c.name;
+        EXPECT_EQ(w.message, c.refusal);
+        EXPECT_EQ(w.text, "");
+    }
 }
 
 TEST(DesignWriters, CHeaderHoldsTheWordBlockAndTheStages) {
@@ -441,77 +471,345 @@ TEST(DesignWriters, JsonHoldsTheResultAsItIs) {
               std::string::npos);
 }
 
+// The fixtures of the figures and notes.
+//
+// Ten bands with a 38 Hz high-pass and a 50 Hz notch: the staging puts the
+// notch's b0 and b2 on the top step of their range (one step short of 1)
+// while its b1 stays, which moves its zeros below 50 Hz; the high-pass has
+// b0 and b2 there too, but departs from its own ideal by hundredths of a
+// dB where the chain departs most. Preamp -4 dB keeps the chain below 0 dB.
+const char kTenBands[] =
+    "Preamp: -4 dB\n"
+    "Filter 1: ON HPQ Fc 38 Hz Q 0.7071\n"
+    "Filter 2: ON NO Fc 50 Hz Q 10\n"
+    "Filter 3: ON PK Fc 100 Hz Gain 3 dB Q 1\n"
+    "Filter 4: ON PK Fc 250 Hz Gain -2 dB Q 1.4\n"
+    "Filter 5: ON PK Fc 600 Hz Gain 2 dB Q 1\n"
+    "Filter 6: ON PK Fc 1200 Hz Gain -3 dB Q 2\n"
+    "Filter 7: ON PK Fc 2500 Hz Gain 4 dB Q 1.5\n"
+    "Filter 8: ON PK Fc 5000 Hz Gain -2 dB Q 1\n"
+    "Filter 9: ON PK Fc 8000 Hz Gain 3 dB Q 2\n"
+    "Filter 10: ON PK Fc 12000 Hz Gain -4 dB Q 1\n";
+// A 22 Hz high-pass: b0 and b2 on the top step, so its numerator no longer
+// cancels at 0 Hz and the chain is off below 30 Hz.
+const char kHighPass22[] =
+    "Preamp: -4 dB\nFilter: ON HPQ Fc 22 Hz Q 0.7071\nFilter: ON PK Fc 1000 Hz Gain 3 dB Q 1\n";
+// +10 dB at 6 dB of Preamp with the keep rule: the chain peaks at +16 dB.
+const char kAboveZero[] = "Preamp: 6 dB\nFilter: ON PK Fc 1000 Hz Gain 10 dB Q 1\n";
+// A resonant +14 dB shelf first and a cut that lowers the whole design's
+// peak: the staging's headroom follows the whole design, so stage 0 peaks
+// above a gain of 4 (its scale is already 1 or more).
+const char kOverLimit[] =
+    "Preamp: -15 dB\nFilter: ON LSC Fc 80 Hz Gain 14 dB Q 3\n"
+    "Filter: ON LSC Fc 4000 Hz Gain -8 dB\n";
+// At -108 dB the output gain is one step of 2^-18: its rounding alone puts
+// the chain's level 2 dB off.
+const char kFewSteps[] =
+    "Preamp: -108 dB\nFilter: ON PK Fc 1000 Hz Gain 3 dB Q 1\nFilter: ON PK Fc 100 Hz Gain 2 dB "
+    "Q 1\n";
+
+std::vector<std::string> notes_of(const Design& d) {
+    char out[4096];
+    size_t length = 0;
+    EXPECT_EQ(peq_design_notes(&d.doc, d.result.get(), out, sizeof out, &length), PEQ_OK);
+    EXPECT_EQ(length, std::strlen(out));
+    return length ? lines_of(out) : std::vector<std::string>{};
+}
+
+peq_figures figures_of(const Design& d) {
+    peq_figures f{};
+    EXPECT_EQ(peq_design_figures(&d.doc, d.result.get(), &f), PEQ_OK);
+    return f;
+}
+
+// H of one biquad at f in double, independently of the library's kernels.
+std::complex<double> biquad_at(const peq_biquad& b, double f, double rate) {
+    const std::complex<double> z1 = std::polar(1.0, -(6.283185307179586 * f) / rate);
+    return (b.b0 + b.b1 * z1 + b.b2 * z1 * z1) / (1.0 + b.a1 * z1 + b.a2 * z1 * z1);
+}
+
+double db(double magnitude) { return 20.0 * std::log10(magnitude); }
+
+// The linear peak of stages 0 .. s on the integer frequencies below fs/2.
+std::vector<double> partial_peaks(const peq_result& r, int n, double rate) {
+    std::vector<double> peak(n, 0.0);
+    for (int f = 0; f < static_cast<int>(rate) / 2; ++f) {
+        std::complex<double> h = 1.0;
+        for (int s = 0; s < n; ++s) {
+            h *= biquad_at(r.stages[s], f, rate);
+            peak[s] = std::max(peak[s], std::abs(h));
+        }
+    }
+    return peak;
+}
+
+// A stage against its band at f, its level taken as the ratio of the two
+// numerators' largest coefficients (exact to about 2^-24 where that
+// coefficient is near 1, as in these fixtures).
+double own_deviation_db(const peq_result& r, int s, double f, double rate) {
+    const peq_biquad& q = r.stages[s];
+    const peq_biquad& b = r.bands_designed[r.band_order[s]];
+    const double level = std::max({std::fabs(q.b0), std::fabs(q.b1) / 2, std::fabs(q.b2)}) /
+                         std::max({std::fabs(b.b0), std::fabs(b.b1) / 2, std::fabs(b.b2)});
+    return db(std::abs(biquad_at(q, f, rate))) - db(std::abs(biquad_at(b, f, rate)) * level);
+}
+
+TEST(DesignFigures, ArgumentsAndRefusals) {
+    auto d = design(kThreeBands);
+    peq_figures f;
+    std::memset(&f, 0x5A, sizeof f);
+    const peq_figures untouched = f;
+    EXPECT_EQ(peq_design_figures(nullptr, d->result.get(), &f), PEQ_ERROR_NULL_ARGUMENT);
+    EXPECT_EQ(peq_design_figures(&d->doc, nullptr, &f), PEQ_ERROR_NULL_ARGUMENT);
+    EXPECT_EQ(peq_design_figures(&d->doc, d->result.get(), nullptr), PEQ_ERROR_NULL_ARGUMENT);
+    EXPECT_EQ(std::memcmp(&f, &untouched, sizeof f), 0);
+    // What the notes refuse, zeroed: a failed design, another band count.
+    peq_result failed{};
+    failed.code = PEQ_ERROR_BAND(1);
+    auto two = design("Filter 1: ON PK Fc 100 Hz Gain 2 dB Q 1\nFilter 2: ON LP1 Fc 9000 Hz\n");
+    const peq_figures zero{};
+    for (const peq_result* r : {static_cast<const peq_result*>(&failed),
+                                static_cast<const peq_result*>(two->result.get())}) {
+        std::memset(&f, 0x5A, sizeof f);
+        EXPECT_EQ(peq_design_figures(&d->doc, r, &f), PEQ_FORMAT_REFUSED);
+        EXPECT_EQ(std::memcmp(&f, &zero, sizeof f), 0);
+    }
+    // Without its curve a result has the same figures, bit for bit.
+    auto bare = design(kThreeBands, false);
+    const peq_figures a = figures_of(*d);
+    const peq_figures b = figures_of(*bare);
+    EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0);
+}
+
+TEST(DesignFigures, EachFigureAgainstAPlainEvaluation) {
+    for (const char* text : {kThreeBands, kTenBands, kHighPass22, kAboveZero, kOverLimit,
+                             kFewSteps}) {
+        SCOPED_TRACE(text);
+        auto d = design(text);
+        const peq_result& r = *d->result;
+        const int n = d->settings.band_count;
+        const double rate = d->settings.sample_rate;
+        const peq_figures f = figures_of(*d);
+        ASSERT_EQ(f.stage_count, n);
+        const double limit_db = db(4.0);
+        EXPECT_NEAR(f.staging_limit_db, limit_db, 1e-12);
+        // The grid maxima evaluated two ways differ in rounding only.
+        const std::vector<double> peak = partial_peaks(r, n, rate);
+        for (int s = 0; s < n; ++s) {
+            const peq_stage_figures& st = f.stages[s];
+            EXPECT_NEAR(st.peak_db, db(peak[s]), 1e-9) << s;
+            EXPECT_NEAR(st.headroom_db, limit_db - st.peak_db, 1e-12) << s;
+            const int32_t mask = (r.stages[s].b0 * 8388608.0 == 8388607.0 ? PEQ_AT_LIMIT_B0 : 0) |
+                                 (r.stages[s].b1 * 4194304.0 == 8388607.0 ? PEQ_AT_LIMIT_B1 : 0) |
+                                 (r.stages[s].b2 * 8388608.0 == 8388607.0 ? PEQ_AT_LIMIT_B2 : 0);
+            EXPECT_EQ(st.at_limit, mask) << s;
+        }
+        for (int s = n; s < PEQ_BANDS_MAX; ++s) EXPECT_EQ(f.stages[s].peak_db, 0.0);
+        const double g = std::fabs(r.output_gain);
+        EXPECT_NEAR(f.output_gain_db, db(g), 1e-12);
+        EXPECT_NEAR(f.chain_peak_db, db(peak[n - 1] * g), 1e-9);
+        // Keep rule, designed peak below 8: the level asked for is the gain.
+        EXPECT_EQ(f.intended_level_db, r.limited_gain_db);
+        // The largest step count whose gain keeps the chain at 0 dB.
+        const double steps = f.safe_output_gain * 262144.0;
+        EXPECT_EQ(steps, std::floor(steps));
+        EXPECT_LE(f.safe_output_gain * peak[n - 1], 1.0 + 1e-12);
+        EXPECT_GT((f.safe_output_gain + 1.0 / 262144.0) * peak[n - 1], 1.0 - 1e-12);
+        // Where the deviation is looked for.
+        EXPECT_EQ(f.deviation_from_hz, 10.0);
+        EXPECT_EQ(f.deviation_to_hz, rate / 2.0 * 0.9999);
+        EXPECT_EQ(f.deviation_points, 2000);
+        EXPECT_EQ(f.deviation_floor_db, -120.0);
+        EXPECT_EQ(f.note_threshold_db, 0.1);
+        ASSERT_EQ(f.deviation_any, 1);
+        ASSERT_GE(f.deviation_at_hz, 10.0);
+        ASSERT_LT(f.deviation_at_hz, rate / 2.0);
+        // The chain's departure there, evaluated plainly, is the largest one
+        // and is every stage's own departure plus the level's.
+        std::complex<double> hq = r.output_gain, hi = std::pow(10.0, r.rescaling_db / 20.0);
+        for (int s = 0; s < n; ++s) hq *= biquad_at(r.stages[s], f.deviation_at_hz, rate);
+        for (int k = 0; k < n; ++k) hi *= biquad_at(r.bands_designed[k], f.deviation_at_hz, rate);
+        const double departure = db(std::abs(hq)) - db(std::abs(hi));
+        EXPECT_NEAR(f.deviation_db, std::fabs(departure), 1e-6 * std::max(1.0, f.deviation_db));
+        double sum = f.level_deviation_db;
+        int largest = 0;
+        for (int s = 0; s < n; ++s) {
+            sum += f.stages[s].deviation_db;
+            EXPECT_NEAR(f.stages[s].deviation_db, own_deviation_db(r, s, f.deviation_at_hz, rate),
+                        1e-5)
+                << s;
+            if (std::fabs(f.stages[s].deviation_db) > std::fabs(f.stages[largest].deviation_db)) {
+                largest = s;
+            }
+            if (f.stages[s].at_limit == 0) {
+                EXPECT_EQ(f.stages[s].deviation_off_top_db, f.stages[s].deviation_db);
+            }
+        }
+        EXPECT_NEAR(sum, departure, 1e-6 * std::max(1.0, std::fabs(departure)));
+        EXPECT_EQ(f.deviation_stage, largest);
+        // The level's part is the output gain's rounding: half a step of
+        // 2^-18 at most.
+        EXPECT_LE(std::fabs(f.level_deviation_db), -db(1.0 - 0.5 / (g * 262144.0)) + 1e-9);
+    }
+}
+
 TEST(DesignNotes, EachNoteWhenItsConditionHolds) {
     const struct {
         const char* settings;
-        const char* starts;  // the note's hand-derived start
+        std::vector<std::string> starts;  // each note's hand-derived start, in order
     } cases[] = {
         // Requested -150 dB: the output gain rounds to 0.
         {"Preamp: -150 dB\nFilter: ON PK Fc 1000 Hz Gain 3 dB Q 1\n",
-         "output gain rounds to 0 in the DSP's steps of 2^-18: the DSP is silent (the library's "
-         "curve and rescaling figure show -150.0000 dB, the level before that rounding)"},
+         {"output gain rounds to 0 in the DSP's steps of 2^-18: the DSP is silent (the library's "
+          "curve and rescaling figure show -150.0000 dB, the level before that rounding)"}},
         // Normalising a chain 70 dB down needs more than the output gain's
         // top, 32 - 2^-18 (+30.1030 dB).
         {"{\"level_rule\": \"normalise\", \"bands\": [{\"type\": \"lowpass\", \"freq_hz\": 100}, "
          "{\"type\": \"lowpass\", \"freq_hz\": 100}, "
          "{\"type\": \"bandpass\", \"freq_hz\": 10000, \"q\": 9}]}",
-         "output gain saturated: the DSP runs 31.999996 (+30.1030 dB), the limit of its range; the "
-         "chain is "},
-        // A 22 Hz high-pass: b0 and b2 round to the top step, so the
-        // numerator no longer cancels at 0 Hz, and the chain is off below 30 Hz.
-        {"Filter: ON HPQ Fc 22 Hz Q 0.7071\nFilter: ON PK Fc 1000 Hz Gain 3 dB Q 1\n",
-         "quantisation: from 10 Hz to fs/2 (24000 Hz), the chain departs from the ideal response "
-         "by up to "},
+         {"output gain saturated: the DSP runs 31.999996 (+30.1030 dB), the limit of its range; "
+          "the chain is "}},
+        // +10 dB with 6 dB of Preamp, kept: +16 dB.
+        {kAboveZero, {"chain peak +16.0"}},
+        {kOverLimit,
+         {"partial cascade above the staging limit, a gain of 4 (+12.0412 dB): after stage 0, "
+          "bands[0] (low shelf 80 Hz), it peaks at +18."}},
+        {kHighPass22,
+         {"quantisation: from 10 Hz to fs/2 (24000 Hz), the chain departs from the ideal "
+          "response by up to "}},
+        {kTenBands, {"quantisation: from 10 Hz to fs/2 (24000 Hz), the chain departs from the "
+                     "ideal response by up to 9."}},
+        {kFewSteps, {"quantisation: "}},
         // +30 dB asked for with the keep rule: the ceiling is 18.0618 dB less
-        // the designed peak.
+        // the designed peak, and the chain peaks at 18.06 dB.
         {"Preamp: 30 dB\nFilter: ON PK Fc 1000 Hz Gain 3 dB Q 1\n",
-         "requested gain +30.0000 dB is above the ceiling +15.0618 dB of the level rule; +15.0618 "
-         "dB is applied"},
+         {"chain peak +18.06",
+          "requested gain +30.0000 dB is above the ceiling +15.0618 dB of the level rule; "
+          "+15.0618 dB is applied"}},
+        // Normalised to 0 dB, the chain peaks a hair above it: the rounding
+        // of every design, no note.
+        {"{\"level_rule\": \"normalise\", \"bands\": [{\"type\": \"peaking\", \"freq_hz\": 100, "
+         "\"gain_db\": 6, \"q\": 1}, {\"type\": \"peaking\", \"freq_hz\": 5000, \"gain_db\": 2, "
+         "\"q\": 1}]}",
+         {}},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.settings);
         auto d = design(c.settings);
-        char out[2048];
-        size_t length = 0;
-        ASSERT_EQ(peq_design_notes(&d->doc, d->result.get(), out, sizeof out, &length), PEQ_OK);
-        EXPECT_EQ(length, std::strlen(out));
-        std::string notes = out;
-        EXPECT_EQ(notes.find('\n'), notes.npos) << notes;  // each case gives one note
-        EXPECT_EQ(notes.rfind(c.starts, 0), 0u) << notes;
+        const std::vector<std::string> notes = notes_of(*d);
+        ASSERT_EQ(notes.size(), c.starts.size());
+        for (size_t i = 0; i < notes.size(); ++i) {
+            EXPECT_EQ(notes[i].rfind(c.starts[i], 0), 0u) << notes[i];
+        }
         // The JSON lists the same notes.
         Written w = write(PEQ_OUTPUT_JSON, *d);
-        EXPECT_NE(w.text.find(" \"notes\": [\n  \"" + notes.substr(0, 40)), std::string::npos);
+        for (const std::string& note : notes) {
+            EXPECT_NE(w.text.find("  \"" + note.substr(0, 60)), std::string::npos);
+        }
     }
-    // The quantisation note names the high-pass stage and what its
-    // numerator sums to.
-    auto d = design(cases[2].settings);
-    const peq_biquad& hp = d->result->stages[1];
-    ASSERT_EQ(d->result->band_order[1], 0);
-    EXPECT_EQ(hp.b0 * 8388608.0, 8388607.0);
-    char out[2048];
-    ASSERT_EQ(peq_design_notes(&d->doc, d->result.get(), out, sizeof out, nullptr), PEQ_OK);
-    char dc[32];
-    std::snprintf(dc, sizeof dc, "%.3g", (hp.b0 + hp.b1) + hp.b2);
-    EXPECT_NE(std::string(out).find("; stage 1, bands[0] (high-pass 22 Hz), has b0 and b2 on the "
-                                    "top step of their range, so its numerator no longer cancels "
-                                    "at 0 Hz (b0 + b1 + b2 = " + std::string(dc) + ")"),
-              std::string::npos)
-        << out;
     // The saturated chain's shortfall is the level asked for less the level run.
     auto sat = design(cases[1].settings);
     const peq_result& r = *sat->result;
     ASSERT_EQ(r.output_saturated, 1);
-    ASSERT_EQ(peq_design_notes(&sat->doc, sat->result.get(), out, sizeof out, nullptr), PEQ_OK);
+    const std::string out = notes_of(*sat).at(0);
     char shortfall[64];
     std::snprintf(shortfall, sizeof shortfall, "the chain is %.2f dB below",
                   (r.limited_gain_db - r.freq_resp_max_db) - r.rescaling_db);
-    EXPECT_NE(std::string(out).find(shortfall), std::string::npos) << out;
+    EXPECT_NE(out.find(shortfall), std::string::npos) << out;
     // A short buffer gets the notes cut, the full length told.
     char small[10];
     size_t length = 0;
     EXPECT_EQ(peq_design_notes(&sat->doc, sat->result.get(), small, sizeof small, &length),
               PEQ_FORMAT_BUFFER_TOO_SMALL);
     EXPECT_STREQ(small, "output ga");
-    EXPECT_EQ(length, std::strlen(out));
+    EXPECT_EQ(length, out.size());
+    // The normalised chain of the last case is above 0 dB, by little.
+    auto flat = design(cases[8].settings);
+    EXPECT_GT(figures_of(*flat).chain_peak_db, 0.0);
+}
+
+TEST(DesignNotes, TheQuantisationNoteNamesTheStageThatDeparts) {
+    // The notch departs from its own ideal where the chain departs most;
+    // the high-pass, also with b0 and b2 on the top step, hardly does.
+    auto d = design(kTenBands);
+    const peq_result& r = *d->result;
+    const peq_figures f = figures_of(*d);
+    ASSERT_EQ(r.band_order[5], 1);  // the notch
+    ASSERT_EQ(r.band_order[4], 0);  // the high-pass
+    const double at = f.deviation_at_hz;
+    EXPECT_GT(std::fabs(own_deviation_db(r, 5, at, 48000.0)), 5.0);
+    EXPECT_LT(std::fabs(own_deviation_db(r, 4, at, 48000.0)), 0.1);
+    const std::string note = notes_of(*d).at(0);
+    EXPECT_NE(note.find("; there stage 5, bands[1] (notch 50 Hz), departs most from its own "
+                        "ideal, by "),
+              std::string::npos)
+        << note;
+    EXPECT_NE(note.find(": the staging put its b0 and b2 on the top step of their range, one "
+                        "step short of 1, which moves its zeros (with them a step higher it "
+                        "would be "),
+              std::string::npos)
+        << note;
+    EXPECT_EQ(note.find("high-pass"), std::string::npos) << note;
+
+    // The 22 Hz high-pass is the stage that departs, and its numerator no
+    // longer sums to 0.
+    auto hp = design(kHighPass22);
+    const peq_biquad& c = hp->result->stages[1];
+    ASSERT_EQ(hp->result->band_order[1], 0);
+    ASSERT_EQ(c.b0 * 8388608.0, 8388607.0);
+    char dc[32];
+    std::snprintf(dc, sizeof dc, "%.3g", (c.b0 + c.b1) + c.b2);
+    const std::string hp_note = notes_of(*hp).at(0);
+    EXPECT_NE(hp_note.find("; there stage 1, bands[0] (high-pass 22 Hz), departs most from its "
+                           "own ideal, by "),
+              std::string::npos)
+        << hp_note;
+    EXPECT_NE(hp_note.find(": the staging put its b0 and b2 on the top step of their range, one "
+                           "step short of 1, so its numerator no longer cancels at 0 Hz (b0 + b1 "
+                           "+ b2 = " + std::string(dc) + "; with them a step higher it would be "),
+              std::string::npos)
+        << hp_note;
+
+    // A coefficient on the top step that makes no difference is not named:
+    // the second peaking band's b0 is there.
+    auto few = design(kFewSteps);
+    ASSERT_EQ(few->result->output_gain, 1.0 / 262144.0);
+    ASSERT_NE(figures_of(*few).stages[1].at_limit, 0);
+    const std::string few_note = notes_of(*few).at(0);
+    EXPECT_NE(few_note.find("; no stage departs from its own ideal by more than 0.1 dB there: the "
+                            "output gain's rounding to steps of 2^-18 puts the chain's level "),
+              std::string::npos)
+        << few_note;
+    EXPECT_EQ(few_note.find("top step"), std::string::npos) << few_note;
+}
+
+TEST(DesignNotes, ChainAboveZeroAndPartialCascadesAboveTheLimit) {
+    // +16 dB: the note gives the level rule, the gain applied and the
+    // largest output gain step that keeps the chain at 0 dB.
+    auto d = design(kAboveZero);
+    const peq_result& r = *d->result;
+    const double peak = partial_peaks(r, 1, 48000.0)[0];
+    const double safe = std::floor(262144.0 / peak) / 262144.0;
+    char expected[512];
+    std::snprintf(expected, sizeof expected,
+                  " is above 0 dB: a full-scale input overflows the DSP's output there (level "
+                  "rule keep, gain +6.0000 dB applied); an output gain of at most %.8f (%+.4f "
+                  "dB), about what a requested gain of %+.4f dB gives, keeps it at 0 dB",
+                  safe, db(safe), 6.0 - db(peak * r.output_gain));
+    const std::string note = notes_of(*d).at(0);
+    EXPECT_EQ(note.substr(note.find(" is above")), expected);
+
+    // Stage 0 of kOverLimit peaks above 4; stage 1 brings the cascade back.
+    auto over = design(kOverLimit);
+    const std::vector<double> peaks = partial_peaks(*over->result, 2, 48000.0);
+    ASSERT_GT(peaks[0], 4.0);
+    ASSERT_LT(peaks[1], 4.0);
+    std::snprintf(expected, sizeof expected,
+                  "partial cascade above the staging limit, a gain of 4 (+12.0412 dB): after "
+                  "stage 0, bands[0] (low shelf 80 Hz), it peaks at %+.4f dB (headroom %+.4f "
+                  "dB): the DSP's intermediate signal can overflow there for a full-scale input",
+                  db(peaks[0]), db(4.0) - db(peaks[0]));
+    EXPECT_EQ(notes_of(*over).at(0), expected);
 }
 
 }  // namespace

@@ -34,8 +34,8 @@ TEST(CoefFile, ExactContentOfTwoStages) {
     record.band_count = 2;
     ws->band_coef[0] = {838861.0 * kStep23, -1.0, 838861.0 * kStep23, 1.5, -0.5};
     ws->band_coef[1] = {8388607.0 * kStep23, -2.0, 0.0, -2.0, 8388607.0 * kStep23};
-    peq::write_stage_words(*ws, record);
-    peq::write_coef_file(*ws, record);
+    peq::write_stage_words(ws->band_coef, ws->stage_words, record);
+    peq::write_coef_file(ws->band_coef, ws->stage_words, record);
 
     const std::string expected =
         "Float precision coefficient:\n"

@@ -94,7 +94,7 @@ Both design_both(const peq_settings& s) {
         for (int32_t k = 0; k < out.n; ++k) out.nearest[k] = setup->ws.band_coef[k];
     }
     fill_record(s, setup->record);
-    out.code_faithful = peq::generate_cofe(setup->ws, setup->record, peq::KindSet::kAll,
+    out.code_faithful = peq::generate_cofe(setup->ws, setup->record, peq::KindSet::kAll, nullptr,
                                            peq::Rounding::kFaithful);
     if (out.code_faithful != 0) return out;
     const peq::FaithfulScratch& fs = setup->ws.faithful;

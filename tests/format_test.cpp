@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "format/number_text.h"
-#include "format/py_text.h"
+#include "format/plain_text.h"
 #include "peq/peq_format.h"
 
 namespace {
@@ -127,19 +127,37 @@ TEST(FormatNumbers, PrintfShortestEqualsTryingEveryDigitCount) {
     }
 }
 
-TEST(FormatNumbers, WordsReadAsFloatReadsThem) {
+TEST(FormatNumbers, ShortestTextOfTheWriters) {
+    // The filter-list writer's numbers: repr_double's digits without ".0"
+    // and without padding zeros in the exponent.
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {{120.0, "120"},         {0.7071, "0.7071"},   {-4.2, "-4.2"},
+                 {0.00001, "1e-5"},      {1e15, "1000000000000000"},
+                 {1e16, "1e+16"},        {-0.0, "-0"},          {5e-324, "5e-324"},
+                 {1.5e300, "1.5e+300"},  {0.30000000000000004, "0.30000000000000004"}};
+    for (const auto& c : cases) EXPECT_EQ(peq::format::shortest_text(c.value), c.text) << c.text;
+}
+
+// The number of docs/formats.md: [+-] (digits [. [digits]] | . digits)
+// [(e|E) [+-] digits], ASCII digits only; nothing else is a number.
+TEST(FormatNumbers, NumbersOfTheGrammar) {
     const double inf = std::numeric_limits<double>::infinity();
     const struct {
         const char32_t* word;
         bool ok;
         double value;
-    } cases[] = {{U"1.5", true, 1.5},     {U"+.5", true, 0.5},      {U"5.", true, 5.0},
-                 {U"1_000", true, 1000.0}, {U"1e3", true, 1000.0},   {U"-1E-3", true, -0.001},
-                 {U"1e400", true, inf},    {U"-1e400", true, -inf},  {U"1e-400", true, 0.0},
-                 {U"Infinity", true, inf}, {U"-iNf", true, -inf},    {U"\u0661\u0662", true, 12.0},
-                 {U"1__0", false, 0.0},    {U"_1", false, 0.0},      {U"1_", false, 0.0},
-                 {U"0x10", false, 0.0},    {U".", false, 0.0},       {U"1e", false, 0.0},
-                 {U"1,5", false, 0.0},     {U"", false, 0.0},        {U"infinit", false, 0.0}};
+    } cases[] = {{U"1.5", true, 1.5},       {U"+.5", true, 0.5},       {U"5.", true, 5.0},
+                 {U"007", true, 7.0},       {U"1e3", true, 1000.0},    {U"-1E-3", true, -0.001},
+                 {U"2E+2", true, 200.0},    {U"1e400", true, inf},     {U"-1e400", true, -inf},
+                 {U"1e-400", true, 0.0},    {U"0.1", true, 0.1},
+                 {U"1_000", false, 0.0},    {U"Infinity", false, 0.0}, {U"-iNf", false, 0.0},
+                 {U"nan", false, 0.0},      {U"\u0661\u0662", false, 0.0},
+                 {U"\uff11", false, 0.0},   {U"0x10", false, 0.0},     {U".", false, 0.0},
+                 {U"1e", false, 0.0},       {U"1e+", false, 0.0},      {U"e3", false, 0.0},
+                 {U"+", false, 0.0},        {U"1,5", false, 0.0},      {U"", false, 0.0},
+                 {U"1.2.3", false, 0.0},    {U"--1", false, 0.0},      {U"1 ", false, 0.0}};
     for (const auto& c : cases) {
         double v = -7.0;
         Text word(c.word);
@@ -149,19 +167,73 @@ TEST(FormatNumbers, WordsReadAsFloatReadsThem) {
             EXPECT_EQ(v, c.value) << peq::format::to_utf8(word);
         }
     }
-    double v = 0.0;
-    ASSERT_TRUE(peq::format::parse_number(U"nan", v));
-    EXPECT_TRUE(std::isnan(v));
 }
 
-TEST(FormatText, QuotingEscapesWhatReprEscapes) {
+// The one escape of a quoted word or line: \u{hex} for controls, line and
+// paragraph separators, surrogates, the backslash and the quote.
+TEST(FormatText, QuotingHasOneEscape) {
     using peq::format::quoted;
-    EXPECT_EQ(quoted(U"Fc 100"), "'Fc 100'");
-    EXPECT_EQ(quoted(U"it's"), "\"it's\"");
-    EXPECT_EQ(quoted(U"'\""), "'\\'\"'");
-    EXPECT_EQ(quoted(U"a\tb\\"), "'a\\tb\\\\'");
-    // U+00E9 is printable, U+00A0 (a space other than ' ') and U+200B are not.
-    EXPECT_EQ(quoted(U"\u00e9\u00a0\u200b\U000E0001"), "'\xc3\xa9\\xa0\\u200b\\U000e0001'");
+    const struct {
+        const char32_t* text;
+        const char* quoted;
+    } cases[] = {{U"Fc 100", "'Fc 100'"},
+                 {U"it's", "'it\\u{27}s'"},
+                 {U"\"", "'\"'"},
+                 {U"a\tb\\", "'a\\u{9}b\\u{5C}'"},
+                 {U"\x7f\x85\u2028\u2029", "'\\u{7F}\\u{85}\\u{2028}\\u{2029}'"},
+                 {U"\x1b\r", "'\\u{1B}\\u{D}'"},
+                 // Every other character is itself: U+00E9, U+00A0, U+200B, U+E0001.
+                 {U"\u00e9\u00a0\u200b\U000E0001",
+                  "'\xc3\xa9\xc2\xa0\xe2\x80\x8b\xf3\xa0\x80\x81'"}};
+    for (const auto& c : cases) EXPECT_EQ(quoted(c.text), c.quoted) << c.quoted;
+    EXPECT_EQ(quoted(Text(1, U'\0')), "'\\u{0}'");
+    EXPECT_EQ(quoted(Text(1, static_cast<char32_t>(0xD800))), "'\\u{D800}'");
+    EXPECT_EQ(peq::format::quoted_line(U"  \tFilter 1: ON XX  \t"), "'Filter 1: ON XX'");
+    EXPECT_EQ(peq::format::quoted_line(Text(300, U'x')), "'" + std::string(200, 'x') + "'");
+}
+
+// Lines, blanks and keywords of docs/formats.md: lines end at LF, CR LF or
+// CR; words are separated by space, tab, vertical tab or form feed; the
+// keywords and codes are ASCII in either case.
+TEST(FormatText, LinesBlanksAndKeywords) {
+    const struct {
+        std::string text;
+        int bands;     // -1: refused
+        int skipped;
+    } cases[] = {
+        {"Filter 1: ON PK Fc 1 kHz Gain 1 dB Q 1\r\nPreamp: 1 dB\r\n", 1, 0},
+        {"Filter 1: ON PK Fc 1 kHz Gain 1 dB Q 1\rFilter 2: ON HP Fc 20 Hz\r", 2, 0},
+        {"Filter 1:\tON\vPK\fFc 1 kHz Gain 1 dB Q 1\n", 1, 0},
+        {"FILTER 1: on pk FC 1 KHZ gain 1 DB q 1\n", 1, 0},
+        {"filter1:ON HP Fc 20 Hz\n", 1, 0},
+        // JSON by its first character after blanks and line ends.
+        {"\r\n \t\n{\"bands\": [{\"type\": \"lp\", \"freq_hz\": 100}]}", 1, 0},
+        // Not blanks: a no-break space, an ideographic space.
+        {"Filter 1: ON PK Fc 1\xc2\xa0kHz Gain 1 dB Q 1\n", -1, 0},
+        {"Filter 1: ON\xe3\x80\x80HP Fc 20 Hz\n", -1, 0},
+        // Not line ends: NEL and U+2028 (a line of its own words).
+        {"Preamp: 1 dB\xc2\x85" "Filter 1: ON HP Fc 20 Hz\n", -1, 0},
+        {"Preamp: 1 dB\n\xe2\x80\xa8\n", 0, 1},
+        // Not the keyword: a dotless i, a Kelvin sign in kHz, Arabic digits.
+        {"F\xc4\xb1lter 1: ON HP Fc 20 Hz\n", 0, 1},
+        {"Preamp: 0 dB\nFilter 1: ON HP Fc 1 \xe2\x84\xaaHz\n", -1, 0},
+        {"Filter \xd9\xa1: ON HP Fc 20 Hz\n", 0, 1},
+    };
+    for (const auto& c : cases) {
+        Read r = read(c.text);
+        if (c.bands < 0) {
+            EXPECT_EQ(r.code, PEQ_FORMAT_REFUSED) << c.text;
+            continue;
+        }
+        if (c.bands == 0 && r.code == PEQ_FORMAT_REFUSED) {
+            // Nothing but skipped lines: no filter line at all.
+            EXPECT_EQ(r.message.rfind("no filter line", 0), 0u) << c.text;
+            continue;
+        }
+        ASSERT_EQ(r.code, PEQ_OK) << c.text << r.message;
+        EXPECT_EQ(r.doc.band_count, c.bands) << c.text;
+        EXPECT_EQ(r.doc.skipped_count, c.skipped) << c.text;
+    }
 }
 
 TEST(FormatFilterList, EveryCodeGivesItsBand) {
@@ -214,8 +286,10 @@ TEST(FormatFilterList, EveryCodeGivesItsBand) {
         EXPECT_EQ(b.width, want[k].width) << k;
         EXPECT_EQ(b.line, want[k].line) << k;
     }
-    EXPECT_EQ(r.doc.skipped_count, 1);
-    EXPECT_EQ(notes(r.doc), "1 line that is not a filter or Preamp line skipped (line 1)");
+    // The OFF filter and the one of type None are skipped lines too.
+    EXPECT_EQ(r.doc.skipped_count, 3);
+    EXPECT_EQ(notes(r.doc),
+              "3 lines that are not an ON filter or a Preamp line skipped (lines 1, 7, 8)");
 }
 
 TEST(FormatFilterList, RefusalsNameTheLine) {
@@ -236,6 +310,12 @@ TEST(FormatFilterList, RefusalsNameTheLine) {
          "line 1: PK filter needs exactly one of Q and BW Oct: 'Filter 1: ON PK Fc 100 Hz Gain 1 dB'"},
         {"Filter 1: ON PK Fc 1e999 Hz Gain 1 dB Q 1\n",
          "line 1: Fc: '1e999' is not a finite number: 'Filter 1: ON PK Fc 1e999 Hz Gain 1 dB Q 1'"},
+        {"Filter 1: ON PK Fc inf Hz Gain 1 dB Q 1\n",
+         "line 1: Fc: 'inf' is not a number: 'Filter 1: ON PK Fc inf Hz Gain 1 dB Q 1'"},
+        {"Filter 1: ON PK Fc 1_000 Hz Gain 1 dB Q 1\n",
+         "line 1: Fc: '1_000' is not a number: 'Filter 1: ON PK Fc 1_000 Hz Gain 1 dB Q 1'"},
+        {"Filter 1: ON PK Fc 100 Hz Gain 1 dB Q 1 it's\n",
+         "line 1: unexpected 'it\\u{27}s': 'Filter 1: ON PK Fc 100 Hz Gain 1 dB Q 1 it\\u{27}s'"},
         {"  Filter 1: ON LS 9 dB Fc 100 Hz Gain 6 dB\t\n",
          "line 1: LS takes a slope of 6 or 12 dB per octave (LS 6dB, LS 12dB); for another slope "
          "use LSC x dB: 'Filter 1: ON LS 9 dB Fc 100 Hz Gain 6 dB'"},
@@ -263,7 +343,7 @@ TEST(FormatFilterList, CountsBandsAndSkippedLinesBeyondWhatItHolds) {
     EXPECT_EQ(r.doc.band_count, 70);
     EXPECT_EQ(r.doc.bands[PEQ_DOC_BANDS_MAX - 1].line, 70 + PEQ_DOC_BANDS_MAX);
     EXPECT_EQ(r.doc.skipped_count, 70);
-    EXPECT_EQ(notes(r.doc), "70 lines that are not a filter or Preamp line skipped "
+    EXPECT_EQ(notes(r.doc), "70 lines that are not an ON filter or a Preamp line skipped "
                             "(lines 1, 2, 3, 4, 5, 6, 7, 8 and 62 more)");
 }
 
@@ -294,8 +374,8 @@ TEST(FormatText, EncodingsAndNonText) {
         {std::string("\xff\xfeP\0r", 5), "not a text file (a UTF-16 mark, but not UTF-16 text)"},
         {std::string("\xff\xfe\0\xdc", 4), "not a text file (a UTF-16 mark, but not UTF-16 text)"},
         {"Preamp: 1\x81", "not a text file (byte 9 is not UTF-8 or Windows-1252)"},
-        {std::string("Pre\0amp", 7), "not a text file (control character '\\x00' at offset 3)"},
-        {"ab\x1b", "not a text file (control character '\\x1b' at offset 2)"},
+        {std::string("Pre\0amp", 7), "not a text file (control character '\\u{0}' at offset 3)"},
+        {"ab\x1b", "not a text file (control character '\\u{1B}' at offset 2)"},
     };
     for (const auto& c : refused) {
         r = read(c.bytes);
@@ -345,15 +425,32 @@ TEST(FormatJson, RefusalsNameTheLineAndColumn) {
         const char* message;
     } cases[] = {
         {"{\"bands\": [\n  {\"type\": \"pk\" \"freq_hz\": 1}]}",
-         "line 2: JSON error: Expecting ',' delimiter (column 17): '{\"type\": \"pk\" \"freq_hz\": 1}]}'"},
-        {"{\"bands\": [1,]}", "line 1: JSON error: Expecting value (column 14): '{\"bands\": [1,]}'"},
+         "line 2: JSON: ',' or '}' expected (column 17): '{\"type\": \"pk\" \"freq_hz\": 1}]}'"},
+        {"{\"bands\": [1 2]}", "line 1: JSON: ',' or ']' expected (column 14): '{\"bands\": [1 2]}'"},
+        {"{\"bands\": [1,]}", "line 1: JSON: a value expected (column 14): '{\"bands\": [1,]}'"},
         {"{\"bands\": \"a\nb\"}",
-         "line 1: JSON error: Invalid control character at (column 13): '{\"bands\": \"a'"},
-        {"{\"bands\": []} x", "line 1: JSON error: Extra data (column 15): '{\"bands\": []} x'"},
+         "line 1: JSON: a control character inside a string (column 13): '{\"bands\": \"a'"},
+        {"{\"bands\": \"a", "line 1: JSON: a string without its closing quote (column 11): "
+                         "'{\"bands\": \"a'"},
+        {"{\"bands\": []} x", "line 1: JSON: more text after the JSON value (column 15): "
+                             "'{\"bands\": []} x'"},
+        {"{bands: []}", "line 1: JSON: a key in double quotes expected (column 2): '{bands: []}'"},
+        {"{\"bands\" []}", "line 1: JSON: ':' expected after the key (column 10): '{\"bands\" []}'"},
+        {"{\"b\\x\": 1}", "line 1: JSON: an escape other than \\\" \\\\ \\/ \\b \\f \\n \\r \\t "
+                         "\\u (column 4): '{\"b\\u{5C}x\": 1}'"},
+        {"{\"b\\u12\": 1}", "line 1: JSON: a \\u escape without four hex digits (column 4): "
+                          "'{\"b\\u{5C}u12\": 1}'"},
+        {"{\"b\\ud800\": 1}", "line 1: JSON: a \\u escape of half a surrogate pair (column 4): "
+                            "'{\"b\\u{5C}ud800\": 1}'"},
+        // CR alone ends a line in JSON too: the line and column of the text.
+        {"{\"bands\": [],\r \"rate\": x}", "line 2: JSON: a value expected (column 10): "
+                                         "'\"rate\": x}'"},
         {deep, "line 1: JSON nested deeper than 32 levels"},  // found before parsing
         {"{\"bands\": [],\n \"bands\": []}", "line 2: key 'bands' given twice: '\"bands\": []}'"},
         {"{\"bands\": [], \"rate\": NaN}",
-         "line 1: rate is nan: it must be a finite number: '{\"bands\": [], \"rate\": NaN}'"},
+         "line 1: JSON: a value expected (column 23): '{\"bands\": [], \"rate\": NaN}'"},
+        {"{\"bands\": [], \"rate\": 1e999}",
+         "line 1: rate is 1e999: it must be a finite number: '{\"bands\": [], \"rate\": 1e999}'"},
         {"{\"bands\": [{\"type\": \"fir\"}]}",
          "line 1: bands[0]: unknown type \"fir\"; supported: peaking, lowpass, highpass, lowshelf, "
          "highshelf, notch, bandpass, allpass, lowpass1, highpass1, lowshelf1, highshelf1: "
@@ -362,7 +459,7 @@ TEST(FormatJson, RefusalsNameTheLineAndColumn) {
          "line 1: bands[0]: unknown key 'gain_db' for a notch band; the keys are type, freq_hz, q, "
          "enabled: '{\"bands\": [{\"type\": \"notch\", \"freq_hz\": 1, \"gain_db\": 1}]}'"},
         {"{\"level_rule\": true, \"bands\": []}",
-         "line 1: level rule True: use 'keep' (1) or 'normalise' (0): "
+         "line 1: level rule true: use 'keep' (1) or 'normalise' (0): "
          "'{\"level_rule\": true, \"bands\": []}'"},
     };
     for (const auto& c : cases) {
@@ -384,15 +481,15 @@ TEST(FormatWriter, WritesEachKindAndReadsBack) {
                   "Filter 4: ON NO Fc 60 Hz\n"
                   "Filter 5: ON HP1 Fc 30 Hz\n");
     ASSERT_EQ(r.code, PEQ_OK) << r.message;
-    // An S = 1 shelf's Q: 1/Q = sqrt((A + 1/A)(1/1 - 1) + 2) = sqrt(2).
-    std::string shelf_q = peq::format::repr_double(1.0 / std::sqrt(2.0));
+    // Without a form: each kind's own code, numbered from 1, no default
+    // widths, a slope in dB per octave.
     EXPECT_EQ(write(r.doc, "tuned by hand\n48000 Hz, keep"),
               "# tuned by hand\n# 48000 Hz, keep\nPreamp: -2.5 dB\n"
-              "Filter 1: ON PK Fc 1000.0 Hz Gain 3.0 dB BW Oct 0.5\n"
-              "Filter 2: ON HPQ Fc 20.0 Hz Q 0.5\n"
-              "Filter 3: ON LSC Fc 100.0 Hz Gain 6.0 dB Q " + shelf_q + "\n"
-              "Filter 4: ON NO Fc 60.0 Hz Q 30.0\n"
-              "Filter 5: ON HP1 Fc 30.0 Hz\n");
+              "Filter 1: ON PK Fc 1000 Hz Gain 3 dB BW Oct 0.5\n"
+              "Filter 2: ON HP Fc 20 Hz Q 0.5\n"
+              "Filter 3: ON LSC 12 dB Fc 100 Hz Gain 6 dB\n"
+              "Filter 4: ON NO Fc 60 Hz\n"
+              "Filter 5: ON HP1 Fc 30 Hz\n");
     std::string text = write(r.doc);
     EXPECT_EQ(text.rfind("# Filter list written by peq design: 48000 Hz, level rule keep (not part "
                          "of the format: give them again with --rate and --level-rule)\n", 0), 0u);
@@ -400,8 +497,117 @@ TEST(FormatWriter, WritesEachKindAndReadsBack) {
     ASSERT_EQ(again.code, PEQ_OK) << again.message;
     ASSERT_EQ(again.doc.band_count, 5);
     EXPECT_EQ(again.doc.bands[0].width, 0.5);
-    EXPECT_EQ(again.doc.bands[2].width_form, PEQ_WIDTH_Q);  // the slope is written as its Q
+    EXPECT_EQ(again.doc.bands[2].width_form, PEQ_WIDTH_SLOPE);
+    EXPECT_EQ(again.doc.bands[2].width, 1.0);
     EXPECT_EQ(write(r.doc, ""), text.substr(text.find('\n') + 1));
+}
+
+std::string write_form(const peq_document& doc, const peq_doc_form* form) {
+    char out[4096];
+    char message[256];
+    size_t length = 0;
+    int32_t code = peq_write_filter_list_form(&doc, form, "", out, sizeof out, &length, message,
+                                              sizeof message);
+    EXPECT_EQ(code, PEQ_OK) << message;
+    return code == PEQ_OK ? std::string(out, length) : std::string(message);
+}
+
+// A filter list written back through its form keeps each filter's code,
+// width form, slope, corner frequency, number and OFF lines; numbers come
+// back in their fewest digits (a decimal comma as a point).
+TEST(FormatWriter, WrittenBackInTheFormItWasRead) {
+    const std::string text =
+        "Preamp: -3,5 dB\n"
+        "Filter 1: ON HP Fc 25 Hz\n"
+        "Filter 3: ON HSC 6 dB Fc 100 Hz Gain -6.0 dB\n"
+        "Filter 4: OFF PK Fc 50 Hz Gain 3 dB Q 1\n"
+        "Filter: ON PK Fc 1,2 kHz Gain -4,2 dB Q 2,1\n"
+        "  filter 7 : ON None  \n"
+        "Filter 8: ON LS 6dB Fc 50 Hz Gain 7.2 dB\n"
+        "Filter 9: ON LPQ Fc 16000 Hz Q 0.7071\n"
+        "Filter 10: ON BP Fc 500 Hz\n"
+        "Filter 11: ON LS Fc 300 Hz Gain 5 dB\n"
+        "Filter 12: ON HS Fc 300 Hz Gain 5 dB Q 0.9\n"
+        "Filter 13: ON LSC 10.8 dB Fc 300 Hz Gain 5 dB\n"
+        "Filter 14: ON NO Fc 60 Hz Q 30\n";
+    peq_document doc;
+    static peq_doc_form form;
+    char message[256];
+    ASSERT_EQ(peq_read_settings_form(text.data(), text.size(), nullptr, &doc, &form, message,
+                                     sizeof message),
+              PEQ_OK)
+        << message;
+    ASSERT_EQ(doc.band_count, 10);
+    ASSERT_EQ(form.filter_count, 12);
+    EXPECT_EQ(form.filters[3].number, -1);
+    EXPECT_EQ(form.filters[3].band, 2);
+    EXPECT_EQ(form.filters[2].band, -1);
+    EXPECT_EQ(form.filters[4].number, 7);
+    EXPECT_STREQ(form.filters[5].code, "LS");
+    EXPECT_EQ(form.filters[5].band, 3);
+    EXPECT_EQ(form.filters[5].corner_hz, 50.0);
+    EXPECT_EQ(form.filters[5].slope_db, 6.0);
+    EXPECT_EQ(notes(doc), "2 lines that are not an ON filter or a Preamp line skipped (lines 4, 6)");
+    const std::string back =
+        "Preamp: -3.5 dB\n"
+        "Filter 1: ON HP Fc 25 Hz\n"
+        "Filter 3: ON HSC 6 dB Fc 100 Hz Gain -6 dB\n"
+        "Filter 4: OFF PK Fc 50 Hz Gain 3 dB Q 1\n"
+        "Filter: ON PK Fc 1200 Hz Gain -4.2 dB Q 2.1\n"
+        "Filter 7: ON None\n"
+        "Filter 8: ON LS 6dB Fc 50 Hz Gain 7.2 dB\n"
+        "Filter 9: ON LPQ Fc 16000 Hz Q 0.7071\n"
+        "Filter 10: ON BP Fc 500 Hz\n"
+        "Filter 11: ON LS Fc 300 Hz Gain 5 dB\n"
+        "Filter 12: ON HS Fc 300 Hz Gain 5 dB Q 0.9\n"
+        "Filter 13: ON LSC 10.8 dB Fc 300 Hz Gain 5 dB\n"
+        "Filter 14: ON NO Fc 60 Hz Q 30\n";
+    EXPECT_EQ(write_form(doc, &form), back);
+    // Read again, it gives the same bands and form.
+    peq_document again;
+    static peq_doc_form again_form;
+    ASSERT_EQ(peq_read_settings_form(back.data(), back.size(), nullptr, &again, &again_form,
+                                     message, sizeof message),
+              PEQ_OK);
+    EXPECT_EQ(std::memcmp(again.bands, doc.bands, sizeof doc.bands), 0);
+    EXPECT_EQ(write_form(again, &again_form), back);
+
+    // A band changed after reading keeps what still states it: the high-pass
+    // gets its Q, the corner shelf of another gain no longer has that corner
+    // (its midpoint, with LSC), the shelf slope of another S becomes one in
+    // dB per octave; a band added is numbered after the highest.
+    doc.bands[0].width = 0.5;
+    doc.bands[3].gain_db = 8.0;
+    doc.bands[1].width = 0.75;
+    doc.bands[doc.band_count] = peq_doc_band{PEQ_KIND_PEAKING, 1000.0, 1.0, PEQ_WIDTH_Q, 2.0, 0};
+    ++doc.band_count;
+    const std::string mid = peq::format::shortest_text(doc.bands[3].freq_hz);
+    std::string changed = back;
+    changed.replace(changed.find("HP Fc 25 Hz"), 11, "HP Fc 25 Hz Q 0.5");
+    changed.replace(changed.find("HSC 6 dB"), 8, "HSC 9 dB");
+    changed.replace(changed.find("LS 6dB Fc 50 Hz Gain 7.2 dB"), 27,
+                    "LSC 6 dB Fc " + mid + " Hz Gain 8 dB");
+    changed += "Filter 15: ON PK Fc 1000 Hz Gain 1 dB Q 2\n";
+    EXPECT_EQ(write_form(doc, &form), changed);
+
+    // A form that names a band twice, or one the document lacks, is refused.
+    form.filters[1].band = 0;
+    char out[2048];
+    EXPECT_EQ(peq_write_filter_list_form(&doc, &form, nullptr, out, sizeof out, nullptr, message,
+                                         sizeof message),
+              PEQ_FORMAT_REFUSED);
+    EXPECT_STREQ(message, "line 3: the form names band 0 a second time");
+    form.filters[1].band = 40;
+    EXPECT_EQ(peq_write_filter_list_form(&doc, &form, nullptr, out, sizeof out, nullptr, message,
+                                         sizeof message),
+              PEQ_FORMAT_REFUSED);
+    EXPECT_STREQ(message, "line 3: the form names band 40, which the document does not hold");
+    // JSON has no form: zeroed.
+    const std::string json = "{\"bands\": [{\"type\": \"lp\", \"freq_hz\": 100}]}";
+    ASSERT_EQ(peq_read_settings_form(json.data(), json.size(), nullptr, &doc, &form, nullptr, 0),
+              PEQ_OK);
+    EXPECT_EQ(form.filter_count, 0);
+    EXPECT_EQ(form.text_used, 0);
 }
 
 TEST(FormatBoundary, ArgumentsBuffersAndRefusals) {
@@ -437,7 +643,7 @@ TEST(FormatBoundary, ArgumentsBuffersAndRefusals) {
     char out[8];
     EXPECT_EQ(peq_write_filter_list(&r.doc, "", out, sizeof out, &length, nullptr, 0),
               PEQ_FORMAT_BUFFER_TOO_SMALL);
-    EXPECT_EQ(length, std::strlen("Preamp: 0.0 dB\nFilter 1: ON LP1 Fc 100.0 Hz\n"));
+    EXPECT_EQ(length, std::strlen("Preamp: 0 dB\nFilter 1: ON LP1 Fc 100 Hz\n"));
     r.doc.bands[0].kind = PEQ_KIND_HIGH_SHELF1;
     char why[160];
     EXPECT_EQ(peq_write_filter_list(&r.doc, nullptr, nullptr, 0, &length, why, sizeof why),
@@ -488,8 +694,9 @@ TEST(FormatSettings, WidthsBecomeTheLibrarysFieldsAndLimitsAreChecked) {
         {"Filter: ON PK Fc 23 kHz Gain 1 dB BW Oct 1000\n",
          "bands[0] (peaking 23000 Hz): bandwidth 1000 octaves is too wide at this frequency"},
         {"{\"bands\": [{\"type\": \"ls\", \"freq_hz\": 100, \"gain_db\": 30, \"slope\": 9}]}",
-         "bands[0] (low shelf 100 Hz): slope S 9 is too steep for a gain of 30 dB (the cookbook's "
-         "1/Q = sqrt((A + 1/A)(1/S - 1) + 2) has no real value)"},
+         "bands[0] (low shelf 100 Hz): slope S 9 is too steep: a shelf's slope must be below S "
+         "2.353 (28.23 dB per octave), where 1/Q = sqrt((A + 1/A)(1/S - 1) + 2) at A = 10^(20/40) "
+         "reaches 0"},
     };
     for (const auto& c : refused) {
         r = read(c.text);
@@ -502,9 +709,121 @@ TEST(FormatSettings, WidthsBecomeTheLibrarysFieldsAndLimitsAreChecked) {
     for (int k = 0; k < 17; ++k) many += "Filter: ON LP1 Fc 100 Hz\n";
     r = read(many);
     EXPECT_EQ(peq_document_settings(&r.doc, &s, message, sizeof message), PEQ_FORMAT_REFUSED);
-    EXPECT_STREQ(message, "17 bands: the library designs at most 16");
+    EXPECT_STREQ(message, "17 bands: the library designs at most 16 (band 17 is on line 17)");
     EXPECT_EQ(peq_document_settings(&r.doc, nullptr, message, sizeof message),
               PEQ_ERROR_NULL_ARGUMENT);
+}
+
+// The public width conversions, against values derived by hand.
+TEST(FormatWidths, ConversionsGiveTheFormatsRelations) {
+    double q = 0.0;
+    char message[256];
+    // The format's own examples: "LSC 10.8 dB" is Q 0.6473 and "HSC 6 dB"
+    // Q 0.4272 (given to four digits), whatever the shelf's gain; 12 dB
+    // per octave (S = 1) makes the root sqrt(2).
+    const struct {
+        double slope;
+        int32_t unit;
+        double q, tolerance;
+    } slopes[] = {{10.8, PEQ_SLOPE_DB_PER_OCTAVE, 0.6473, 5e-5},
+                  {0.9, PEQ_SLOPE_S, 0.6473, 5e-5},
+                  {6.0, PEQ_SLOPE_DB_PER_OCTAVE, 0.4272, 5e-5},
+                  {12.0, PEQ_SLOPE_DB_PER_OCTAVE, 0.7071067811865476, 2e-16},
+                  {1.0, PEQ_SLOPE_S, 0.7071067811865476, 2e-16}};
+    for (const auto& c : slopes) {
+        ASSERT_EQ(peq_slope_to_q(c.slope, c.unit, &q, message, sizeof message), PEQ_OK) << message;
+        EXPECT_NEAR(q, c.q, c.tolerance) << c.slope;
+        EXPECT_STREQ(message, "");
+    }
+    // The root reaches 0 where 1/S = 1 - 2 / (A + 1/A), A + 1/A = 3.4785...:
+    // S 2.3527 (28.23 dB per octave).
+    EXPECT_EQ(peq_slope_to_q(28.2, PEQ_SLOPE_DB_PER_OCTAVE, &q, message, sizeof message), PEQ_OK);
+    q = -1.0;
+    const struct {
+        double slope;
+        int32_t unit;
+        const char* message;
+    } steep[] = {
+        {28.3, PEQ_SLOPE_DB_PER_OCTAVE,
+         "slope 28.3 dB per octave is too steep: a shelf's slope must be below S 2.353 (28.23 dB "
+         "per octave), where 1/Q = sqrt((A + 1/A)(1/S - 1) + 2) at A = 10^(20/40) reaches 0"},
+        {0.0, PEQ_SLOPE_S, "slope S 0 must be above 0"},
+        {-6.0, PEQ_SLOPE_DB_PER_OCTAVE, "slope (dB per octave) -6 must be above 0"},
+        {NAN, PEQ_SLOPE_S, "slope S is nan: it must be a finite number"},
+        {1.0, 7, "slope unit 7 is not one the library knows: 0 (S), 1 (dB per octave)"}};
+    for (const auto& c : steep) {
+        EXPECT_EQ(peq_slope_to_q(c.slope, c.unit, &q, message, sizeof message), PEQ_FORMAT_REFUSED);
+        EXPECT_STREQ(message, c.message);
+        EXPECT_EQ(q, -1.0);  // untouched
+    }
+    EXPECT_EQ(peq_slope_to_q(1.0, PEQ_SLOPE_S, nullptr, message, sizeof message),
+              PEQ_ERROR_NULL_ARGUMENT);
+    // The format's worked examples read as the same filters: a slope and the
+    // Q it stands for, at the same frequency; plain LS and HS name the
+    // midpoint as LSC and HSC do.
+    const char* const same[][2] = {
+        {"Filter: ON LSC 10.8 dB Fc 300 Hz Gain 5.0 dB\n",
+         "Filter: ON LSC Fc 300 Hz Gain 5.0 dB Q 0.6473\n"},
+        {"Filter: ON HSC 6 dB Fc 100 Hz Gain -6.0 dB\n",
+         "Filter: ON HSC Fc 100 Hz Gain -6.0 dB Q 0.4272\n"},
+        {"Filter: ON LS Fc 300 Hz Gain 5.0 dB\n", "Filter: ON LSC Fc 300 Hz Gain 5.0 dB Q 0.6473\n"},
+        {"Filter: ON HS Fc 100 Hz Gain -6.0 dB Q 0.4272\n",
+         "Filter: ON HSC Fc 100 Hz Gain -6.0 dB Q 0.4272\n"}};
+    for (const auto& pair : same) {
+        peq_settings a, b;
+        Read ra = read(pair[0]), rb = read(pair[1]);
+        ASSERT_EQ(peq_document_settings(&ra.doc, &a, message, sizeof message), PEQ_OK) << pair[0];
+        ASSERT_EQ(peq_document_settings(&rb.doc, &b, message, sizeof message), PEQ_OK) << pair[1];
+        EXPECT_EQ(a.bands[0].kind, b.bands[0].kind) << pair[0];
+        EXPECT_EQ(a.bands[0].freq_hz, b.bands[0].freq_hz) << pair[0];
+        EXPECT_EQ(a.bands[0].gain_db, b.bands[0].gain_db) << pair[0];
+        EXPECT_NEAR(a.bands[0].q, b.bands[0].q, 5e-5) << pair[0];
+    }
+
+    // One octave where w0 / sin w0 is 1 to 7e-8 (10 Hz at 96 kHz):
+    // 1/Q = 2 sinh(ln 2 / 2) = 2^(1/2) - 2^(-1/2) = 1 / sqrt(2), Q = sqrt(2).
+    ASSERT_EQ(peq_octaves_to_q(1.0, 10.0, 96000.0, &q, message, sizeof message), PEQ_OK);
+    EXPECT_NEAR(q, std::sqrt(2.0), 1e-6);
+    double octaves = 0.0;
+    ASSERT_EQ(peq_q_to_octaves(std::sqrt(2.0), 10.0, 96000.0, &octaves, message, sizeof message),
+              PEQ_OK);
+    EXPECT_NEAR(octaves, 1.0, 1e-6);
+    // Near fs/2 the band is narrower in Q for the same octaves, and the
+    // conversions invert each other to a few units in the last place.
+    const double freqs[] = {20.0, 1000.0, 12000.0, 23000.0};
+    const double widths[] = {0.05, 1.0, 2.5};
+    for (double f : freqs) {
+        for (double n : widths) {
+            ASSERT_EQ(peq_octaves_to_q(n, f, 48000.0, &q, message, sizeof message), PEQ_OK) << message;
+            ASSERT_EQ(peq_q_to_octaves(q, f, 48000.0, &octaves, message, sizeof message), PEQ_OK);
+            EXPECT_NEAR(octaves, n, 1e-14 * n + 1e-15) << f << " " << n;
+        }
+    }
+    const struct {
+        int which;  // 0: octaves to Q, 1: Q to octaves
+        double value, freq, rate;
+        const char* message;
+    } refused[] = {
+        {0, 1.0, 24000.0, 48000.0, "frequency 24000 Hz is at or above fs/2 (24000 Hz at 48000 Hz)"},
+        {0, 1.0, 0.0, 48000.0, "frequency 0 Hz must be above 0 Hz"},
+        {1, 1.0, 100.0, -1.0, "sample rate -1 Hz must be a finite number above 0"},
+        {0, 0.0, 100.0, 48000.0, "bandwidth (octaves) 0 must be above 0"},
+        {0, INFINITY, 100.0, 48000.0, "bandwidth (octaves) is inf: it must be a finite number"},
+        {0, 1000.0, 23000.0, 48000.0, "bandwidth 1000 octaves is too wide at this frequency"},
+        {0, 1e-320, 100.0, 48000.0, "bandwidth 9.99989e-321 octaves is too narrow"},
+        {1, -2.0, 100.0, 48000.0, "Q -2 must be above 0"},
+        {1, 1e-320, 100.0, 48000.0, "Q 9.99989e-321 is too small to give a bandwidth in octaves"}};
+    for (const auto& c : refused) {
+        double out = -1.0;
+        int32_t code = c.which == 0
+                           ? peq_octaves_to_q(c.value, c.freq, c.rate, &out, message, sizeof message)
+                           : peq_q_to_octaves(c.value, c.freq, c.rate, &out, message, sizeof message);
+        EXPECT_EQ(code, PEQ_FORMAT_REFUSED) << c.message;
+        EXPECT_STREQ(message, c.message);
+        EXPECT_EQ(out, -1.0);
+    }
+    EXPECT_EQ(peq_octaves_to_q(1.0, 100.0, 48000.0, nullptr, nullptr, 0), PEQ_ERROR_NULL_ARGUMENT);
+    EXPECT_EQ(peq_q_to_octaves(1.0, 100.0, 48000.0, nullptr, nullptr, 0), PEQ_ERROR_NULL_ARGUMENT);
 }
 
 TEST(FormatMutations, EveryInputIsReadOrRefusedAndWrittenListsReadBack) {

@@ -13,6 +13,8 @@
 
 #include "response/cascade_kernels.h"
 #include "response/cascade_scan.h"
+#include "response/double_double.h"
+#include "response/portable_unit_circle.h"
 #include "response/section_bound.h"
 #include "response/unit_circle_tables.h"
 #include "support/test_support.h"
@@ -240,6 +242,101 @@ TEST(ResponseTables, EveryEntryIsThePlainPowerOfItsUnitCirclePoint) {
         }
         EXPECT_EQ(wrong, 0) << pair.first;
     }
+}
+
+// The WebAssembly build's entries (corrected_unit_circle_entry) against this
+// build's runtime at every grid point of the four rates, bit for bit; the
+// portable chain alone is within a few steps of it everywhere, and the
+// generated corrections are sorted, each needed, and few.
+TEST(PortableUnitCircle, CorrectedEntriesAreTheRuntimesAtEveryGridPoint) {
+    int32_t points = 0;
+    int32_t portable_differs = 0;
+    for (const RateCase& rc : kRates) {
+        const double fs = static_cast<double>(rc.rate);
+        int32_t wrong = 0;
+        for (int32_t f = 0; f < rc.n; ++f) {
+            peq::Complex r1{}, r2{}, p1{}, p2{}, c1{}, c2{};
+            peq::unit_circle_entry(f, fs, &r1, &r2);
+            peq::portable_unit_circle_entry(f, fs, &p1, &p2);
+            peq::corrected_unit_circle_entry(f, fs, &c1, &c2);
+            const bool same = same_bits(c1.re, r1.re) && same_bits(c1.im, r1.im) &&
+                              same_bits(c2.re, r2.re) && same_bits(c2.im, r2.im);
+            if (!same) ++wrong;
+            const bool portable_same = same_bits(p1.re, r1.re) && same_bits(p1.im, r1.im) &&
+                                       same_bits(p2.re, r2.re) && same_bits(p2.im, r2.im);
+            if (!portable_same) ++portable_differs;
+            // A few roundings apart at most (the runtime's functions are not
+            // all correctly rounded); the parts are at most 1 in size.
+            EXPECT_LT(std::fabs(p1.re - r1.re) + std::fabs(p1.im - r1.im) +
+                          std::fabs(p2.re - r2.re) + std::fabs(p2.im - r2.im),
+                      1e-15)
+                << rc.rate << " Hz, f = " << f;
+            ++points;
+        }
+        EXPECT_EQ(wrong, 0) << rc.rate << " Hz: run peq_write_unit_circle_corrections again";
+    }
+    EXPECT_EQ(portable_differs, peq::kUnitCircleCorrectionCount);
+    EXPECT_LT(peq::kUnitCircleCorrectionCount, points / 100);
+    for (int32_t i = 0; i < peq::kUnitCircleCorrectionCount; ++i) {
+        const peq::UnitCircleCorrection& c = peq::kUnitCircleCorrections[i];
+        EXPECT_TRUE(c.ulps[0] != 0 || c.ulps[1] != 0 || c.ulps[2] != 0 || c.ulps[3] != 0) << i;
+        if (i > 0) {
+            const peq::UnitCircleCorrection& b = peq::kUnitCircleCorrections[i - 1];
+            EXPECT_TRUE(b.rate < c.rate || (b.rate == c.rate && b.f < c.f)) << i;
+        }
+    }
+}
+
+// The double-double sin, cos and tan (the WebAssembly build's) against the
+// x87's 64-bit sinl, cosl and tanl: where the long double value lies farther
+// than 1/64 of a step from a rounding edge of the double (where the 11 more
+// bits decide the rounding), the portable result is the double nearest to it;
+// every other input is counted as not decided. Zeros keep their sign; beyond
+// the range and for NaN they refuse.
+TEST(PortableTrig, CorrectlyRoundedWhereTheLongDoubleDecides) {
+    std::mt19937_64 random(0x7419);
+    std::uniform_real_distribution<double> anywhere(-peq::kPortableTrigLimit, peq::kPortableTrigLimit);
+    std::uniform_real_distribution<double> design_angle(0.0, 3.141592653589793);
+    int32_t undecided = 0;
+    int32_t wrong = 0;
+    const auto check = [&](double x, double value, long double reference) {
+        const double nearest = static_cast<double>(reference);
+        const long double step = std::fabs(static_cast<long double>(std::nextafter(nearest, HUGE_VAL)) - nearest);
+        const long double offset = std::fabs(reference - static_cast<long double>(nearest)) / step;
+        if (offset > 0.5L - 1.0L / 64.0L) {
+            ++undecided;
+            return;
+        }
+        if (!same_bits(value, nearest)) {
+            ++wrong;
+            ADD_FAILURE() << std::hexfloat << x << ": " << value << " against " << nearest;
+        }
+    };
+    for (int32_t i = 0; i < 200000; ++i) {
+        const double x = (i % 2 == 0) ? anywhere(random) : design_angle(random);
+        double s = 0.0;
+        double c = 0.0;
+        double t = 0.0;
+        ASSERT_TRUE(peq::portable_sin(x, &s) && peq::portable_cos(x, &c) && peq::portable_tan(x, &t));
+        check(x, s, sinl(static_cast<long double>(x)));
+        check(x, c, cosl(static_cast<long double>(x)));
+        check(x, t, tanl(static_cast<long double>(x)));
+        if (wrong > 5) break;
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_LT(undecided, 600000 / 20);  // about 1/32 of the values, by chance
+    double v = 1.0;
+    ASSERT_TRUE(peq::portable_sin(-0.0, &v));
+    EXPECT_TRUE(same_bits(v, -0.0));
+    ASSERT_TRUE(peq::portable_tan(-0.0, &v));
+    EXPECT_TRUE(same_bits(v, -0.0));
+    ASSERT_TRUE(peq::portable_cos(-0.0, &v));
+    EXPECT_EQ(v, 1.0);
+    v = 2.0;
+    EXPECT_FALSE(peq::portable_sin(std::nextafter(peq::kPortableTrigLimit, HUGE_VAL), &v));
+    EXPECT_FALSE(peq::portable_cos(std::numeric_limits<double>::quiet_NaN(), &v));
+    EXPECT_FALSE(peq::portable_tan(-HUGE_VAL, &v));
+    EXPECT_EQ(v, 2.0);
 }
 
 TEST(ResponseTables, OnlyTheFourRatesHaveTables) {
@@ -515,6 +612,62 @@ TEST(ScanCascade, PeaksAndFailuresEqualThePlainScanOfEveryPoint) {
             EXPECT_EQ(got.first_nonfinite_partial, want.first_nonfinite_partial) << trial;
         }
     }
+}
+
+// Numerator coefficients near 1e154 square past the double range in the
+// bounds' quadratics (inf - inf is NaN) while |H|^2 itself can stay finite;
+// such a section must bound nothing, so that the scan evaluates its blocks
+// instead of skipping them on a NaN bound read as 0 (the checking build
+// caught that skip). Seeded sections scaled so that 4 b0 b2 or b1^2
+// overflows, alone and among ordinary ones, against the plain scan; and a
+// high shelf of +5860 dB at 2.56 Hz (88200 Hz, Q 1.1e9) whose squares do
+// overflow.
+TEST(ScanCascade, OverflowingNumeratorsBoundNothing) {
+    const KernelChoice restore;
+    std::mt19937_64 rng(1154);
+    auto ws = peq_test::make_workspace();
+    std::vector<std::vector<Biquad>> cases;
+    cases.push_back({Biquad{3.792320401207693e+154, -7.584640802415386e+154, 3.792320401207693e+154,
+                            2.0, 1.0}});
+    for (int trial = 0; trial < 16; ++trial) {
+        const double fs = kRates[(trial + 4) % 4].rate;
+        std::vector<Biquad> coef;
+        const int32_t n = 1 + trial % 3;
+        for (int32_t k = 0; k < n; ++k) coef.push_back(random_section(rng, fs));
+        Biquad& big = coef[static_cast<size_t>(trial) % coef.size()];
+        const double top = std::max(std::fabs(big.b0), std::max(std::fabs(big.b1), std::fabs(big.b2)));
+        const double scale = 1.2e154 / top;
+        big.b0 *= scale;
+        big.b1 *= scale;
+        big.b2 *= scale;
+        cases.push_back(coef);
+    }
+    int with_finite_peak = 0;
+    for (const peq::CascadeKernels* kernels : kernel_sets()) {
+        peq::use_cascade_kernels(*kernels);
+        int trial = 0;
+        for (const std::vector<Biquad>& coef : cases) {
+            const int32_t rate = kRates[(trial + 3) % 4].rate;
+            ++trial;
+            const int32_t n = static_cast<int32_t>(coef.size());
+            const std::vector<int32_t> order = random_order(rng, n);
+            peq::CascadePeaks got{};
+            peq::scan_cascade(rate, peq::CascadeSections{coef.data(), order.data(), n}, ws->cascade,
+                              got);
+            const PlainPeaks want = plain_peaks(rate, coef, order);
+            if (std::isfinite(want.peak[0])) ++with_finite_peak;
+            EXPECT_TRUE(same_bits(got.index_peak, want.peak[0]))
+                << kernels->name << " trial " << trial << ": " << got.index_peak << " "
+                << want.peak[0];
+            for (int32_t k = 0; k < n; ++k) {
+                EXPECT_TRUE(same_bits(got.partial_peak[k], want.peak[k + 1]))
+                    << kernels->name << " trial " << trial << " partial " << k;
+            }
+            EXPECT_EQ(got.first_nonfinite_section, want.first_nonfinite_section) << trial;
+            EXPECT_EQ(got.first_nonfinite_partial, want.first_nonfinite_partial) << trial;
+        }
+    }
+    EXPECT_GT(with_finite_peak, 0) << "no case whose squares stay finite";
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // reproduces it: the page's own compact encoding of its settings, not a file
 // format. docs/web.md gives the grammar:
 //
-//   #peq1/48000/0/0/2,30,0,21.28,0.707/~0,1000,-3,700,0.707
+//   #peq1/48000/1/0/2,30,0,42.43,0.5/~0,1000,-3,700,2
 //    version, rate, level rule, requested gain, then per band (~ = off):
 //    kind, freq_hz, gain_db, bw_hz, q; "faithful" after the gain for the
 //    faithful rounding (absent: the nearest)
@@ -10,7 +10,7 @@
 // Numbers are written as Number#toString writes them (the shortest decimal
 // that reads back to the same double), -0 as "-0", so that a link gives the
 // same doubles bit for bit and therefore the same words.
-import { BANDS_MAX, LEVEL } from './peq.js';
+import { LEVEL } from './peq.js';
 
 export const ADDRESS_VERSION = 'peq1';
 const BAND_FIELDS = ['freq_hz', 'gain_db', 'bw_hz', 'q'];
@@ -52,8 +52,9 @@ function integer(text, what) {
 
 // Reads an address (location.hash, with or without its '#'):
 // { settings } or { error: the reason, in words }. `kinds` is the module's
-// kind table (a Map by kind number), `rates` the rates the page offers.
-export function decodeAddress(address, { kinds, rates }) {
+// kind table (a Map by kind number), `rates` the library's rates
+// (peq.rates), `bandsMax` the most bands a design has (peq.bandsMax).
+export function decodeAddress(address, { kinds, rates, bandsMax }) {
   try {
     let text = address.startsWith('#') ? address.slice(1) : address;
     try {
@@ -79,7 +80,7 @@ export function decodeAddress(address, { kinds, rates }) {
     const gain_db = decimal(parts[3], 'the requested gain');
     const faithful = parts[4] === 'faithful';
     const bandTexts = parts.slice(faithful ? 5 : 4);
-    if (bandTexts.length > BANDS_MAX) throw new AddressError(`it has ${bandTexts.length} bands, at most ${BANDS_MAX}`);
+    if (bandTexts.length > bandsMax) throw new AddressError(`it has ${bandTexts.length} bands, at most ${bandsMax}`);
     const bands = bandTexts.map((bandText, k) => {
       const what = `band ${k + 1}`;
       const on = !bandText.startsWith('~');

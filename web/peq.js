@@ -13,26 +13,46 @@
 //   const list = peq.writeFilterList(settings);               // { text } or { message }
 //   const json = peq.writeDesign(OUTPUT.JSON, settings);      // { text } or { message }
 //   const notes = peq.designNotes(settings);                  // { notes: [line, ...] } or { message }
+//   const figs = peq.designFigures(settings);                 // { figures } or { message }
+//   const d = peq.designDocument(settings);  // the command line's route: { result } or { message, band }
+//   peq.settingsInit(), peq.bandInit(KIND.NOTCH, 60), peq.rates, peq.bandsMax  // the library's defaults
 import createPeqModule from './peq_wasm.js';
 
-// Band kinds and level rules, as peq.h numbers them; the kinds are checked
-// against the module's own table when it loads (see Peq.kinds).
+// The public enums the wrapper and the page name, as include/peq/peq.h and
+// peq_format.h number them. Each is checked against the module's own table
+// when it loads (the kinds against web/peq_wasm_kinds.cpp, the others
+// against web/peq_wasm_enums.c), so that a number here cannot drift from
+// the library's.
 export const KIND = Object.freeze({
   PEAKING: 0, LOWPASS: 1, HIGHPASS: 2, LOW_SHELF: 3, HIGH_SHELF: 4, NOTCH: 5, BANDPASS: 6, ALLPASS: 7,
   LOWPASS1: 8, HIGHPASS1: 9, LOW_SHELF1: 10, HIGH_SHELF1: 11,
 });
 export const LEVEL = Object.freeze({ NORMALISE: 0, KEEP_PEAK: 1 });
-// The design's texts peq_write_design writes (peq_format.h, PEQ_OUTPUT_*).
+// The design's texts peq_write_design writes (PEQ_OUTPUT_*).
 export const OUTPUT = Object.freeze({ JSON: 0, C_HEADER: 1, BIQUADS: 2, CSV: 3 });
-// PEQ_ROUNDING_* of peq.h, by the names a settings object's `rounding` takes.
-export const ROUNDING = Object.freeze({ nearest: 0, faithful: 1 });
 export const OK = 0;
-export const BANDS_MAX = 16;
-// How a document band's width is given (peq_format.h, PEQ_WIDTH_*).
+// PEQ_ROUNDING_* of peq.h, by the names a settings object's `rounding`
+// takes (absent: nearest).
+export const ROUNDING = Object.freeze({ nearest: 0, faithful: 1 });
+const roundingOf = (settings) => ROUNDING[settings.rounding ?? 'nearest'];
+// How a document band's width is given (PEQ_WIDTH_*).
 const WIDTH = Object.freeze({ NONE: 0, BW_HZ: 1, Q: 2 });
 // Result codes of peq_format.h.
 const FORMAT_REFUSED = -30;
 const FORMAT_BUFFER_TOO_SMALL = -31;
+// peq_band_check's code for a band that is usable alone (PEQ_REASON_NONE),
+// and the reason of a band refused only with the others (PEQ_REASON_IN_CASCADE).
+const REASON_NONE = 0;
+const REASON_IN_CASCADE = 15;
+// Each number above but the kinds, by its C name.
+const ENUMS = [
+  ['PEQ_OK', OK], ['PEQ_LEVEL_NORMALISE', LEVEL.NORMALISE], ['PEQ_LEVEL_KEEP_PEAK', LEVEL.KEEP_PEAK],
+  ['PEQ_OUTPUT_JSON', OUTPUT.JSON], ['PEQ_OUTPUT_C_HEADER', OUTPUT.C_HEADER], ['PEQ_OUTPUT_BIQUADS', OUTPUT.BIQUADS],
+  ['PEQ_OUTPUT_CSV', OUTPUT.CSV], ['PEQ_WIDTH_NONE', WIDTH.NONE], ['PEQ_WIDTH_BW_HZ', WIDTH.BW_HZ],
+  ['PEQ_WIDTH_Q', WIDTH.Q], ['PEQ_FORMAT_REFUSED', FORMAT_REFUSED], ['PEQ_FORMAT_BUFFER_TOO_SMALL', FORMAT_BUFFER_TOO_SMALL],
+  ['PEQ_REASON_NONE', REASON_NONE], ['PEQ_REASON_IN_CASCADE', REASON_IN_CASCADE],
+  ['PEQ_ROUNDING_NEAREST', ROUNDING.nearest], ['PEQ_ROUNDING_FAITHFUL', ROUNDING.faithful],
+];
 // Room for a refusal or the notes; longer text is cut by the library at a
 // character boundary.
 const MESSAGE_BYTES = 8192;
@@ -62,7 +82,8 @@ function readFields(module) {
 }
 
 // The module's kind table (web/peq_wasm_kinds.cpp): the kinds peq_design
-// accepts and the fields each reads, from the library's own tests.
+// designs, each with its PEQ_KIND_ name, the library's name for it
+// (peq_kind_name) and the fields it reads (peq_kind_fields).
 function readKinds(module) {
   const countAt = module._malloc(4);
   const table = module._peq_wasm_kinds(countAt);
@@ -70,12 +91,36 @@ function readKinds(module) {
   module._free(countAt);
   const kinds = [];
   for (let i = 0; i < count; ++i) {
-    const at = (table >> 2) + i * 5;
-    const [name, kind, hasGain, hasQ, hasBw] = module.HEAP32.slice(at, at + 5);
-    kinds.push(Object.freeze({ name: module.UTF8ToString(name), kind, gain_db: hasGain === 1, q: hasQ === 1,
-      bw_hz: hasBw === 1 }));
+    const at = (table >> 2) + i * 6;
+    const [name, kind, label, hasGain, hasQ, hasBw] = module.HEAP32.slice(at, at + 6);
+    kinds.push(Object.freeze({ name: module.UTF8ToString(name), kind, label: module.UTF8ToString(label),
+      gain_db: hasGain === 1, q: hasQ === 1, bw_hz: hasBw === 1 }));
   }
   return kinds;
+}
+
+// The module's table of enum values (web/peq_wasm_enums.c): name -> value.
+function readEnums(module) {
+  const countAt = module._malloc(4);
+  const table = module._peq_wasm_enums(countAt);
+  const count = module.HEAP32[countAt >> 2];
+  module._free(countAt);
+  const values = new Map();
+  for (let i = 0; i < count; ++i) {
+    const at = (table >> 2) + i * 2;
+    values.set(module.UTF8ToString(module.HEAP32[at]), module.HEAP32[at + 1]);
+  }
+  return values;
+}
+
+// The library's supported rates (peq_supported_rates), ascending.
+function readRates(module) {
+  const count = module._peq_supported_rates(0);
+  const at = module._malloc(8 * count);
+  module._peq_supported_rates(at);
+  const rates = Array.from(module.HEAPF64.subarray(at >> 3, (at >> 3) + count));
+  module._free(at);
+  return Object.freeze(rates);
 }
 
 // The fields of one struct, "result.words" -> ["words", {...}], in table order.
@@ -94,6 +139,11 @@ export class Peq {
     this.settingsMembers = membersOf(fields, 'settings');
     this.resultMembers = membersOf(fields, 'result');
     this.settingsSize = fields.get('settings').offset;
+    this.bandsAt = fields.get('settings.bands').offset;
+    this.bandStride = fields.get('settings.bands').stride;
+    // The most bands a design has: the length of peq_settings' band array.
+    this.bandsMax = fields.get('settings.bands').count;
+    this.rates = readRates(module);
     this.resultSize = fields.get('result').offset;
     this.idealAt = fields.get('curves.ideal_db').offset;
     this.curveLength = fields.get('curves.ideal_db').count;
@@ -105,23 +155,31 @@ export class Peq {
     this.documentMembers = membersOf(fields, 'document');
     this.documentSize = fields.get('document').offset;
     this.documentAt = module._malloc(this.documentSize);
+    this.figuresMembers = membersOf(fields, 'figures');
+    this.stageFiguresMembers = membersOf(fields, 'stage_figures');
+    this.figuresSize = fields.get('figures').offset;
     this.messageAt = module._malloc(MESSAGE_BYTES);
     this.lengthAt = module._malloc(4);
-    this.optionsAt = module._malloc(8); // peq_design_options: rounding, without_curve
     this.designedBytes = null; // the settings of the module's result, as peq_design read them
-    this.designedRounding = null;
+    this.designedRounding = null; // and its rounding (ROUNDING)
+    this.optionsAt = module._malloc(8); // peq_design_options: rounding, without_curve (int32 each)
     this.workspace = module._peq_workspace_create();
     if (!this.settingsAt || !this.resultAt || !this.curvesAt || !this.documentAt || !this.messageAt ||
-        !this.lengthAt || !this.workspace) {
+        !this.lengthAt || !this.optionsAt || !this.workspace) {
       throw new Error('the module has too little memory for a workspace');
     }
     // Each kind the library designs, { name, kind, gain_db, q, bw_hz }: the
     // last three say which of those fields it reads.
     this.kinds = readKinds(module);
+    this.defaultBand = this.settingsInit().bands[0];
     for (const { name, kind } of this.kinds) {
       if (KIND[name] !== kind) throw new Error(`peq.js numbers kind ${name} ${KIND[name]}, the module ${kind}`);
     }
     if (this.kinds.length !== Object.keys(KIND).length) throw new Error('peq.js and the module differ in kinds');
+    const enums = readEnums(module);
+    for (const [name, value] of ENUMS) {
+      if (enums.get(name) !== value) throw new Error(`peq.js numbers ${name} ${value}, the module ${enums.get(name)}`);
+    }
   }
 
   // Designs `settings` ({ sample_rate, level_rule, gain_db, bands: [...],
@@ -133,14 +191,69 @@ export class Peq {
     return this.readStruct(this.resultAt, this.resultMembers);
   }
 
-  // peq_design of `settings` into the module's result. The settings' bytes
-  // are kept, so that a text of the same settings (designNotes) can take
-  // that result as it is instead of designing again.
-  // A `rounding` of 'faithful' designs through peq_design_with_options.
-  designInModule(settings) {
+  // Every setting at the library's default (peq_settings_init), shaped as
+  // design() takes them: { sample_rate, level_rule, gain_db, bands (all
+  // of peq_settings' bands, each peq_band_init's) }.
+  settingsInit() {
+    this.module._peq_settings_init(this.settingsAt);
+    const settings = this.readStruct(this.settingsAt, this.settingsMembers, this.bandMembers);
+    delete settings.band_count;
+    return settings;
+  }
+
+  // A band of `kind` at `freq_hz` with the library's defaults for it
+  // (peq_band_init): { kind, freq_hz, gain_db, bw_hz, q }. A kind the
+  // library does not know gives its peaking defaults, as peq_band_init does.
+  bandInit(kind, freq_hz) {
+    const at = this.settingsAt + this.bandsAt;
+    this.module._peq_band_init(at, kind, freq_hz);
+    return this.readStruct(at, this.bandMembers);
+  }
+
+  // The design of `settings` (shaped as design() takes them) the way the
+  // command line designs a file: the settings as the document the writers
+  // take (writeDocument), formed and checked by peq_document_settings, then
+  // peq_design; a band peq_design refuses is asked why (peq_band_check,
+  // peq_band_reason_text). { result } (shaped as design()'s), or { message
+  // (the library's words), band (the index in settings.bands of the band
+  // refused, or -1), code (the result code where peq_design refused) }.
+  designDocument(settings) {
     const m = this.module;
-    this.writeSettings(settings);
-    const rounding = ROUNDING[settings.rounding ?? 'nearest'];
+    const formed = this.formInModule(settings);
+    if (formed !== OK) return { message: this.formatMessage(formed), band: this.refusedBand(settings) };
+    this.designFormed(roundingOf(settings));
+    const result = this.readStruct(this.resultAt, this.resultMembers);
+    if (result.code === OK) return { result };
+    const band = result.failing_band;
+    if (band < 0 || band >= settings.bands.length) {
+      return { message: `the library rejects the design (${result.code}: ${this.resultString(result.code)})`, band: -1,
+        code: result.code };
+    }
+    // Why: the rule the band breaks alone, or that it fails only with the
+    // others.
+    const bandAt = this.settingsAt + this.bandsAt + band * this.bandStride;
+    const alone = m._peq_band_check(settings.sample_rate, bandAt, 0);
+    const reason = this.reasonText(settings.sample_rate, bandAt, alone === REASON_NONE ? REASON_IN_CASCADE : alone);
+    const message = `${this.bandLabel(band)}: the library rejects this band (${result.code}, ` +
+      `${this.resultString(result.code)}): ${reason}`;
+    return { message, band, code: result.code };
+  }
+
+  // `settings` formed the command line's way into the module's settings:
+  // as the document the writers take (writeDocument, left in the module's
+  // document), then peq_document_settings, whose code this returns (its
+  // refusal in the message buffer).
+  formInModule(settings) {
+    this.writeDocument(settings);
+    return this.module._peq_document_settings(this.documentAt, this.settingsAt, this.messageAt, MESSAGE_BYTES);
+  }
+
+  // peq_design of the settings formInModule formed, into the module's
+  // result; their bytes are kept, so that a text of the same settings
+  // (designNotes, writeDesign) can take that result as it is. A faithful
+  // `rounding` (ROUNDING) designs through peq_design_with_options.
+  designFormed(rounding = ROUNDING.nearest) {
+    const m = this.module;
     if (rounding === ROUNDING.nearest) {
       m._peq_design(this.workspace, this.settingsAt, this.resultAt);
     } else {
@@ -152,16 +265,56 @@ export class Peq {
     this.designedRounding = rounding;
   }
 
-  // Whether the module's result is of `settings` (written as peq_design
-  // reads them, compared byte for byte); designs them where it is not.
+  // Forms `settings` (formInModule) and designs them unless the module's
+  // result is already of them (compared as the bytes of the peq_settings
+  // formed): { same } or { message } with peq_document_settings' refusal.
   ensureDesigned(settings) {
     const m = this.module;
-    this.writeSettings(settings);
+    const formed = this.formInModule(settings);
+    if (formed !== OK) return { message: this.formatMessage(formed) };
     const bytes = m.HEAPU8.subarray(this.settingsAt, this.settingsAt + this.settingsSize);
     const same = this.designedBytes !== null && bytes.every((byte, i) => byte === this.designedBytes[i]) &&
-      this.designedRounding === ROUNDING[settings.rounding ?? 'nearest'];
-    if (!same) this.designInModule(settings);
-    return same;
+      this.designedRounding === roundingOf(settings);
+    if (!same) this.designFormed(roundingOf(settings));
+    return { same };
+  }
+
+  // Band k of the settings formed in the module, named as the library's
+  // refusals name a band ("bands[k] (<kind> <freq> Hz)", k counting the
+  // designed bands from 0).
+  bandLabel(k) {
+    const at = this.settingsAt + this.bandsAt + k * this.bandStride;
+    const { kind, freq_hz } = this.readStruct(at, this.bandMembers);
+    return `bands[${k}] (${this.module.UTF8ToString(this.module._peq_kind_name(kind))} ${freq_hz} Hz)`;
+  }
+
+  // peq_band_reason_text of the band at `bandAt` in the module.
+  reasonText(sampleRate, bandAt, reason) {
+    this.module._peq_band_reason_text(sampleRate, bandAt, reason, this.messageAt, MESSAGE_BYTES);
+    return this.module.UTF8ToString(this.messageAt);
+  }
+
+  // The band of `settings` that peq_document_settings refuses, or -1 for a
+  // refusal of the whole (the rate, the gain, the band count): the message
+  // names the band in the library's words, this gives its place. The first
+  // band refused alone, with the same rate, rule and gain, once those pass
+  // with the library's default band.
+  refusedBand(settings) {
+    const passes = (bands) => {
+      this.writeDocument({ ...settings, bands });
+      return this.module._peq_document_settings(this.documentAt, this.settingsAt, this.messageAt, MESSAGE_BYTES) === OK;
+    };
+    const { bands } = settings;
+    if (bands.length === 0 || bands.length > this.bandsMax || !passes([this.defaultBand])) return -1;
+    return bands.findIndex((band) => !passes([band]));
+  }
+
+  // peq_design of `settings` as they are into the module's result.
+  // A `rounding` of 'faithful' designs through peq_design_with_options.
+  designInModule(settings) {
+    this.writeSettings(settings);
+    this.designFormed(roundingOf(settings));
+    this.designedBytes = null;
   }
 
   // peq_band_curves on the result of the latest design() call, designed at
@@ -254,14 +407,15 @@ export class Peq {
   // One of the design's texts (OUTPUT.*: the JSON, the C header, the biquad
   // lines, the curve's CSV), written by the library (peq_write_design) for
   // `settings` as writeFilterList takes them: { text } or { message } with
-  // the library's refusal. The settings are designed here, so that the text
-  // is of exactly these settings whatever the latest design() was; `name` is
-  // the C header's array name (null: peq_coef), `origin` the input's name
-  // for its first comment (null: none).
+  // the library's refusal. The settings go the command line's way
+  // (formInModule, then peq_design unless the module's result is already of
+  // them), so that the text is of exactly these settings whatever the latest
+  // design was; `name` is the C header's array name (null: peq_coef),
+  // `origin` the input's name for its first comment (null: none).
   writeDesign(output, settings, { name = null, origin = null } = {}) {
     const m = this.module;
-    this.designInModule(settings);
-    this.writeDocument(settings);
+    const designed = this.ensureDesigned(settings);
+    if (designed.message) return { message: designed.message };
     const strings = [name, origin].map((text) => (text === null ? null : new TextEncoder().encode(`${text}\0`)));
     const [nameAt, originAt] = strings.map((bytes) => (bytes ? m._malloc(bytes.length) : 0));
     try {
@@ -270,7 +424,7 @@ export class Peq {
       // The JSON and the CSV hold the 4096-point curve (about 200 kB): room
       // for them at once, since writing one costs as much as sizing it.
       // A faithful design's texts say so (peq_write_design_rounded).
-      const faithful = settings.rounding === 'faithful';
+      const faithful = roundingOf(settings) === ROUNDING.faithful;
       return this.writeText('the text', (outAt, size) => (faithful
         ? m._peq_write_design_rounded(output, this.documentAt, this.resultAt, ROUNDING.faithful, nameAt, originAt,
           outAt, size, this.lengthAt, this.messageAt, MESSAGE_BYTES)
@@ -285,22 +439,47 @@ export class Peq {
   // The library's notes on the design of `settings` (peq_design_notes, as
   // writeFilterList takes them): { notes: [one line each; none: []] }, or
   // { message } where the library refuses the design. The module's result
-  // is taken when it is of these settings (the latest design() of them, as
-  // the page's is); otherwise they are designed first.
+  // is taken when it is of these settings (the latest designDocument() of
+  // them, as the page's is); otherwise they are designed first.
   designNotes(settings) {
     const m = this.module;
-    this.ensureDesigned(settings);
+    const designed = this.ensureDesigned(settings);
+    if (designed.message) return { message: designed.message };
     // A refused design has no notes (peq_design_notes refuses it): its code says why.
     const code = m.HEAP32[(this.resultAt + this.resultMembers.find(([n]) => n === 'code')[1].offset) >> 2];
     if (code !== OK) return { message: `${this.resultString(code)} (code ${code})` };
-    this.writeDocument(settings);
     // peq_design_notes writes no message of its own.
     m.HEAPU8[this.messageAt] = 0;
-    const written = this.writeText('the notes', (outAt, size) => (settings.rounding === 'faithful'
+    const written = this.writeText('the notes', (outAt, size) => (roundingOf(settings) === ROUNDING.faithful
       ? m._peq_design_notes_rounded(this.documentAt, this.resultAt, ROUNDING.faithful, outAt, size, this.lengthAt)
       : m._peq_design_notes(this.documentAt, this.resultAt, outAt, size, this.lengthAt)));
     if (written.message) return { message: written.message };
     return { notes: written.text === '' ? [] : written.text.split('\n') };
+  }
+
+  // The library's figures of the design of `settings` (peq_design_figures,
+  // peq_format.h): { figures } shaped like peq_figures (stages: the first
+  // stage_count of its peq_stage_figures), or { message } where the library
+  // refuses the design. The module's result is taken as designNotes takes it.
+  designFigures(settings) {
+    const m = this.module;
+    this.ensureDesigned(settings);
+    const code = m.HEAP32[(this.resultAt + this.resultMembers.find(([n]) => n === 'code')[1].offset) >> 2];
+    if (code !== OK) return { message: `${this.resultString(code)} (code ${code})` };
+    this.writeDocument(settings);
+    const at = m._malloc(this.figuresSize);
+    if (!at) return { message: "the figures do not fit in the module's memory" };
+    try {
+      const written = m._peq_design_figures(this.documentAt, this.resultAt, at);
+      // Refused where the writers refuse the design, which say why.
+      if (written === FORMAT_REFUSED) return { message: this.writeDesign(OUTPUT.C_HEADER, settings).message };
+      if (written !== OK) return { message: `${this.resultString(written)} (code ${written})` };
+      const figures = this.readStruct(at, this.figuresMembers, this.stageFiguresMembers);
+      figures.stages = figures.stages.slice(0, figures.stage_count);
+      return { figures };
+    } finally {
+      m._free(at);
+    }
   }
 
   // `settings` as the document the writers take: the bands in the form

@@ -96,6 +96,35 @@ static const peq_wasm_field kFields[] = {
     ARRAY("document.bands", peq_document, bands, PEQ_FIELD_STRUCT, peq_doc_band, PEQ_DOC_BANDS_MAX),
     SCALAR("document.skipped_count", peq_document, skipped_count, PEQ_FIELD_I32, int32_t),
     ARRAY("document.skipped_lines", peq_document, skipped_lines, PEQ_FIELD_I32, int32_t, PEQ_DOC_SKIPPED_MAX),
+
+    /* peq_format.h since 1.2.0: the figures of a design */
+    SIZE("stage_figures", peq_stage_figures),
+    SCALAR("stage_figures.peak_db", peq_stage_figures, peak_db, PEQ_FIELD_F64, double),
+    SCALAR("stage_figures.headroom_db", peq_stage_figures, headroom_db, PEQ_FIELD_F64, double),
+    SCALAR("stage_figures.at_limit", peq_stage_figures, at_limit, PEQ_FIELD_I32, int32_t),
+    SCALAR("stage_figures.deviation_db", peq_stage_figures, deviation_db, PEQ_FIELD_F64, double),
+    SCALAR("stage_figures.deviation_off_top_db", peq_stage_figures, deviation_off_top_db, PEQ_FIELD_F64, double),
+
+    SIZE("figures", peq_figures),
+    SCALAR("figures.stage_count", peq_figures, stage_count, PEQ_FIELD_I32, int32_t),
+    ARRAY("figures.stages", peq_figures, stages, PEQ_FIELD_STRUCT, peq_stage_figures, PEQ_BANDS_MAX),
+    SCALAR("figures.staging_limit_db", peq_figures, staging_limit_db, PEQ_FIELD_F64, double),
+    SCALAR("figures.chain_peak_db", peq_figures, chain_peak_db, PEQ_FIELD_F64, double),
+    SCALAR("figures.output_gain_db", peq_figures, output_gain_db, PEQ_FIELD_F64, double),
+    SCALAR("figures.intended_level_db", peq_figures, intended_level_db, PEQ_FIELD_F64, double),
+    SCALAR("figures.safe_output_gain", peq_figures, safe_output_gain, PEQ_FIELD_F64, double),
+    SCALAR("figures.deviation_from_hz", peq_figures, deviation_from_hz, PEQ_FIELD_F64, double),
+    SCALAR("figures.deviation_to_hz", peq_figures, deviation_to_hz, PEQ_FIELD_F64, double),
+    SCALAR("figures.deviation_points", peq_figures, deviation_points, PEQ_FIELD_I32, int32_t),
+    SCALAR("figures.deviation_floor_db", peq_figures, deviation_floor_db, PEQ_FIELD_F64, double),
+    SCALAR("figures.note_threshold_db", peq_figures, note_threshold_db, PEQ_FIELD_F64, double),
+    SCALAR("figures.deviation_any", peq_figures, deviation_any, PEQ_FIELD_I32, int32_t),
+    SCALAR("figures.deviation_db", peq_figures, deviation_db, PEQ_FIELD_F64, double),
+    SCALAR("figures.deviation_at_hz", peq_figures, deviation_at_hz, PEQ_FIELD_F64, double),
+    SCALAR("figures.deviation_first_hz", peq_figures, deviation_first_hz, PEQ_FIELD_F64, double),
+    SCALAR("figures.deviation_last_hz", peq_figures, deviation_last_hz, PEQ_FIELD_F64, double),
+    SCALAR("figures.level_deviation_db", peq_figures, level_deviation_db, PEQ_FIELD_F64, double),
+    SCALAR("figures.deviation_stage", peq_figures, deviation_stage, PEQ_FIELD_I32, int32_t),
 };
 
 /* The table and its length. */

@@ -1,19 +1,21 @@
-// The band kinds that peq_design designs and the fields each reads, for the
-// page (peq.js): taken from the library's own kind tests, so that the page's
-// table offers and greys out fields exactly as the library reads them.
+// The band kinds that peq_design designs, for the page (peq.js): each
+// PEQ_KIND_ name with its number, the library's name for it and the fields it
+// reads, all from the public interface (peq_kind_name, peq_kind_fields), so
+// that the page's table offers and greys out fields exactly as the library
+// reads them.
 #include <cstdint>
 
-#include "design/band_kinds.h"
 #include "peq/peq.h"
 
 namespace {
 
 struct peq_wasm_kind {
-    const char* name;  // the PEQ_KIND_ name without its prefix
+    const char* name;   // the PEQ_KIND_ name without its prefix
     int32_t kind;
-    int32_t has_gain;  // reads gain_db
-    int32_t has_q;     // reads q
-    int32_t has_bw;    // reads bw_hz
+    const char* label;  // peq_kind_name
+    int32_t has_gain;   // reads gain_db
+    int32_t has_q;      // reads q
+    int32_t has_bw;     // reads bw_hz
 };
 
 struct KindName {
@@ -35,16 +37,20 @@ peq_wasm_kind g_kinds[kKinds];
 
 }  // namespace
 
-// The table of the kinds peq_design accepts, and its length. Built on the
-// first call; a kind the header names but the library does not design is
-// left out.
+// The table of the kinds the library designs, and its length. Built on each
+// call (the library's answers do not change); a kind the header names but
+// the library does not design (peq_kind_fields 0) is left out.
 extern "C" const peq_wasm_kind* peq_wasm_kinds(int32_t* count) {
     int32_t n = 0;
     for (const KindName& k : kNames) {
-        if (!peq::is_designed_kind(k.kind, peq::KindSet::kAll)) continue;
-        // Only the peaking band reads a bandwidth in Hz (peq_band.bw_hz).
-        g_kinds[n++] = peq_wasm_kind{k.name, k.kind, peq::kind_has_gain(k.kind) ? 1 : 0,
-                                     peq::kind_has_q(k.kind) ? 1 : 0, k.kind == PEQ_KIND_PEAKING ? 1 : 0};
+        uint32_t fields = peq_kind_fields(k.kind);
+        if (fields == 0) continue;
+        g_kinds[n++] = peq_wasm_kind{k.name,
+                                     k.kind,
+                                     peq_kind_name(k.kind),
+                                     (fields & PEQ_FIELD_GAIN) != 0 ? 1 : 0,
+                                     (fields & PEQ_FIELD_Q) != 0 ? 1 : 0,
+                                     (fields & PEQ_FIELD_BW) != 0 ? 1 : 0};
     }
     *count = n;
     return g_kinds;

@@ -4,16 +4,10 @@
 import { bandCurve, drawPlot, makeAxes, nearestPoint } from './plot.js';
 import { wordLines } from './words.js';
 
-// What the table calls each kind of the module's table (by its peq.h name).
-const KIND_LABELS = {
-  PEAKING: 'peaking', LOWPASS: 'low-pass', HIGHPASS: 'high-pass', LOW_SHELF: 'low shelf', HIGH_SHELF: 'high shelf',
-  NOTCH: 'notch', BANDPASS: 'band-pass', ALLPASS: 'all-pass', LOWPASS1: 'low-pass, 1st order',
-  HIGHPASS1: 'high-pass, 1st order', LOW_SHELF1: 'low shelf, 1st order', HIGH_SHELF1: 'high shelf, 1st order',
-};
-
+// What the table calls a kind: the library's name for it (peq_kind_name).
 export function kindLabel(state, kind) {
   const info = state.kinds.get(kind);
-  return info ? KIND_LABELS[info.name] ?? info.name.toLowerCase() : `kind ${kind}`;
+  return info ? info.label : `kind ${kind}`;
 }
 
 export function plotAxes(els, state) {
@@ -66,7 +60,7 @@ function renderTable(els, state) {
     field('bw_hz').disabled = !reads.bw_hz;
     field('q').disabled = !reads.q;
   });
-  els.add.disabled = bands.length >= 16;
+  els.add.disabled = bands.length >= state.bandsMax;
   els.undo.disabled = state.history.length === 0;
 }
 
@@ -107,11 +101,11 @@ function renderMessage(els, state) {
     lines.push(`The address holds no design this page can read (${state.addressError}); the page keeps the design it had.`);
   }
   if (state.fileMessage !== null) lines.push(state.fileMessage);
+  // The library's refusal as the command line gives it (its "bands[k]"
+  // counts the bands that are on from 0), and the row of the table it is.
   if (r !== null) {
-    const shown = r.band >= 0 ? state.settings.bands[r.band] : null;
-    const where = shown && Number.isFinite(shown.freq_hz) ? ` at ${shown.freq_hz} Hz` : '';
-    const band = shown ? `band ${r.band + 1}, ${kindLabel(state, shown.kind)}${where}: ` : '';
-    lines.push(`Design refused (${band}${r.text}, code ${r.code}). ` +
+    const row = r.band >= 0 ? ` (row ${r.band + 1} of the table)` : '';
+    lines.push(`Design refused${row}: ${r.text}. ` +
       (state.result ? 'The plot and the words show the last design that worked.' : ''));
   }
   els.message.hidden = lines.length === 0;

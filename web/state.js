@@ -1,42 +1,67 @@
 // The page's one state object and the changes made to it. Handlers change
 // the state through these functions and ask for a redraw; render.js draws
-// everything from the state.
-import { BANDS_MAX, KIND, LEVEL } from './peq.js';
-
-export const RATES = [44100, 48000, 88200, 96000];
+// everything from the state. Every default and limit comes from the
+// library through the wrapper (peq.settingsInit, peq.bandInit, peq.kinds,
+// peq.bandsMax), and every design goes the command line's way
+// (peq.designDocument).
+import { KIND } from './peq.js';
 
 // A band as the table holds it: every kind's fields are kept, so that a
 // change of kind and back loses nothing; `on` leaves a band out of the
-// design without deleting it.
-export function makeBand(kind, freq_hz, { gain_db = 0, bw_hz = freq_hz / 1.41, q = 0.707, on = true } = {}) {
-  return { kind, freq_hz, gain_db, bw_hz: roundTo(bw_hz, 2), q, on };
+// design without deleting it. The fields not given are the library's
+// defaults for the kind at that frequency (peq_band_init); a field the kind
+// does not read takes the default of a kind that reads it (a low-pass's Q,
+// a peaking band's bandwidth), so that another kind chosen in the table
+// starts from the library's defaults too.
+export function makeBand(peq, kind, freq_hz, given = {}) {
+  const own = peq.bandInit(kind, freq_hz);
+  const reads = peq.kinds.find((info) => info.kind === kind) ?? {};
+  const q = reads.q ? own.q : peq.bandInit(KIND.LOWPASS, freq_hz).q;
+  const bw_hz = reads.bw_hz ? own.bw_hz : peq.bandInit(KIND.PEAKING, freq_hz).bw_hz;
+  return { kind, freq_hz: own.freq_hz, gain_db: own.gain_db, bw_hz, q, on: true, ...given };
 }
 
-// `kinds`: the module's kind table (Peq.kinds), which says the fields each
-// kind reads.
-export function initialState(kinds) {
+// A new peaking band at `freq_hz` (null: the library's default frequency).
+export function newBand(state, freq_hz, given = {}) {
+  return { ...state.bandInit(KIND.PEAKING, freq_hz ?? state.defaultFreqHz), ...given };
+}
+
+// The page's example design, the library's settings defaults (rate, level
+// rule, gain) with five bands, each at the library's defaults for its kind
+// but for the gains and the peaking band's bandwidth.
+function exampleSettings(peq) {
+  const { sample_rate, level_rule, gain_db } = peq.settingsInit();
   return {
-    kinds: new Map(kinds.map((info) => [info.kind, info])),
-    settings: {
-      sample_rate: 48000,
-      level_rule: LEVEL.NORMALISE,
-      gain_db: 0,
-      rounding: 'nearest',
-      bands: [
-        makeBand(KIND.HIGHPASS, 30),
-        makeBand(KIND.LOW_SHELF, 120, { gain_db: 4 }),
-        makeBand(KIND.PEAKING, 1000, { gain_db: -3, bw_hz: 700 }),
-        makeBand(KIND.HIGH_SHELF, 6000, { gain_db: 2.5 }),
-        makeBand(KIND.LOWPASS, 18000),
-      ],
-    },
+    sample_rate, level_rule, gain_db, rounding: 'nearest',
+    bands: [
+      makeBand(peq, KIND.HIGHPASS, 30),
+      makeBand(peq, KIND.LOW_SHELF, 120, { gain_db: 4 }),
+      makeBand(peq, KIND.PEAKING, 1000, { gain_db: -3, bw_hz: 700 }),
+      makeBand(peq, KIND.HIGH_SHELF, 6000, { gain_db: 2.5 }),
+      makeBand(peq, KIND.LOWPASS, 18000),
+    ],
+  };
+}
+
+// `peq`: the wrapper (web/peq.js), whose kind table says the fields each
+// kind reads.
+export function initialState(peq) {
+  const defaults = peq.settingsInit();
+  return {
+    kinds: new Map(peq.kinds.map((info) => [info.kind, info])),
+    bandsMax: peq.bandsMax,
+    // A band's defaults by kind and frequency (peq_band_init), and the
+    // frequency of the library's default band (peq_settings_init's).
+    bandInit: (kind, freq_hz) => makeBand(peq, kind, freq_hz),
+    defaultFreqHz: defaults.bands[0].freq_hz,
+    settings: exampleSettings(peq),
     // The last design the library accepted: peq_result as an object, with
     // `curves` (peq_band_curves: ideal_db, band_db[k]), `bandOf` (the
     // table index of each designed band k; bands that are off are left out)
     // and `notes` (peq_design_notes, one line each; null while a drag goes
     // on, when `earlierNotes` holds those of the design before it).
     result: null,
-    refusal: null,  // { code, text, band } while the settings are refused
+    refusal: null,  // { text, band } while the settings are refused
     addressError: null, // why the page's address could not be read, until the next change
     fileMessage: null, // what an import or download said (notes or the library's refusal), until the next change
     selected: -1,   // band index in the table, or -1
@@ -55,24 +80,26 @@ export function roundTo(value, decimals) {
   return Math.round(value * scale) / scale;
 }
 
-// Designs the state's settings: a design the library accepts becomes the
-// result; a refused one leaves the last good result in place and names the
-// band (by its place in the table) where the library names one.
+// Designs the state's settings the command line's way (peq.designDocument:
+// the document's checks, then the design, and for a refused band the
+// library's reason): a design the library accepts becomes the result; a
+// refused one leaves the last good result in place and names the band (by
+// its place in the table) where the library names one.
 // The notes take about as long as the design (the library evaluates the
 // quantised chain and the ideal response at 2000 points to find where they
-// part): during a drag they wait for its end (updateNotes).
+// part): during a drag they wait for its end (updateNotes). So does the
+// faithful rounding, some twenty times the nearest one's design: a drag
+// shows the nearest rounding's words, and updateNotes designs the faithful
+// ones when it ends.
 export function redesign(state, peq) {
   const enabled = [];
   state.settings.bands.forEach((band, index) => { if (band.on) enabled.push(index); });
-  const start = performance.now();
-  const result = peq.design(designedSettings(state.settings, enabled));
-  state.timing.designMs = performance.now() - start;
-  if (result.code === 0) {
-    const curvesStart = performance.now();
-    const curves = peq.bandCurves(state.settings.sample_rate, enabled.length);
-    result.curves = curves.code === 0 ? curves : null;
-    state.timing.curvesMs = performance.now() - curvesStart;
+  const rounding = state.drag ? 'nearest' : roundingOf(state.settings);
+  const designed = designWith(state, peq, state.settings, enabled, rounding);
+  if (designed.result) {
+    const { result } = designed;
     result.bandOf = enabled;
+    result.rounding = rounding;
     // The settings designed, for the page's address: it keeps the design
     // whose curve and words are on screen.
     result.settings = structuredClone(state.settings);
@@ -82,16 +109,48 @@ export function redesign(state, peq) {
     state.refusal = null;
     if (!state.drag) updateNotes(state, peq);
   } else {
-    const band = result.failing_band >= 0 ? enabled[result.failing_band] : -1;
-    state.refusal = { code: result.code, text: peq.resultString(result.code), band };
+    state.refusal = { text: designed.message, band: designed.band >= 0 ? enabled[designed.band] : -1 };
   }
 }
 
+const roundingOf = (settings) => settings.rounding ?? 'nearest';
+
+// The design of the bands `enabled` of `settings` in `rounding`, with the
+// band curves and the times: peq.designDocument's answer.
+function designWith(state, peq, settings, enabled, rounding) {
+  const start = performance.now();
+  const designed = peq.designDocument({ ...designedSettings(settings, enabled), rounding });
+  state.timing.designMs = performance.now() - start;
+  if (designed.result) {
+    const curvesStart = performance.now();
+    const curves = peq.bandCurves(settings.sample_rate, enabled.length);
+    designed.result.curves = curves.code === 0 ? curves : null;
+    state.timing.curvesMs = performance.now() - curvesStart;
+  }
+  return designed;
+}
+
 // The settings peq_design gets for the page's: the bands that are on
-// (table indices `enabled`).
+// (table indices `enabled`), in the page's rounding.
 function designedSettings(settings, enabled) {
   const { sample_rate, level_rule, gain_db, rounding } = settings;
   return { sample_rate, level_rule, gain_db, rounding, bands: enabled.map((index) => settings.bands[index]) };
+}
+
+// The design on screen (the last good one), its bands that are on: what
+// the downloads write.
+export function shownDesign(state) {
+  return designedSettings(state.result.settings, state.result.bandOf);
+}
+
+// One change of the settings without the drawing: remember the settings
+// before it (see remember for `kind`), apply it, design.
+export function applyChange(state, peq, mutate, kind = null) {
+  remember(state, kind);
+  state.addressError = null;
+  state.fileMessage = null;
+  mutate();
+  redesign(state, peq);
 }
 
 // The library's notes on the last good design, where they are not there yet
@@ -100,6 +159,21 @@ function designedSettings(settings, enabled) {
 export function updateNotes(state, peq) {
   const r = state.result;
   if (!r || r.notes !== null) return;
+  if (r.rounding !== roundingOf(r.settings)) {
+    // The design a drag left in the nearest rounding, in the page's (the
+    // library refuses in neither rounding what it takes in the other).
+    const designed = designWith(state, peq, r.settings, r.bandOf, roundingOf(r.settings));
+    if (designed.result) {
+      const { settings, bandOf, earlierNotes } = r;
+      state.result = Object.assign(designed.result, { settings, bandOf, earlierNotes, notes: null,
+        rounding: roundingOf(settings) });
+    }
+  }
+  updateShownNotes(state, peq);
+}
+
+function updateShownNotes(state, peq) {
+  const r = state.result;
   const start = performance.now();
   const written = peq.designNotes(designedSettings(r.settings, r.bandOf));
   // The library refuses no design it accepted; were it to, the page says so.
@@ -110,14 +184,28 @@ export function updateNotes(state, peq) {
 
 // The page's settings for those the library read from a file
 // (Peq.readSettings): each band on, the fields its kind does not read at
-// the table's defaults.
-export function settingsOfFile(settings, rounding = 'nearest') {
+// the library's defaults for it.
+export function settingsOfFile(state, settings) {
   const { sample_rate, level_rule, gain_db } = settings;
-  return { sample_rate, level_rule, gain_db, rounding, bands: settings.bands.map((band) => {
-    const defaults = makeBand(band.kind, band.freq_hz);
+  return { sample_rate, level_rule, gain_db, rounding: roundingOf(state.settings), bands: settings.bands.map((band) => {
+    const defaults = state.bandInit(band.kind, band.freq_hz);
     const kept = (name) => (band[name] !== 0 ? band[name] : defaults[name]);
     return { ...defaults, gain_db: band.gain_db, bw_hz: kept('bw_hz'), q: kept('q') };
   }) };
+}
+
+// A settings file's bytes read by the library and taken as one change
+// (`change`: applyChange, or the page's, which also redraws), or its
+// refusal in the file message; a file without a rate is read at the page's.
+export function importFile(state, peq, bytes, name, change) {
+  const read = peq.readSettings(bytes, name, state.settings.sample_rate);
+  if (read.message) {
+    state.fileMessage = `Import refused: ${name}: ${read.message}. The page keeps the design it had.`;
+  } else {
+    change(() => loadSettings(state, settingsOfFile(state, read.settings)));
+    state.fileMessage = `Imported ${name}${read.notes ? `: ${read.notes.split('\n').join('; ')}` : ''}.`;
+  }
+  return read;
 }
 
 // Takes the settings of a design read from the page's address or a file.
@@ -128,7 +216,7 @@ export function loadSettings(state, settings) {
 }
 
 export function addBand(state, band) {
-  if (state.settings.bands.length >= BANDS_MAX) return false;
+  if (state.settings.bands.length >= state.bandsMax) return false;
   state.settings.bands.push(band);
   state.selected = state.settings.bands.length - 1;
   return true;

@@ -8,13 +8,16 @@
  * supported; supported: ...: 'Filter 2: ON IIR Fc 100 Hz'") wherever they are
  * read.
  *
+ * The grammar of both formats, their encodings and their messages are
+ * docs/formats.md.
+ *
  * Reading gives a peq_document: what the file GIVES, each band's width in
  * the form it was written (a peaking band's Q or octaves, a shelf's Q or
  * slope), before any rate is known. Nothing here allocates memory that
  * outlives a call; every struct is caller-owned and plain.
  *
  * Check peq_version() >= 10100 before calling these through a run-time
- * lookup.
+ * lookup, and >= 10200 for those marked "since 1.2.0".
  */
 #ifndef PEQ_PEQ_FORMAT_H
 #define PEQ_PEQ_FORMAT_H
@@ -47,7 +50,7 @@ enum {
     PEQ_WIDTH_BW_HZ = 1,  /* peaking: absolute bandwidth, Hz (JSON bw_hz) */
     PEQ_WIDTH_Q = 2,      /* quality factor (a low- or high-pass or a notch without one: its default) */
     PEQ_WIDTH_BW_OCT = 3, /* peaking: bandwidth in octaves (BW Oct, JSON bw_oct) */
-    PEQ_WIDTH_SLOPE = 4   /* shelves: the cookbook's slope S (a filter list's x dB per octave is x / 12) */
+    PEQ_WIDTH_SLOPE = 4   /* shelves: the slope S (a filter list's x dB per octave is S = x / 12; its Q: peq_slope_to_q) */
 };
 
 /* How the file's bytes were read (peq_document.encoding). */
@@ -87,7 +90,8 @@ typedef struct peq_document {
     double gain_db;         /* requested overall gain, dB */
     int32_t band_count;     /* enabled bands read; bands[] holds the first PEQ_DOC_BANDS_MAX */
     peq_doc_band bands[PEQ_DOC_BANDS_MAX];
-    int32_t skipped_count;  /* lines skipped as neither a filter nor a Preamp line */
+    int32_t skipped_count;  /* lines skipped: neither a filter nor a Preamp line, or (since
+                               1.2.0) a filter that is OFF or of type None */
     int32_t skipped_lines[PEQ_DOC_SKIPPED_MAX]; /* the first of them, ascending */
 } peq_document;
 
@@ -120,9 +124,8 @@ PEQ_PUBLIC int32_t PEQ_CDECL peq_document_notes(const peq_document* doc, char* o
  * level rule keep and 0 dB where the document gives none; set has_rate and
  * sample_rate, or the others, first to choose them): a peaking band's width
  * becomes bw_hz (Q as freq_hz / q; octaves N by the bilinear peaking
- * filter's relation 1/Q = 2 sinh(ln 2 / 2 * N * w0 / sin w0)), a shelf's
- * slope S its q (1/Q = sqrt((A + 1/A)(1/S - 1) + 2)), a shelf without
- * either q 0.7071. Checks what the library keeps within limits: one of the
+ * filter's relation, peq_octaves_to_q), a shelf's slope S its q
+ * (peq_slope_to_q), a shelf without either q 0.7071. Checks what the library keeps within limits: one of the
  * four rates, 1 to 16 bands, frequencies above 0 and below fs/2, a positive
  * width. Returns PEQ_OK, PEQ_FORMAT_REFUSED with the message naming the
  * band ("bands[2] (low shelf 100 Hz): Q -1 must be above 0"),
@@ -137,21 +140,162 @@ PEQ_PUBLIC int32_t PEQ_CDECL peq_document_settings(const peq_document* doc,
  * Writes `doc`'s bands as a filter list: "# " and each line of `header`
  * (lines separated by "\n"; NULL for the default line naming the rate and
  * level rule), "Preamp: <gain> dB", then "Filter N: ON ..." per band, each
- * line ended by "\n". Numbers are written with the fewest digits that read
- * back as the same double. Peaking widths keep their form (Q or BW Oct; Hz
- * as Q = freq_hz / bw_hz), shelves are written at their midpoint with the Q
- * a slope stands for. A rate, level rule or gain the document does not give
- * is written as 48000 Hz, keep and 0 dB.
+ * line ended by "\n": since 1.2.0 each band in its kind's own code as
+ * peq_write_filter_list_form writes it without a form (1.1 wrote LPQ and
+ * HPQ, shelves' slopes as their Q, and numbers as "100.0"). Numbers are
+ * written with the fewest digits that read back as the same double.
+ * Peaking widths keep their form (Q or BW Oct; Hz as Q = freq_hz / bw_hz).
+ * A rate, level rule or gain the document does not give is written as
+ * 48000 Hz, keep and 0 dB.
  * Returns PEQ_OK with the text in `out` (NUL-terminated; *length, may be
  * NULL, its length without the NUL), PEQ_FORMAT_BUFFER_TOO_SMALL (nothing
  * useful in `out`; *length says how many bytes the text needs, without the
  * NUL), PEQ_FORMAT_REFUSED with the message (a first-order shelf, which the
- * format has no code for; a shelf slope with no Q), or
+ * format has no code for; a shelf slope too steep to have a Q), or
  * PEQ_ERROR_NULL_ARGUMENT.
  */
 PEQ_PUBLIC int32_t PEQ_CDECL peq_write_filter_list(const peq_document* doc, const char* header,
                                                    char* out, size_t out_size, size_t* length,
                                                    char* message, size_t message_size);
+
+/* How peq_slope_to_q's slope is given. Since 1.2.0. */
+enum {
+    PEQ_SLOPE_S = 0,            /* the slope S of PEQ_WIDTH_SLOPE (S = 1: 12 dB per octave) */
+    PEQ_SLOPE_DB_PER_OCTAVE = 1 /* a filter list's "LSC x dB": x dB per octave, S = x / 12 */
+};
+
+/*
+ * The width conversions the readers and peq_document_settings use, since
+ * 1.2.0. Each checks its arguments first, then writes the result into *q or
+ * *octaves (untouched on a refusal) and returns PEQ_OK; PEQ_FORMAT_REFUSED
+ * with the reason in `message` (as in peq_read_settings: UTF-8,
+ * NUL-terminated, cut at a character boundary; "" on success) when an
+ * argument or the result is not usable; PEQ_ERROR_NULL_ARGUMENT when the
+ * result pointer is NULL. w0 = 2 pi freq_hz / sample_rate, with 2 pi the
+ * design's literal 6.283185307179586.
+ *
+ * peq_octaves_to_q: the Q of a peaking band `octaves` wide (between its
+ * half-gain points in dB) at freq_hz, by the bilinear peaking filter's
+ * bandwidth relation 1/Q = 2 sinh(ln 2 / 2 * octaves * w0 / sin w0),
+ * computed as written. Refused: a sample_rate that is not finite and above
+ * 0; a freq_hz that is not finite, above 0 and below sample_rate / 2;
+ * octaves not finite or not above 0; octaves so wide that sinh overflows
+ * ("too wide at this frequency") or so narrow that it is 0 ("too narrow").
+ * Any positive finite rate is taken; peq_document_settings and the design
+ * take only the four of peq.h.
+ */
+PEQ_PUBLIC int32_t PEQ_CDECL peq_octaves_to_q(double octaves, double freq_hz, double sample_rate,
+                                              double* q, char* message, size_t message_size);
+
+/*
+ * peq_q_to_octaves: the inverse, a peaking band's bandwidth in octaves of
+ * its Q, octaves = 2 / ln 2 * asinh(1 / (2 q)) * sin w0 / w0. Refused as
+ * peq_octaves_to_q for the rate and frequency; q not finite or not above 0;
+ * a q so small that 1 / (2 q) overflows, or so large that the bandwidth
+ * underflows to 0. Round trips agree to within a few units in the last
+ * place, not bit for bit.
+ */
+PEQ_PUBLIC int32_t PEQ_CDECL peq_q_to_octaves(double q, double freq_hz, double sample_rate,
+                                              double* octaves, char* message,
+                                              size_t message_size);
+
+/*
+ * peq_slope_to_q: the Q of a low or high shelf of `slope` (unit:
+ * PEQ_SLOPE_S or PEQ_SLOPE_DB_PER_OCTAVE, S = x / 12), by the cookbook's
+ * shelf relation 1/Q = sqrt((A + 1/A)(1/S - 1) + 2) taken at the fixed
+ * A = 10^(20/40) whatever the shelf's own gain, as the filter-list format
+ * defines its slopes: 10.8 dB per octave (S 0.9, the default) is
+ * Q 0.6473, 6 dB per octave (S 0.5) Q 0.4272, 12 (S 1) Q 0.7071.
+ * Refused: an unknown unit; a slope not finite or not above 0; a slope of
+ * S 2.353 (28.23 dB per octave) and steeper, where the root is not real.
+ */
+PEQ_PUBLIC int32_t PEQ_CDECL peq_slope_to_q(double slope, int32_t unit, double* q, char* message,
+                                            size_t message_size);
+
+/* Limits of a peq_doc_form. Since 1.2.0. */
+enum {
+    PEQ_FORM_FILTERS_MAX = 128,    /* filter lines a form holds */
+    PEQ_FORM_TEXT_BYTES = 8192,    /* bytes of the OFF and None filters' text a form holds */
+    PEQ_FORM_CODE_BYTES = 8        /* a filter code and its NUL */
+};
+
+/* How one "Filter" line of a filter list was written. Since 1.2.0. */
+typedef struct peq_filter_form {
+    int32_t line;        /* 1-based line of the filter */
+    int32_t band;        /* an ON filter: the index of its band in peq_document.bands;
+                            -1 for an OFF filter or one of type None (and for an ON filter
+                            beyond PEQ_DOC_BANDS_MAX) */
+    int32_t number;      /* the N of "Filter N:" (0 .. 999999999); -1 for "Filter:" without one,
+                            or digits beyond that range */
+    char code[PEQ_FORM_CODE_BYTES]; /* an ON filter's code as written, in upper case: "PK", "LP",
+                            "HP", "LPQ", "HPQ", "LP1", "HP1", "LS", "HS", "LSC", "HSC", "NO",
+                            "BP", "AP"; "" for OFF and None */
+    int32_t width_given; /* what the line gave of the width: PEQ_WIDTH_Q ("Q x"),
+                            PEQ_WIDTH_BW_OCT ("BW Oct x"), PEQ_WIDTH_SLOPE (a shelf's
+                            "x dB": slope_db) or PEQ_WIDTH_NONE (nothing: the code's default) */
+    double slope_db;     /* PEQ_WIDTH_SLOPE: the slope as written, dB per octave; else 0 */
+    double corner_hz;    /* "LS 6dB", "LS 12dB", "HS 6dB", "HS 12dB": Fc as written, the corner
+                            frequency in Hz (the band holds the midpoint); else 0 */
+    int32_t text_offset; /* OFF and None filters: their line from "ON"/"OFF" on, stripped, */
+    int32_t text_length; /*   at peq_doc_form.text[text_offset], text_length bytes (UTF-8,
+                            no NUL); text_length -1 when the text did not fit; 0 for ON */
+} peq_filter_form;
+
+/* How a filter list was written, beside the peq_document it gave: every
+ * filter line (ON, OFF and None) in the order of the file, so that a
+ * filter list can be written back in the same form. Zeroed for JSON.
+ * Since 1.2.0. */
+typedef struct peq_doc_form {
+    int32_t filter_count; /* filter lines read; filters[] holds the first PEQ_FORM_FILTERS_MAX */
+    peq_filter_form filters[PEQ_FORM_FILTERS_MAX];
+    int32_t text_used;    /* bytes of text[] used */
+    char text[PEQ_FORM_TEXT_BYTES];
+} peq_doc_form;
+
+/*
+ * peq_read_settings with the form of a filter list: the same result, doc
+ * and message, and `*form` (zeroed first; may be NULL) filled as described
+ * at peq_doc_form. Since 1.2.0.
+ */
+PEQ_PUBLIC int32_t PEQ_CDECL peq_read_settings_form(const char* bytes, size_t length,
+                                                    const char* name, peq_document* doc,
+                                                    peq_doc_form* form, char* message,
+                                                    size_t message_size);
+
+/*
+ * Writes `doc` as a filter list in the form `form` records (form may be
+ * NULL). Since 1.2.0. The header and Preamp lines as peq_write_filter_list
+ * writes them; then each filter of `form` in its order: an OFF or None
+ * filter as its text, "Filter N: " (N as read; "Filter: " without one)
+ * before it; an ON filter as its band of `doc` (doc.bands[band]) in the
+ * code, width form and slope it was written with, where they still state
+ * that band exactly:
+ *   - the code as written when it names the band's kind (HP stays HP, HPQ
+ *     HPQ, LS LS), else the kind's own code;
+ *   - no width when none was given and the band's width is still the
+ *     code's default (HP: Q 0.7071, NO: Q 30, BP: Q 0.7071, shelves:
+ *     10.8 dB per octave);
+ *   - a shelf's slope in dB per octave as written when slope_db / 12 is
+ *     still the band's S; a corner frequency (LS 6dB ...) as written when
+ *     it still gives the band's midpoint bit for bit; else LSC/HSC at the
+ *     midpoint;
+ *   - a peaking width as the band gives it (Q, BW Oct; a bandwidth in Hz
+ *     as Q = freq_hz / bw_hz).
+ * Bands that no ON filter of `form` names follow, numbered on from the
+ * highest number written, in the kinds' own codes (as with form NULL, where
+ * every band is written so, numbered from 1): LP and HP without a Q where
+ * theirs is 0.7071, a shelf's slope as "LSC x dB" when x / 12 reads back as
+ * its S (else the Q it stands for), NO and BP without their default Q.
+ * Every number is written in the fewest digits that read back as the same
+ * double ("100", "0.7071", "1e-7"). Returns as peq_write_filter_list; also
+ * PEQ_FORMAT_REFUSED for a form whose ON filters name a band twice or one
+ * beyond doc.band_count, or an OFF filter whose text did not fit.
+ */
+PEQ_PUBLIC int32_t PEQ_CDECL peq_write_filter_list_form(const peq_document* doc,
+                                                        const peq_doc_form* form,
+                                                        const char* header, char* out,
+                                                        size_t out_size, size_t* length,
+                                                        char* message, size_t message_size);
 
 /* What peq_write_design writes. */
 enum {
@@ -170,20 +314,21 @@ enum {
  * not one of peq_design_without_curve). `name`: the C header's array name
  * (NULL for "peq_coef"; every character that is not an ASCII letter, digit
  * or '_' becomes '_', and "peq_" goes in front of one that starts with a
- * digit); `origin`: the input's name for the C header's first comment line
- * (NULL or "" for none; a "*" "/" in it is written "* /"). Only the C header
- * reads them.
+ * digit; since 1.2.0 a name that is then a C keyword of C89 to C23, or
+ * int16_t, is refused, since no compiler takes the header); `origin`: the
+ * input's name for the C header's first comment line (NULL or "" for none;
+ * a "*" "/" in it is written "* /"). Only the C header reads them.
  * Returns PEQ_OK with the text in `out` (NUL-terminated; *length, may be
  * NULL, its length without the NUL), PEQ_FORMAT_BUFFER_TOO_SMALL (nothing
  * useful in `out`; *length says how many bytes the text needs, without the
  * NUL: call with out NULL and out_size 0 to ask), PEQ_FORMAT_REFUSED with
- * the message (an unknown `output`; a document peq_document_settings
- * refuses, with its message; a result whose code is not PEQ_OK, whose word
- * count or band order is not that of the document's bands, or that has no
- * curve where the output holds it), or PEQ_ERROR_NULL_ARGUMENT (doc or
- * result NULL, or out NULL with out_size above 0). `message` as in
- * peq_read_settings. Levels of minus infinity are null in the JSON and an
- * empty field in the CSV.
+ * the message (an unknown `output`; a C header's refused name; a document
+ * peq_document_settings refuses, with its message; a result whose code is
+ * not PEQ_OK, whose word count or band order is not that of the document's
+ * bands, or that has no curve where the output holds it), or
+ * PEQ_ERROR_NULL_ARGUMENT (doc or result NULL, or out NULL with out_size
+ * above 0). `message` as in peq_read_settings. Levels of minus infinity are
+ * null in the JSON and an empty field in the CSV.
  */
 PEQ_PUBLIC int32_t PEQ_CDECL peq_write_design(int32_t output, const peq_document* doc,
                                               const peq_result* result, const char* name,
@@ -192,12 +337,18 @@ PEQ_PUBLIC int32_t PEQ_CDECL peq_write_design(int32_t output, const peq_document
 
 /*
  * The notes on a design, one line each, joined by "\n" (no final newline;
- * "" when there are none), as the JSON's "notes" lists them: an output gain
- * that rounds to 0 (the DSP is silent), a saturated output gain, a
- * departure of the quantised chain from the ideal response above 0.1 dB
- * between 10 Hz and fs/2 (naming the high-pass stages whose numerator sits
- * on the top step of its range), a requested gain above the level rule's
- * ceiling. `doc` and `result` as for peq_write_design; a result of
+ * "" when there are none), as the JSON's "notes" lists them, in this order:
+ * an output gain that rounds to 0 (the DSP is silent), a saturated output
+ * gain, a chain that peaks more than 0.1 dB above 0 dB (with the level rule,
+ * the gain applied and the output gain that keeps it at 0 dB), partial
+ * cascades that peak above the staging limit of a gain of 4 (each stage
+ * with its peak and headroom), a departure of the quantised chain from the
+ * ideal response above 0.1 dB between 10 Hz and fs/2 (since 1.2.0 naming
+ * the stage that departs most from its own ideal where the chain departs
+ * most, and, where a numerator coefficient on the top step of its range
+ * makes a difference above 0.1 dB there, what that does to the stage; or
+ * that no stage does, and the output gain's rounding), a requested gain
+ * above the level rule's ceiling. peq_design_figures gives the figures. `doc` and `result` as for peq_write_design; a result of
  * peq_design_without_curve will do. Returns PEQ_OK, PEQ_FORMAT_REFUSED
  * (what peq_write_design refuses for them; `out` gets ""),
  * PEQ_ERROR_NULL_ARGUMENT, or PEQ_FORMAT_BUFFER_TOO_SMALL (out cut at a
@@ -205,6 +356,96 @@ PEQ_PUBLIC int32_t PEQ_CDECL peq_write_design(int32_t output, const peq_document
  */
 PEQ_PUBLIC int32_t PEQ_CDECL peq_design_notes(const peq_document* doc, const peq_result* result,
                                               char* out, size_t out_size, size_t* length);
+
+/* ---- Since 1.2.0: the figures of a design (check peq_version() >= 10200) ---- */
+
+/* Numerator coefficients on the top step of their range
+ * (peq_stage_figures.at_limit): b0 or b2 at 1 - 2^-23, b1 at 2 - 2^-22. */
+enum {
+    PEQ_AT_LIMIT_B0 = 1,
+    PEQ_AT_LIMIT_B1 = 2,
+    PEQ_AT_LIMIT_B2 = 4
+};
+
+/* One stage of the cascade, in cascade order. */
+typedef struct peq_stage_figures {
+    /* Peak of the quantised stages 0 .. s together, before the output gain,
+     * dB, on the integer frequencies 0 .. fs/2 - 1 (the grid the staging
+     * scans); -inf where it is 0. */
+    double peak_db;
+    /* staging_limit_db - peak_db: below 0 the partial cascade peaks above a
+     * gain of 4 and the DSP's intermediate signal can overflow there. */
+    double headroom_db;
+    int32_t at_limit; /* PEQ_AT_LIMIT_* mask */
+    /* At deviation_at_hz: 20 log10 |stage| - 20 log10 |its band's designed
+     * biquad / d|, d the divisor the staging gave the stage's numerator
+     * (result->first_divisor for stage 0; the band's max(|b0|, |b1|/2, |b2|),
+     * or 1 where the staging raised that to 1, for the others); 0 where
+     * deviation_any is 0. Positive: the stage is above its own ideal. */
+    double deviation_db;
+    /* The same for the stage with its at_limit coefficients one step higher
+     * (1, or 2 for b1: the value their rounding gives when not held at the
+     * top of the range); deviation_db where at_limit is 0. */
+    double deviation_off_top_db;
+} peq_stage_figures;
+
+/* The figures a design's outputs and notes give, from one implementation. */
+typedef struct peq_figures {
+    int32_t stage_count;                      /* the result's band count */
+    peq_stage_figures stages[PEQ_BANDS_MAX];  /* stages[s], s < stage_count; zeros beyond */
+    double staging_limit_db;   /* 20 log10 4: the staging keeps partial cascades at or below it */
+    double chain_peak_db;      /* peak of the whole chain with its output gain, dB; -inf for 0 */
+    double output_gain_db;     /* 20 log10 |output_gain|; -inf for 0 */
+    /* The chain's level against the designed response that the level rule
+     * gives, before any limit of the output gain's range, dB. */
+    double intended_level_db;
+    /* The largest output gain, a multiple of 2^-18 up to 32 - 2^-18, at which
+     * the chain peaks at or below 0 dB. */
+    double safe_output_gain;
+    /* The frequencies the quantisation deviation is looked for on:
+     * deviation_points log-spaced from deviation_from_hz to deviation_to_hz
+     * (0.9999 fs/2), with the band frequencies from deviation_from_hz to
+     * below fs/2 added; levels of the ideal at or below deviation_floor_db
+     * are not compared. */
+    double deviation_from_hz;
+    double deviation_to_hz;
+    int32_t deviation_points;
+    double deviation_floor_db;
+    /* A departure beyond this is worth a note (dB). */
+    double note_threshold_db;
+    /* The largest |quantised - ideal| in dB: the quantised chain with its
+     * output gain against the ideal at the level the DSP runs
+     * (rescaling_db); +inf where one is 0 or not finite and the other not.
+     * deviation_any is 0 where the ideal is nowhere above the floor (then
+     * every deviation figure is 0). */
+    int32_t deviation_any;
+    double deviation_db;
+    double deviation_at_hz;     /* its frequency (the lowest of equal ones) */
+    double deviation_first_hz;  /* lowest and highest frequency where it is above */
+    double deviation_last_hz;   /* note_threshold_db; 0 where it is nowhere */
+    /* At deviation_at_hz, the part of the departure that is the chain's
+     * level, 20 log10 (|output_gain| / the stages' divisors d) -
+     * rescaling_db: the output gain's rounding to its steps of 2^-18. The
+     * chain's quantised level less its ideal level there is this plus every
+     * stage's deviation_db. */
+    double level_deviation_db;
+    /* The stage whose |deviation_db| is largest (the lowest of equal ones);
+     * -1 where deviation_any is 0. */
+    int32_t deviation_stage;
+} peq_figures;
+
+/*
+ * The figures of a design: each stage's partial-cascade peak, headroom and
+ * coefficients on the top step, the chain's peak, the intended level, the
+ * quantisation deviation and each stage's share of it (what the JSON of
+ * peq_write_design and peq_design_notes give). `doc` and `result` as for
+ * peq_design_notes (a result of peq_design_without_curve will do).
+ * Returns PEQ_OK, PEQ_FORMAT_REFUSED (what peq_design_notes refuses),
+ * PEQ_ERROR_NULL_ARGUMENT (an argument NULL: nothing is touched) or
+ * PEQ_ERROR_NO_MEMORY; on any error but the NULL one *figures is zeroed.
+ */
+PEQ_PUBLIC int32_t PEQ_CDECL peq_design_figures(const peq_document* doc, const peq_result* result,
+                                                peq_figures* figures);
 
 /*
  * Since 1.2.0 (check peq_version() >= 10200 before calling them through a

@@ -19,7 +19,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 
 import peq  # noqa: E402
 from peq import _api, _library  # noqa: E402
-from peq.settings import validate  # noqa: E402
+from peq.document import design_bands  # noqa: E402
 
 
 def sixteen_bands():
@@ -39,7 +39,7 @@ def main():
     settings = sixteen_bands()
     lib = _library.load()
     struct = _api.make_settings(float(settings.rate), settings.rescale_mode,
-                                float(settings.gain_db), validate(settings))
+                                float(settings.gain_db), design_bands(settings))
 
     def c_call():
         _api.run(lib, struct)

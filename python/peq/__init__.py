@@ -4,7 +4,7 @@
     settings = peq.Settings(rate=48000, level_rule="keep", gain_db=-3.5, bands=[
         peq.Peaking(120.0, -4.2, q=2.1),
         peq.Peaking(2500.0, 3.0, bw_hz=1000.0),
-        peq.HighPass(25.0),                     # Q 0.7071
+        peq.HighPass(25.0),                     # the library's default Q
     ])
     result = peq.design(settings)
     result.words            # numpy int16: the block for the DSP
@@ -17,16 +17,35 @@ The package calls the library's peq_ interface through ctypes; set
 PEQ_LIBRARY to the shared library (or DLL) to choose which one.
 """
 
-from .design import Result, Stage, design, write_diagnostic_files
-from .errors import DesignError, LibraryNotFoundError, PeqError, SettingsError
-from .fit import FitError, FitResult, fit
-from .response import biquad_response, to_db
-from .settings import (DEFAULT_Q, DEFAULT_RATE, MAX_BANDS, RATES, AllPass, BandPass, HighPass,
-                       HighPass1, HighShelf, HighShelf1, LowPass, LowPass1, LowShelf, LowShelf1,
-                       Notch, Peaking, Settings, octaves_to_q, slope_to_q)
-from .words import decode_words
+from . import _interrupts
+
+if _interrupts.running_as_command():
+    # `python3 -m peq`: interrupts are held from the package's first line.
+    _interrupts.hold_at_start()
+
+import importlib  # noqa: E402
+import importlib.util  # noqa: E402
+import sys  # noqa: E402
+import types  # noqa: E402
 
 __version__ = "1.1.0"
+
+# Every public name and the module that holds it. They are imported when
+# first asked for, so that `import peq` (and `python3 -m peq`, which imports
+# the package before its command line) does not import numpy: the command
+# line holds interrupts from its first moment.
+_HOME = {
+    "design": "design", "write_diagnostic_files": "design", "Result": "design", "Stage": "design",
+    "DesignError": "errors", "LibraryNotFoundError": "errors", "PeqError": "errors",
+    "SettingsError": "errors",
+    "fit": "fit", "FitError": "fit", "FitResult": "fit",
+    "biquad_response": "response", "to_db": "response",
+    "decode_words": "words",
+}
+_HOME.update((name, "settings") for name in (
+    "DEFAULT_Q", "DEFAULT_RATE", "MAX_BANDS", "RATES", "AllPass", "BandPass", "HighPass",
+    "HighPass1", "HighShelf", "HighShelf1", "LowPass", "LowPass1", "LowShelf", "LowShelf1",
+    "Notch", "Peaking", "Settings", "octaves_to_q", "slope_to_q"))
 
 __all__ = [
     "design", "write_diagnostic_files", "Settings", "Peaking", "LowPass", "HighPass",
@@ -36,3 +55,36 @@ __all__ = [
     "decode_words", "biquad_response", "to_db", "octaves_to_q",
     "RATES", "DEFAULT_RATE", "MAX_BANDS", "DEFAULT_Q", "fit", "FitResult", "FitError",
 ]
+
+
+def __getattr__(name):
+    home = _HOME.get(name)
+    if home is None:
+        # A module of the package (peq._library, peq.outputs), as once the
+        # package's own imports made them attributes.
+        if not name.startswith("__") and importlib.util.find_spec(
+                "%s.%s" % (__name__, name)) is not None:
+            return importlib.import_module("." + name, __name__)
+        raise AttributeError("module 'peq' has no attribute %r" % name)
+    value = getattr(importlib.import_module("." + home, __name__), name)
+    globals()[name] = value
+    return value
+
+
+def __dir__():
+    return sorted(set(globals()) | set(__all__))
+
+
+class _Package(types.ModuleType):
+    """The package module. peq.design and peq.fit are the functions: the
+    import of their modules of the same name, which sets the package's
+    attribute to the module, leaves them so."""
+
+    def __setattr__(self, name, value):
+        if (name in _HOME and isinstance(value, types.ModuleType)
+                and value.__name__ == "%s.%s" % (__name__, name)):
+            return
+        super().__setattr__(name, value)
+
+
+sys.modules[__name__].__class__ = _Package

@@ -157,6 +157,13 @@ def _bind(lib, where):
         if fn is not None:
             fn.restype = restype
             fn.argtypes = argtypes
+    from . import _fit_api  # the fit's signatures (library 1.2.0 and later)
+
+    for name, restype, argtypes in _fit_api.OPTIONAL_SIGNATURES:
+        fn = getattr(lib, name, None)
+        if fn is not None:
+            fn.restype = restype
+            fn.argtypes = argtypes
     major = lib.peq_version() // 10000
     if major != SUPPORTED_MAJOR:
         raise LibraryNotFoundError("%s is version %d of the peq library; this package needs %d"

@@ -2,63 +2,55 @@
 
 import functools
 import math
-import os
 
 import numpy as np
 
-from . import _api, _format_api, _host, _library
-from .document import document_of
-from .errors import DesignError, OutputError, PeqError, SettingsError
-from .response import biquad_response, section_responses
-from .kind_biquads import kind_biquad
-from .settings import (HOST_BANDS, LEVEL_RULE_TEXT, HighPass, LowPass, Peaking, Settings,
-                       band_label, host_kinds_only, validate)
+from . import _api, _format_api, _library
+from .document import document_of, library_settings
+from .errors import DesignError, OutputError, SettingsError, SettingsTypeError
+from .response import biquad_response
+from .settings import (HOST_BANDS, SHELVES, HighPass, LowPass, Peaking,
+                       Settings, band_label, level_rule_text, shown)
 from .words import decode_words
 
-TWO_PI = 6.283185307179586
-# The level rules' ceilings as the library applies them (dB of 8 and 4,
-# rounded to four decimals).
-KEPT_PEAK_CEILING_DB = 18.0618
-KEPT_PEAK_CAP = 8.0
-NORMALISED_CEILING_DB = 12.0412
-# Top step count of a 24-bit coefficient: b0 and b2 end there when rounding
-# 1.0 (the range stops one step short of it), b1 when rounding 2.0.
-HIGHEST_COUNT = 8388607
-# The gain staging keeps every partial cascade at or below a gain of 4.
-STAGING_LIMIT_DB = 20.0 * math.log10(4.0)
-# Frequencies of the plot: log-spaced from here to just below fs/2 (the
-# library checks the quantisation on the same ones).
-LOWEST_PLOT_HZ = 10.0
-PLOT_POINTS = 2000
+
+def _number_or_nan(value):
+    try:
+        return float(value)
+    except (TypeError, ValueError, OverflowError):
+        return math.nan
+
+
+def band_entry(band, rate):
+    """(kind, freq_hz, gain_db, bw_hz, q) of a band as the library takes it,
+    without any check: a width the band cannot give at this rate is NaN, and
+    the library's rules then say why."""
+    f = _number_or_nan(band.freq_hz)
+    if isinstance(band, Peaking):
+        try:
+            bw = band.bandwidth_hz(rate)
+        except (ArithmeticError, TypeError, ValueError):
+            bw = math.nan
+        return (_api.KIND_PEAKING, f, _number_or_nan(band.gain_db), _number_or_nan(bw), 0.0)
+    if isinstance(band, LowPass):
+        kind = _api.KIND_HIGHPASS if isinstance(band, HighPass) else _api.KIND_LOWPASS
+        return (kind, f, 0.0, 0.0, _number_or_nan(band.q))
+    gain = _number_or_nan(band.gain_db) if isinstance(band, SHELVES) else 0.0
+    q = 0.0
+    if hasattr(band, "q_value"):
+        try:
+            q = _number_or_nan(band.q_value())
+        except (ArithmeticError, TypeError, ValueError):
+            q = math.nan
+    return (band.number, f, gain, 0.0, q)
 
 
 def ideal_biquad(band, rate):
     """A band's unquantised biquad (b0, b1, b2, a1, a2), a1 and a2 in the
-    denominator's own sign, by the cookbook formulas (used to explain a
-    rejected band; a designed band's own biquad comes from the library)."""
-    if not isinstance(band, (Peaking, LowPass)):
-        return kind_biquad(band, rate)
-    fs = float(rate)
-    f = float(band.freq_hz)
-    w0 = (f * TWO_PI) / fs
-    c = math.cos(w0)
-    if isinstance(band, Peaking):
-        a = math.sqrt(math.pow(10.0, band.gain_db / 20.0))
-        q = f / band.bandwidth_hz(rate)
-        alpha = math.sin(w0) / (q + q)
-        a0 = (alpha / a) + 1.0
-        b1 = (c * -2.0) / a0
-        return ((alpha * a + 1.0) / a0, b1, (1.0 - alpha * a) / a0, b1, (1.0 - alpha / a) / a0)
-    alpha = math.sin(w0) / (band.q + band.q)
-    a0 = alpha + 1.0
-    if isinstance(band, HighPass):
-        t = c + 1.0
-        b1 = -t / a0
-    else:
-        t = 1.0 - c
-        b1 = t / a0
-    b0 = (t * 0.5) / a0
-    return (b0, b1, b0, (c * -2.0) / a0, (1.0 - alpha) / a0)
+    denominator's own sign, exactly as the library designs it
+    (peq_band_design); a designed band's own biquad is also in
+    Result.bands_designed."""
+    return _api.band_design(_library.load(), rate, band_entry(band, rate))
 
 
 def format_db(value, sign=True):
@@ -74,16 +66,6 @@ def format_db(value, sign=True):
     return ("%+.4f dB" if sign else "%.2f dB") % value
 
 
-def intended_level_db(level_rule, limited_gain_db, designed_peak_db, resp_max):
-    """Level of the chain against the designed response that the level rule
-    gives, before any limit of the output gain's range."""
-    if level_rule == "keep":
-        if resp_max > KEPT_PEAK_CAP:
-            return (KEPT_PEAK_CEILING_DB - designed_peak_db) + limited_gain_db
-        return limited_gain_db
-    return limited_gain_db - designed_peak_db
-
-
 def _copy(array, dtype):
     """A numpy copy of a ctypes array, through its buffer."""
     return np.frombuffer(array, dtype=dtype).copy()
@@ -95,21 +77,22 @@ def _biquads(array, count):
 
 
 class Stage:
-    """One stage of the cascade as the DSP runs it."""
+    """One stage of the cascade as the DSP runs it, with the library's
+    figures of it (peq_design_figures)."""
 
-    def __init__(self, position, band_index, band, coefs, peak_db, at_limit):
+    def __init__(self, position, band_index, band, coefs, figures):
         self.position = position      # stage index in the cascade
         self.band_index = band_index  # index of its band in Settings.bands
         self.band = band
         self.coefs = coefs            # quantised b0, b1, b2, a1, a2 (numpy)
-        self.peak_db = peak_db        # peak of stages 0 .. position, before the output gain
-        self.at_limit = at_limit      # numerator coefficients on the top step of their range
-
-    @property
-    def headroom_db(self):
-        """How far the peak after this stage stays below the staging limit
-        of the cascade, a gain of 4 (negative: above it)."""
-        return STAGING_LIMIT_DB - self.peak_db
+        # Peak of stages 0 .. position, before the output gain, dB.
+        self.peak_db = figures.peak_db
+        # How far that peak stays below the staging limit of the cascade, a
+        # gain of 4 (negative: above it).
+        self.headroom_db = figures.headroom_db
+        # Numerator coefficients on the top step of their range.
+        self.at_limit = [name for bit, name in _format_api.AT_LIMIT_NAMES
+                         if figures.at_limit & bit]
 
 
 class Result:
@@ -153,33 +136,42 @@ class Result:
         self.first_divisor = raw.first_divisor
         self.curve_freq_hz = _copy(raw.curve_freq_hz, np.float64)
         self.curve_db = _copy(raw.curve_db, np.float64)
-        self.intended_level_db = intended_level_db(settings.level_rule, self.limited_gain_db,
-                                                   self.designed_peak_db, self.resp_max)
 
     @functools.cached_property
-    def _partial_peaks(self):
-        """Peak magnitudes of the quantised partial cascades (stages 0 .. s)
-        on the library's grid of integer frequencies 0 .. fs/2 - 1."""
-        grid = np.arange(0, int(self.settings.rate) // 2, dtype=float)
-        h = np.cumprod(section_responses(self.stages, grid, self.settings.rate), axis=0)
-        return np.max(np.abs(h), axis=1)
+    def figures(self):
+        """The library's figures of the design (peq_design_figures, a
+        _format_api.Figures): each stage's partial-cascade peak, headroom and
+        coefficients on the top step, the chain's peak, the intended level,
+        the quantisation deviation and the frequencies it is looked for on.
+        OutputError if the library finds the result is not one of these
+        settings."""
+        figures = _format_api.design_figures(_library.load(), self._document, self._raw)
+        if figures is None:
+            raise OutputError(self._write(_format_api.OUTPUT_C_HEADER)[1])
+        return figures
 
     @functools.cached_property
     def stage_list(self):
         """The Stage of every cascade position, in cascade order."""
-        out = []
-        for pos, peak in enumerate(self._partial_peaks):
-            k = int(self.order[pos])
-            coefs = self.stages[pos]
-            peak_db = 20.0 * math.log10(peak) if peak > 0.0 else -math.inf
-            out.append(Stage(pos, k, self.settings.bands[k], coefs, peak_db, _at_limit(coefs)))
-        return out
+        return [Stage(pos, int(k), self.settings.bands[int(k)], self.stages[pos],
+                      self.figures.stages[pos])
+                for pos, k in enumerate(self.order)]
 
-    @functools.cached_property
+    @property
     def chain_peak_db(self):
         """Peak of the chain the DSP runs, its output gain included."""
-        peak = float(self._partial_peaks[-1]) * abs(self.output_gain)
-        return 20.0 * math.log10(peak) if peak > 0.0 else -math.inf
+        return self.figures.chain_peak_db
+
+    @property
+    def intended_level_db(self):
+        """Level of the chain against the designed response that the level
+        rule gives, before any limit of the output gain's range."""
+        return self.figures.intended_level_db
+
+    @property
+    def staging_limit_db(self):
+        """The staging limit of every partial cascade, a gain of 4, in dB."""
+        return self.figures.staging_limit_db
 
     # -- responses -------------------------------------------------------
     @property
@@ -192,7 +184,7 @@ class Result:
 
     @property
     def output_gain_db(self):
-        return 20.0 * math.log10(abs(self.output_gain)) if self.output_gain else -math.inf
+        return self.figures.output_gain_db
 
     def response(self, freq_hz):
         """Complex response of the chain the DSP runs (quantised stages
@@ -210,12 +202,17 @@ class Result:
         """Complex response of band k alone, unquantised."""
         return biquad_response(self.bands_designed[k], freq_hz, self.settings.rate)
 
-    def plot_frequencies(self, points=PLOT_POINTS):
-        """Log-spaced frequencies from 10 Hz to just below fs/2, with the
-        band frequencies added."""
+    def plot_frequencies(self, points=None):
+        """Log-spaced frequencies from the lowest to the highest frequency of
+        the library's quantisation check (10 Hz to just below fs/2; its
+        number of points unless `points` is given), with the band
+        frequencies added."""
+        fig = self.figures
+        start = fig.deviation_from_hz
+        f = np.geomspace(start, fig.deviation_to_hz,
+                         fig.deviation_points if points is None else points)
         top = self.settings.rate / 2.0
-        f = np.geomspace(LOWEST_PLOT_HZ, top * 0.9999, points)
-        extra = [b.freq_hz for b in self.settings.bands if LOWEST_PLOT_HZ <= b.freq_hz < top]
+        extra = [b.freq_hz for b in self.settings.bands if start <= b.freq_hz < top]
         return np.unique(np.concatenate([f, extra]))
 
     @property
@@ -231,7 +228,7 @@ class Result:
         notes take with the result."""
         return document_of(self.settings)
 
-    def _write(self, output, name=None, origin=None):
+    def written(self, output, name=None, origin=None):
         """(bytes, "") of the library's writer of one of the
         _format_api.OUTPUT_ forms for this design, or (None, its refusal)."""
         return _format_api.write_design(_library.load(), output, self._document, self._raw,
@@ -248,7 +245,7 @@ class Result:
         if notes is None:
             # The notes say no reason: the writers, which refuse the same
             # results, say it.
-            raise OutputError(self._write(_format_api.OUTPUT_C_HEADER)[1])
+            raise OutputError(self.written(_format_api.OUTPUT_C_HEADER)[1])
         return tuple(notes)
 
     def notes(self):
@@ -259,66 +256,36 @@ class Result:
         return list(self._notes)
 
     def level_rule_text(self):
-        return LEVEL_RULE_TEXT[self.settings.level_rule]
+        return level_rule_text(self.settings.level_rule)
 
 
-def _at_limit(coefs):
-    """Names of the numerator coefficients on the top step of their range,
-    where the rounding was cut short (the bottom, -1 or -2, is exact)."""
-    names = []
-    for name, value, steps in (("b0", coefs[0], 2.0 ** 23), ("b1", coefs[1], 2.0 ** 22),
-                               ("b2", coefs[2], 2.0 ** 23)):
-        if value * steps == HIGHEST_COUNT:
-            names.append(name)
-    return names
-
-
-def _quantised(value, bits):
-    v = value * 2.0 ** bits + 0.5
-    v = min(max(v, -8388608.0), 8388607.0)
-    return math.floor(v) / 2.0 ** bits
+def _reason(lib, rate, entry, in_design):
+    """The library's text of why one band cannot be designed: the first
+    rule it breaks alone, or, for a band that fails only with the others of
+    a design (in_design), that."""
+    reason, _ = _api.band_check(lib, rate, entry)
+    if reason == _api.REASON_NONE and in_design:
+        reason = _api.REASON_IN_CASCADE
+    return _api.reason_text(lib, rate, entry, reason)
 
 
 def band_reason(band, rate):
-    """Why the library finds a band unusable, worked out again from its
-    cookbook biquad (the library's code says only which band)."""
-    try:
-        c = ideal_biquad(band, rate)
-    except (OverflowError, ValueError, ZeroDivisionError):
-        return "its coefficients are not finite numbers"
-    if not all(math.isfinite(x) for x in c):
-        return "its coefficients are not finite numbers"
-    if c[0] == 0.0 and c[1] == 0.0 and c[2] == 0.0:
-        return "its numerator is zero (it would silence the chain)"
-    radius = float(np.max(np.abs(np.roots([1.0, c[3], c[4]]))))
-    if radius > 1.0:
-        return "a pole lies outside the unit circle (radius %.6g)" % radius
-    a1 = _quantised(c[3], 22)
-    a2 = _quantised(c[4], 23)
-    if not (abs(a2) < 1.0 and abs(a1) < 1.0 + a2):
-        # The poles crowd the circle at 0 Hz for a low frequency, at fs/2
-        # for one close to it.
-        where = ("too close to fs/2 = %g Hz" % (float(rate) / 2.0)
-                 if float(band.freq_hz) > float(rate) / 4.0 else "too low for this rate")
-        return ("rounded to the DSP's 24-bit steps its poles reach the unit circle "
-                "(the frequency is %s)" % where)
-    if radius == 1.0:
-        return "a pole lies on the unit circle"
-    return ("its stage cannot run once rounded to the DSP's steps, or its gain takes the "
-            "design out of the range of doubles")
+    """Why the library finds a band unusable, in its own words
+    (peq_band_check and peq_band_reason_text): the first rule the band breaks
+    alone, or that it fails only in a design with other bands."""
+    return _reason(_library.load(), rate, band_entry(band, rate), True)
 
 
-def _fail(settings, lib, code, band):
+def _fail(settings, lib, code, band, formed):
+    """DesignError for a design the library refused (formed: the
+    peq_settings it was given), naming the band with the library's reason."""
     if band is not None and 0 <= band < len(settings.bands):
-        b = settings.bands[band]
-        if code == _api.ERROR_BAND_KIND:
-            reason = "its kind is not one the library designs"
-        elif code == _api.ERROR_BAND_SETTING:
-            reason = "its frequency, Q or gain is not a finite number above 0"
-        else:
-            reason = band_reason(b, settings.rate)
+        b = formed.bands[band]
+        reason = _reason(lib, formed.sample_rate, (b.kind, b.freq_hz, b.gain_db, b.bw_hz, b.q),
+                         True)
         raise DesignError("%s: the library rejects this band (%d, %s): %s"
-                          % (band_label(band, b), code, _api.result_string(lib, code), reason),
+                          % (band_label(band, settings.bands[band]), code,
+                             _api.result_string(lib, code), reason),
                           code, band)
     raise DesignError("the library rejects the design (%d: %s)"
                       % (code, _api.result_string(lib, code)), code)
@@ -355,70 +322,24 @@ def design(settings, rounding=None):
     DesignError, naming the band and the reason, when it rejects one.
     """
     if not isinstance(settings, Settings):
-        raise TypeError("design() takes a peq.Settings, not %r" % type(settings).__name__)
-    if rounding is not None and rounding not in _api.ROUNDINGS:
-        raise SettingsError("rounding %r is not one of %s"
-                            % (rounding, ", ".join(sorted(_api.ROUNDINGS))))
-    bands = validate(settings)
+        raise SettingsTypeError("design() takes a peq.Settings, not %s" % shown(settings))
+    if rounding is not None and (not isinstance(rounding, str) or rounding not in _api.ROUNDINGS):
+        raise SettingsError("rounding %s is not one of %s"
+                            % (shown(rounding), ", ".join(sorted(_api.ROUNDINGS))))
     lib = _library.load()
     _require_kinds(lib, settings)
-    raw = _api.run(lib, _api.make_settings(float(settings.rate), settings.rescale_mode,
-                                           float(settings.gain_db), bands),
-                   _api.ROUNDINGS[rounding or "nearest"])
+    # The one route to a design: the settings' document, formed by the
+    # library (peq_document_settings), designed by peq_design.
+    formed = library_settings(settings)[1]
+    raw = _api.run(lib, formed, _api.ROUNDINGS[rounding or "nearest"])
     if raw.code != _api.OK:
-        _fail(settings, lib, raw.code, raw.failing_band if raw.failing_band >= 0 else None)
+        _fail(settings, lib, raw.code, raw.failing_band if raw.failing_band >= 0 else None,
+              formed)
     return Result(settings, raw, rounding)
 
 
-def write_diagnostic_files(settings, directory, result=None, shown_directory=None):
-    """Designs `settings` once more through the host exports with their
-    diagnostic files on, written into `directory`; returns the paths written.
-
-    The words of that design must be those of design(settings) (or of
-    `result`, its Result): a difference would mean the two interfaces of the
-    library disagree, and is raised; so is a file the library could not
-    write in full (a full disk), named as in `shown_directory` if given.
-    """
-    host_kinds_only(settings, "diagnostic files")
-    if result is None:
-        result = design(settings)
-    bands = validate(settings)
-    lib = _library.load()
-    host = _host.run(lib, float(settings.rate), settings.rescale_mode, float(settings.gain_db),
-                     bands, files_dir=directory)
-    if host.code != 0 or not np.array_equal(host.words, result.words):
-        raise PeqError("the host interface gave %s for a design the peq_ interface gave "
-                       "%d words for" % ("result %d" % host.code if host.code else
-                                         "other words", len(result.words)))
-    written = []
-    for name in _host.DIAGNOSTIC_FILES:
-        path = os.path.join(directory, name)
-        problem = _incomplete(path, name, result)
-        if problem:
-            raise PeqError("the library could not write %s in full (%s)"
-                           % (os.path.join(shown_directory or directory, name), problem))
-        written.append(path)
-    return written
-
-
-def _incomplete(path, name, result):
-    """Why a diagnostic file is not the whole file the design writes (its
-    line count, or its closing byte dump), or None when it is complete."""
-    try:
-        with open(path, "rb") as f:
-            data = f.read()
-    except OSError as e:
-        return e.strerror or str(e)
-    n = len(result.stages)
-    if name == "coef_for_DSP_%d.txt" % _host.SLOT:
-        tail = "".join("%04X " % (int(w) & 0xFFFF) for w in result.words).encode("ascii")
-        return None if data.endswith(b"\r\n" + tail) else "its last line is cut short"
-    lines = {"coef.txt": 2 * n + 7, "setting.txt": 9, "resp.txt": len(result.curve_db)}[name]
-    found = data.count(b"\n")
-    if found != lines or not data.endswith(b"\n"):
-        return "%d of its %d lines" % (found, lines)
-    return None
-
+# The diagnostic files have their own module; the name stays here too.
+from .diagnostic_files import write_diagnostic_files  # noqa: E402
 
 __all__ = ["design", "write_diagnostic_files", "Result", "Stage", "decode_words",
-           "intended_level_db", "band_reason"]
+           "band_reason"]

@@ -1,19 +1,26 @@
-"""peq.Settings and the library's peq_document, both ways.
+"""peq.Settings and the library's peq_document, both ways, and the
+library's forming of a document into what peq_design takes.
 
 A document holds what a settings file gives: each band's width in the form
 it was written (a peaking band's bw_hz, Q or octaves, a shelf's Q or slope),
-and has_ flags for the rate, level rule and gain. document_of() makes one
-of a Settings, so that the library's writers see the bands as the command
-line holds them; band_of() and settings_values() give the band objects and
-values of a document the library read.
+and has_ flags for the rate, level rule and gain. document_of() gives the
+document of a Settings (the one it was read from, or one formed from its
+values), so that the library's writers see the bands as the caller holds
+them; settings_of() gives the Settings of a document the library read,
+which keeps it. library_settings() is the one route to a design's
+peq_settings: peq_document_settings, which converts the widths (octaves to
+Q, slope to Q, Q to bandwidth) and refuses, in its own words naming the
+band, what cannot be designed.
 """
 
-from . import _api
+import re
+
+from . import _api, _library
 from . import _format_api as fa
 from .errors import SettingsError
 from .settings import (LEVEL_RULES, AllPass, BandPass, HighPass, HighPass1, HighShelf,
                        HighShelf1, LowPass, LowPass1, LowShelf, LowShelf1, Notch, Peaking,
-                       band_label)
+                       Settings, validate)
 
 _LEVEL_RULE_NAMES = {number: name for name, number in LEVEL_RULES.items()}
 _Q_KINDS = {_api.KIND_NOTCH: Notch, _api.KIND_BANDPASS: BandPass, _api.KIND_ALLPASS: AllPass}
@@ -21,9 +28,6 @@ _FIRST_ORDER = {_api.KIND_LOWPASS1: LowPass1, _api.KIND_HIGHPASS1: HighPass1}
 _FIRST_ORDER_SHELVES = {_api.KIND_LOW_SHELF1: LowShelf1, _api.KIND_HIGH_SHELF1: HighShelf1}
 _PEAKING_WIDTHS = {fa.WIDTH_BW_HZ: "bw_hz", fa.WIDTH_Q: "q", fa.WIDTH_BW_OCT: "bw_oct"}
 _SHELF_WIDTHS = {fa.WIDTH_Q: "q", fa.WIDTH_SLOPE: "slope"}
-# What a width is called in a refusal, as settings.validate calls it.
-_WIDTH_WHAT = {fa.WIDTH_NONE: "width", fa.WIDTH_BW_HZ: "bandwidth (Hz)", fa.WIDTH_Q: "Q",
-               fa.WIDTH_BW_OCT: "bandwidth (octaves)", fa.WIDTH_SLOPE: "slope S"}
 
 
 def band_of(b, source=None):
@@ -54,13 +58,29 @@ def settings_values(doc):
     rate = None
     if doc.has_rate:
         rate = doc.sample_rate
-        if rate == int(rate):
+        if rate.is_integer():
             rate = int(rate)
     level_rule = _LEVEL_RULE_NAMES[doc.level_rule] if doc.has_level_rule else None
     gain_db = doc.gain_db if doc.has_gain else None
     bands = [band_of(doc.bands[k], "line %d" % doc.bands[k].line)
              for k in range(min(doc.band_count, fa.DOC_BANDS_MAX))]
     return rate, level_rule, gain_db, bands
+
+
+def settings_of(doc, form=None):
+    """The Settings of a document (the library's defaults where it gives no
+    rate, level rule or gain), holding the document itself as its
+    `document`, and a filter list's form as its `form`: the library designs
+    and writes that document as it is."""
+    rate, level_rule, gain_db, bands = settings_values(doc)
+    values = {"bands": bands, "document": doc, "form": form}
+    if rate is not None:
+        values["rate"] = rate
+    if level_rule is not None:
+        values["level_rule"] = level_rule
+    if gain_db is not None:
+        values["gain_db"] = gain_db
+    return Settings(**values)
 
 
 def _width(band):
@@ -72,63 +92,78 @@ def _width(band):
     if isinstance(band, (LowPass, Notch)):
         return fa.WIDTH_Q, band.q
     if isinstance(band, LowShelf):
-        if band.q is not None and band.slope is None:
+        if band.q is not None:
             return fa.WIDTH_Q, band.q
-        if band.slope is not None and band.q is None:
+        if band.slope is not None:
             return fa.WIDTH_SLOPE, band.slope
-        return fa.WIDTH_NONE, 0.0
     return fa.WIDTH_NONE, 0.0
 
 
+def _kind(band):
+    if isinstance(band, Peaking):
+        return _api.KIND_PEAKING
+    if isinstance(band, LowPass):
+        return _api.KIND_HIGHPASS if isinstance(band, HighPass) else _api.KIND_LOWPASS
+    return band.number
+
+
 def document_of(settings):
-    """The peq_document of a peq.Settings: its rate, level rule and gain
-    given, every band's width in the form it was given; format JSON,
-    encoding UTF-8 and line 0 (a document of no file). Raises SettingsError naming the band for a value that is not a
-    number or a band that has no document form (a peaking band given two
-    widths, a shelf given both a Q and a slope), and for more bands than a
-    document holds."""
+    """The peq_document of a peq.Settings: the one it was read from, or
+    one formed from its values: its rate, level rule and gain given, every
+    band's width in the form it was given (a peaking band given no width,
+    or more than one, has none, which the library refuses; a shelf given
+    both a Q and a slope is refused here); format JSON, encoding UTF-8 and
+    line 0 (a document of no file). More bands than a document holds are
+    counted, and the first of them held."""
+    validate(settings)
+    if settings.document is not None:
+        return settings.document
     doc = fa.Document()
     doc.format = fa.FORMAT_JSON
     doc.encoding = fa.ENCODING_UTF8
-    doc.has_rate, doc.sample_rate = 1, _double(settings.rate, "sample rate", "")
+    doc.has_rate, doc.sample_rate = 1, float(settings.rate)
     doc.has_level_rule, doc.level_rule = 1, settings.rescale_mode
-    doc.has_gain, doc.gain_db = 1, _double(settings.gain_db, "requested gain (dB)", "")
-    if len(settings.bands) > fa.DOC_BANDS_MAX:
-        raise SettingsError("%d bands: a document holds at most %d"
-                            % (len(settings.bands), fa.DOC_BANDS_MAX))
+    doc.has_gain, doc.gain_db = 1, float(settings.gain_db)
     doc.band_count = len(settings.bands)
-    for k, band in enumerate(settings.bands):
-        number = getattr(band, "number", None)
-        if isinstance(band, Peaking):
-            number = _api.KIND_PEAKING
-        elif isinstance(band, LowPass):
-            number = _api.KIND_HIGHPASS if isinstance(band, HighPass) else _api.KIND_LOWPASS
-        if number is None:
-            raise SettingsError("bands[%d] is %r, not a band" % (k, band), k)
-        where = band_label(k, band) + ": "
-        form, width = _width(band)
-        if isinstance(band, Peaking) and form == fa.WIDTH_NONE:
-            raise SettingsError("%sgive exactly one of bw_hz, q and bw_oct" % where, k)
+    for k, band in enumerate(settings.bands[:fa.DOC_BANDS_MAX]):
         if isinstance(band, LowShelf) and band.q is not None and band.slope is not None:
-            raise SettingsError("%sgive at most one of q and slope" % where, k)
+            # The one band a document cannot hold: the library never sees it.
+            raise SettingsError("bands[%d] (%s): give at most one of q and slope"
+                                % (k, band.short()), k)
         b = doc.bands[k]
-        b.kind = number
-        b.freq_hz = _double(band.freq_hz, "frequency", where, k)
-        b.gain_db = _double(band.gain_db, "gain (dB)", where, k) if hasattr(band, "gain_db") \
-            else 0.0
-        b.width_form = form
-        b.width = _double(width, _WIDTH_WHAT[form], where, k)
+        b.kind = _kind(band)
+        b.freq_hz = band.freq_hz
+        b.gain_db = getattr(band, "gain_db", 0.0)
+        b.width_form, b.width = _width(band)
     return doc
 
 
-def _double(value, what, where, band=None):
-    if isinstance(value, bool) or not isinstance(value, (int, float)):
-        raise SettingsError("%s%s must be a number, not %r" % (where, what, value), band)
-    try:
-        return float(value)
-    except OverflowError:
-        raise SettingsError("%s%s %d is beyond the range of a double" % (where, what, value),
-                            band) from None
+# The band a refusal of peq_document_settings names, as it names it.
+_NAMED_BAND = re.compile(r"^bands\[(\d+)\]")
 
 
-__all__ = ["document_of", "band_of", "settings_values"]
+def library_settings(settings):
+    """(document, peq_settings) of a peq.Settings: the settings the library
+    forms from its document (peq_document_settings). Raises SettingsError
+    with the library's refusal, its `band` the band the refusal names."""
+    doc = document_of(settings)
+    formed, message = fa.document_settings(_library.load(), doc)
+    if formed is None:
+        named = _NAMED_BAND.match(message)
+        band = int(named.group(1)) if named else None
+        raise SettingsError(message, band if band is not None and band < len(settings.bands)
+                            else None)
+    return doc, formed
+
+
+def design_bands(settings):
+    """The bands of a peq.Settings as the library forms them, (kind,
+    freq_hz, gain_db, bw_hz, q) each, for the host's exports; SettingsError
+    as library_settings."""
+    formed = library_settings(settings)[1]
+    return [(b.kind, b.freq_hz, b.gain_db, b.bw_hz, b.q)
+            for b in formed.bands[:formed.band_count]]
+
+
+__all__ = ["document_of", "band_of", "settings_values", "settings_of", "library_settings",
+           "design_bands"]

@@ -14,6 +14,11 @@ class SettingsError(PeqError, ValueError):
         self.band = band
 
 
+class SettingsTypeError(SettingsError, TypeError):
+    """A value of the wrong type given to a band, Settings or design() (a
+    text or None for a number, a list of other things for the bands)."""
+
+
 class DesignError(PeqError):
     """The library rejected the design; `code` is its result code and `band`
     the index of the band it named, or None."""

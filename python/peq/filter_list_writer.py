@@ -1,16 +1,13 @@
-"""Settings written as a filter list by the library (peq_write_filter_list),
-the text form that sources.py reads: one `Filter N: ON <code> ...` line per
-band and the requested gain as `Preamp`. Reading the text back gives the
-same bands:
+"""Settings written as a filter list by the library
+(peq_write_filter_list_form), the text form that sources.py reads: the
+requested gain as `Preamp` and one `Filter N: ON <code> ...` line per band.
+Reading the text back gives the same bands.
 
-    peaking         PK with its Q or BW Oct as given; an absolute bandwidth
-                    in Hz (which the format cannot state) as Q = freq / bw
-    low-, high-pass LPQ, HPQ with their Q
-    shelves         LSC, HSC at the midpoint with their Q (a slope given as
-                    S is written as the Q it stands for)
-    notch, band-pass, all-pass   NO, BP, AP with their Q
-    first order     LP1, HP1
-
+A filter list read is written back in the form it was read in (its
+Settings.form): each filter's code, width form, slope and number as
+written, its OFF and None filters where they were, wherever they still
+state the band exactly; bands without a form are written in their kind's
+own code. How the library does it: peq_format.h, peq_write_filter_list_form.
 Every number is written with the fewest digits that read back as the same
 double. The format has no code for a first-order shelf: such settings are
 refused. The rate and level rule are not part of the format; they are
@@ -39,7 +36,10 @@ def to_filter_list(settings, header=None):
     SettingsError, naming the band, for a band the format cannot hold (a
     kind it has no code for, a width that gives no finite Q)."""
     doc = document_of(settings)
-    text, message = fa.write_filter_list(_library.load(), doc, header)
+    if settings.form is None:
+        text, message = fa.write_filter_list(_library.load(), doc, header)
+    else:
+        text, message = fa.write_filter_list_form(_library.load(), doc, settings.form, header)
     if text is None:
         band = _BAND.match(message)
         hint = NO_CODE_HINT if _NO_CODE in message else ""

@@ -15,23 +15,23 @@ import json
 import math
 import os
 
-from . import _api, cli
+from . import _api
+from . import command_line as cli
 from .errors import DesignError, OutputError, SettingsError
 from .filter_list_writer import to_filter_list
-from .fit import (DEFAULT_BANDS, DEFAULT_GAIN_LIMITS_DB, DEFAULT_LEVEL_RULE, DEFAULT_MAX_DESIGNS,
-                  DEFAULT_MAX_HZ, DEFAULT_MIN_HZ, DEFAULT_POINTS_PER_OCTAVE, DEFAULT_Q_LIMITS,
-                  fit)
+from .fit import defaults, fit
 from .measurement import MeasurementError
 from .outputs import summary, to_json
 from .placing import PlacementError
-from .settings import DEFAULT_RATE, MAX_BANDS, RATES, host_kinds_only
+from .settings import MAX_BANDS, RATES, host_kinds_only
 
 # The options behind each part of the fit's settings, for messages.
 OPTIONS = {"rate": "--rate", "bands": "--bands", "kinds": "--kinds", "rounding": "--rounding",
            "fit_range": "--min-hz/--max-hz", "gain_limits": "--min-gain/--max-gain",
            "q_limits": "--min-q/--max-q", "freq_limits": "--band-min-hz/--band-max-hz",
            "smoothing": "--smooth", "tilt": "--tilt", "points": "--points-per-octave",
-           "gain": "--gain", "level_rule": "--level-rule", "max_designs": "--max-designs"}
+           "gain": "--gain", "level_rule": "--level-rule",
+           "budget": "--max-designs/--starts"}
 
 
 def _finite(text):
@@ -57,7 +57,9 @@ def _count(low, high):
 
 
 def add_parser(sub):
-    """Adds the `fit` subcommand to the subparsers of the `peq` parser."""
+    """Adds the `fit` subcommand to the subparsers of the `peq` parser; its
+    defaults are the library's (peq_fit_options_init)."""
+    d = defaults()
     f = sub.add_parser(
         "fit", help="fit bands that bring a measured response to a target",
         description="Fit the bands that bring MEASUREMENT (a measurement program's text export "
@@ -65,34 +67,36 @@ def add_parser(sub):
                     "the DSP runs (the quantised stages and the output gain), print the design's "
                     "summary and the fit's error, and write the outputs asked for. Only designs "
                     "the library accepts are returned.")
-    f.add_argument("measurement", metavar="MEASUREMENT", help="frequency in Hz, level in dB")
+    f.add_argument("measurement", metavar="MEASUREMENT", nargs="+",
+                   help="frequency in Hz, level in dB; several files or folders fit each unit "
+                        "into --out-dir")
     f.add_argument("--target", metavar="FILE|flat", default="flat",
                    help="target response file, or flat (default flat); its level and the "
                         "measurement's are aligned")
     f.add_argument("--tilt", type=_finite, default=0.0, metavar="DB",
                    help="a tilt in dB per octave added to the target, 0 dB at 1 kHz (default 0)")
-    f.add_argument("--rate", type=cli._rate, default=DEFAULT_RATE, metavar="HZ",
+    f.add_argument("--rate", type=cli.parse_rate, default=int(d.sample_rate), metavar="HZ",
                    help="sample rate: %s (default %d)"
-                        % (", ".join(str(r) for r in RATES), DEFAULT_RATE))
-    f.add_argument("--bands", type=_count(1, MAX_BANDS), default=DEFAULT_BANDS, metavar="N",
-                   help="number of bands, 1 to %d (default %d)" % (MAX_BANDS, DEFAULT_BANDS))
+                        % (", ".join(str(r) for r in RATES), d.sample_rate))
+    f.add_argument("--bands", type=_count(1, MAX_BANDS), default=d.band_count, metavar="N",
+                   help="number of bands, 1 to %d (default %d)" % (MAX_BANDS, d.band_count))
     f.add_argument("--kinds", default="pk", metavar="LIST",
                    help="band kinds the fit may use, comma-separated: pk (peaking), ls (low "
                         "shelf), hs (high shelf); shelves are used where they lower the "
                         "error (default pk)")
-    f.add_argument("--min-hz", type=_finite, default=DEFAULT_MIN_HZ, metavar="F",
-                   help="lowest frequency of the fit range (default %g)" % DEFAULT_MIN_HZ)
-    f.add_argument("--max-hz", type=_finite, default=DEFAULT_MAX_HZ, metavar="F",
+    f.add_argument("--min-hz", type=_finite, default=d.min_hz, metavar="F",
+                   help="lowest frequency of the fit range (default %g)" % d.min_hz)
+    f.add_argument("--max-hz", type=_finite, default=d.max_hz, metavar="F",
                    help="highest frequency of the fit range, below fs/2 (default %g)"
-                        % DEFAULT_MAX_HZ)
-    f.add_argument("--min-gain", type=_finite, default=DEFAULT_GAIN_LIMITS_DB[0], metavar="DB",
-                   help="lowest gain of a band (default %+g)" % DEFAULT_GAIN_LIMITS_DB[0])
-    f.add_argument("--max-gain", type=_finite, default=DEFAULT_GAIN_LIMITS_DB[1], metavar="DB",
-                   help="highest gain of a band (default %+g)" % DEFAULT_GAIN_LIMITS_DB[1])
-    f.add_argument("--min-q", type=_finite, default=DEFAULT_Q_LIMITS[0], metavar="Q",
-                   help="lowest Q of a band (default %g)" % DEFAULT_Q_LIMITS[0])
-    f.add_argument("--max-q", type=_finite, default=DEFAULT_Q_LIMITS[1], metavar="Q",
-                   help="highest Q of a band (default %g)" % DEFAULT_Q_LIMITS[1])
+                        % d.max_hz)
+    f.add_argument("--min-gain", type=_finite, default=d.min_gain_db, metavar="DB",
+                   help="lowest gain of a band (default %+g)" % d.min_gain_db)
+    f.add_argument("--max-gain", type=_finite, default=d.max_gain_db, metavar="DB",
+                   help="highest gain of a band (default %+g)" % d.max_gain_db)
+    f.add_argument("--min-q", type=_finite, default=d.min_q, metavar="Q",
+                   help="lowest Q of a band (default %g)" % d.min_q)
+    f.add_argument("--max-q", type=_finite, default=d.max_q, metavar="Q",
+                   help="highest Q of a band (default %g)" % d.max_q)
     f.add_argument("--band-min-hz", type=_finite, metavar="F",
                    help="lowest frequency of a band (default: the fit range's)")
     f.add_argument("--band-max-hz", type=_finite, metavar="F",
@@ -100,23 +104,34 @@ def add_parser(sub):
     f.add_argument("--smooth", type=_finite, metavar="N",
                    help="smooth the measurement over 1/N octave before fitting (default: none)")
     f.add_argument("--points-per-octave", type=_count(2, 384),
-                   default=DEFAULT_POINTS_PER_OCTAVE, metavar="N",
+                   default=d.points_per_octave, metavar="N",
                    help="density of the log-spaced frequencies the error is taken on "
-                        "(default %d)" % DEFAULT_POINTS_PER_OCTAVE)
-    f.add_argument("--level-rule", type=cli._level_rule, default=DEFAULT_LEVEL_RULE,
-                   metavar="RULE",
-                   help="normalise (the peak brought to the requested gain, default) or keep "
-                        "(the designed peak kept, capped at 18.06 dB)")
-    f.add_argument("--gain", type=cli._gain, default=0.0, metavar="DB",
+                        "(default %d)" % d.points_per_octave)
+    f.add_argument("--level-rule", type=cli.parse_level_rule,
+                   default="normalise" if d.level_rule == 0 else "keep", metavar="RULE",
+                   help="normalise (the chain's peak, between the whole-Hz points too, brought "
+                        "to the requested gain and written as the keep rule with the Preamp "
+                        "that gives it; default) or keep (the designed peak kept)")
+    f.add_argument("--gain", type=cli.parse_gain, default=0.0, metavar="DB",
                    help="requested overall gain in dB (default 0)")
     f.add_argument("--rounding", choices=sorted(_api.ROUNDINGS),
                    help="nearest (the default) or faithful: the error is measured on the chain "
                         "of that rounding, and the outputs say which")
-    f.add_argument("--max-designs", type=_count(1, 10 ** 7), default=DEFAULT_MAX_DESIGNS,
+    f.add_argument("--max-designs", type=_count(1, 10 ** 7), default=d.max_designs,
                    metavar="N",
-                   help="designs the search on the quantised chain may evaluate, from each "
-                        "of its starts (two where shelves are allowed; default %d)"
-                        % DEFAULT_MAX_DESIGNS)
+                   help="library designs the search on the quantised chain may evaluate "
+                        "(default %d)" % d.max_designs)
+    f.add_argument("--starts", type=_count(1, 10 ** 4), default=d.starts, metavar="N",
+                   help="starts of the global search on ideal filters, for each way of using "
+                        "the allowed kinds (default %d)" % d.starts)
+    f.add_argument("--out-dir", metavar="DIR",
+                   help="fit every MEASUREMENT (a folder: its .csv and .txt files) as a unit and "
+                        "write its outputs as DIR/<unit>.<ext>, with DIR/summary.csv")
+    f.add_argument("--outputs", default="json,filter-list", metavar="LIST",
+                   help="with --out-dir, the outputs of each unit: json, filter-list, c-header, "
+                        "biquads, csv, plot (default json,filter-list)")
+    f.add_argument("--jobs", type=_count(1, 1024), metavar="N",
+                   help="with --out-dir, units fitted at once (default: every core)")
     cli.add_output_arguments(
         f, json_help="everything, as JSON, with the fit's figures",
         filter_list_help="the bands as a filter list ('Filter 1: ON PK Fc ... Hz Gain ... dB "
@@ -177,22 +192,37 @@ def _write_outputs(fitted, outputs, stdout, c_name, origin):
                              makers=makers, c_name=c_name, origin=origin)
 
 
+def _fit_options(args):
+    return dict(rate=args.rate, bands=args.bands,
+                kinds=args.kinds, min_hz=args.min_hz, max_hz=args.max_hz,
+                gain_limits_db=(args.min_gain, args.max_gain),
+                q_limits=(args.min_q, args.max_q),
+                freq_limits_hz=(args.band_min_hz if args.band_min_hz is not None
+                                else args.min_hz,
+                                args.band_max_hz if args.band_max_hz is not None
+                                else args.max_hz),
+                smoothing=args.smooth, tilt_db_per_octave=args.tilt,
+                level_rule=args.level_rule, gain_db=args.gain,
+                points_per_octave=args.points_per_octave, max_designs=args.max_designs,
+                starts=args.starts, rounding=args.rounding)
+
+
 def run_fit(args, out, err):
     """Runs `peq fit`; the exit status (BadInput for what the user can fix)."""
+    several = len(args.measurement) > 1 or os.path.isdir(args.measurement[0])
+    if args.out_dir is not None or several:
+        if args.out_dir is None:
+            raise cli.BadInput("several measurements (or a folder) are fitted into --out-dir DIR")
+        given = [o for o in cli.OUTPUT_OPTIONS if getattr(args, o) is not None]
+        if given:
+            raise cli.BadInput("--out-dir writes each unit's --outputs; leave out --%s"
+                               % given[0].replace("_", "-"))
+        from .fit_batch import run_batch
+        return run_batch(args, _fit_options(args), out, err)
+    args.measurement = args.measurement[0]
     outputs = _check_outputs(args)
     try:
-        fitted = fit(args.measurement, args.target, rate=args.rate, bands=args.bands,
-                     kinds=args.kinds, min_hz=args.min_hz, max_hz=args.max_hz,
-                     gain_limits_db=(args.min_gain, args.max_gain),
-                     q_limits=(args.min_q, args.max_q),
-                     freq_limits_hz=(args.band_min_hz if args.band_min_hz is not None
-                                     else args.min_hz,
-                                     args.band_max_hz if args.band_max_hz is not None
-                                     else args.max_hz),
-                     smoothing=args.smooth, tilt_db_per_octave=args.tilt,
-                     level_rule=args.level_rule, gain_db=args.gain,
-                     points_per_octave=args.points_per_octave, max_designs=args.max_designs,
-                     **({} if args.rounding is None else {"rounding": args.rounding}))
+        fitted = fit(args.measurement, args.target, **_fit_options(args))
     except MeasurementError as e:
         raise cli.BadInput(str(e)) from None
     except SettingsError as e:

@@ -1,11 +1,11 @@
 """The picture of a fit: what the measurement becomes with the equaliser the
-DSP runs.
+DSP runs, from 10 Hz to fs/2 with the fit range marked (outside it shaded).
 
 Top: the measurement and the corrected result (measurement plus the
 quantised chain, output gain included), both moved by the level alignment
-onto the target, and the target. Middle: the equaliser's curve, the chain
-as the DSP runs it and the same bands as ideal filters. Bottom: the
-remaining error of both.
+onto the target, and the target, over the fit range. Middle: the
+equaliser's curve over the whole band, the chain as the DSP runs it and the
+same bands as ideal filters. Bottom: the remaining error of both.
 """
 
 import os
@@ -28,7 +28,6 @@ def figure(fit_result, title=None):
     r = fit_result
     f = r.freq_hz
     wide = r.result.plot_frequencies()
-    wide = wide[(wide >= f[0]) & (wide <= f[-1])]
     chain_wide = to_db(r.result.response(wide))
     fig = Figure(figsize=(11, 8.4), dpi=100, layout="constrained")
     top, middle, bottom = fig.subplots(3, 1, sharex=True, height_ratios=(3, 2, 1.4))
@@ -66,7 +65,14 @@ def figure(fit_result, title=None):
     for ax in (top, middle, bottom):
         ax.grid(True, which="major", alpha=0.5)
         ax.grid(True, which="minor", alpha=0.15)
-    bottom.set_xlim(f[0], f[-1])
+        # The fit range: outside it the error is not taken.
+        ax.axvspan(wide[0], f[0], color="0.85", alpha=0.5, lw=0)
+        ax.axvspan(f[-1], wide[-1], color="0.85", alpha=0.5, lw=0)
+        ax.axvline(f[0], color="0.4", lw=0.8, ls=":")
+        ax.axvline(f[-1], color="0.4", lw=0.8, ls=":")
+    middle.text(f[0], 1.0, " fit range %g .. %g Hz" % (f[0], f[-1]), fontsize=7, va="top",
+                transform=middle.get_xaxis_transform())
+    bottom.set_xlim(wide[0], wide[-1])
     bottom.xaxis.set_major_formatter(FuncFormatter(
         lambda x, _: ("%gk" % (x / 1000.0)) if x >= 1000.0 else "%g" % x))
     return fig

@@ -6,8 +6,9 @@ The JSON, C header, biquads and CSV are the library's writers
 (peq_write_design), shared with the tuning page and C programs; the summary
 is the command line's own, with the library's notes."""
 
+from . import _api, _facts_api
 from . import _format_api as fa
-from .design import STAGING_LIMIT_DB, format_db
+from .design import format_db
 from .errors import OutputError
 
 
@@ -45,8 +46,9 @@ def summary(result, title=None, input_notes=()):
             ("  (%s on the top step)" % ", ".join(st.at_limit)) if st.at_limit else ""))
     out.append("  (peak after: highest level after the stage for a full-scale sine, quantised "
                "stages, before the output gain;")
-    out.append("   headroom: how far that peak stays below the staging limit, a gain of 4 = "
-               "%+.2f dB)" % STAGING_LIMIT_DB)
+    out.append("   headroom: how far that peak stays below the staging limit, a gain of %g = "
+               "%+.2f dB)" % (_facts_api.constant(_api.CONSTANT_STAGE_PEAK_LIMIT),
+                              result.staging_limit_db))
     out.append("staging: headroom factor %.6g, stage scales %.6g, first divisor %.6g"
                % (result.headroom, result.stage_gain_product, result.first_divisor))
     out.append("")
@@ -77,7 +79,7 @@ def summary(result, title=None, input_notes=()):
 def _written(result, output, name=None, origin=None):
     """The text of one of the library's writers (peq_write_design) for this
     Result, or OutputError with the library's reason."""
-    text, refusal = result._write(output, name, origin)
+    text, refusal = result.written(output, name, origin)
     if text is None:
         raise OutputError(refusal)
     # The C header's comment holds the origin's bytes as given, UTF-8 or not.

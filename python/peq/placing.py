@@ -3,13 +3,17 @@
 Every output is first made in full: a regular file as a temporary file
 beside its target (written, flushed and synced, so that a full disk shows
 here), a stream (standard output, a character device, a FIFO) in memory.
-Only then are the files moved to their names, one rename each; a target
-that existed is kept under a hard link until the end, so that when a later
-rename fails the earlier ones are undone and every target is as it was.
-Streams are written last, once no file can fail any more (what has gone
-down a pipe cannot be taken back). SIGINT is ignored while the renames run,
-so an interrupt leaves either every file or none; one that comes while a
-stream is written says which files are already in place.
+Then the streams are written, and only once every one of them has been
+written in full are the files moved to their names, one rename each. The
+streams go first because what has gone down a pipe or to a terminal cannot
+be taken back, while a rename can: a target that existed is kept under a
+hard link until the end, so that when a later rename fails the earlier ones
+are undone and every file target is as it was. So a stream that fails (a
+full device, a closed or broken standard output) leaves every file target
+unchanged, and its message says which streams were written before it.
+SIGINT is ignored while the renames run, so an interrupt leaves either every
+file or none; one that comes while a stream is written says which streams
+were written, and no file is changed.
 
 What a target is decides how it is written:
 - "-": standard output;
@@ -19,10 +23,10 @@ What a target is decides how it is written:
   allowed); a new file gets the mode the umask gives.
 """
 
+import errno
 import os
 import signal
 import stat
-import sys
 import tempfile
 
 STDIO = "-"
@@ -32,9 +36,23 @@ class PlacementError(Exception):
     """An output that cannot be made or put in place; the message names it."""
 
 
-class InterruptedAfterFiles(KeyboardInterrupt):
-    """An interrupt while a stream was written, after the files were put in
-    place; the message names them."""
+class InterruptedWriting(KeyboardInterrupt):
+    """An interrupt while a stream was written; the message names the
+    streams written before it (no file was changed)."""
+
+
+def shown_name(path):
+    """A target as messages name it."""
+    return "standard output" if path == STDIO else path
+
+
+def _written_before(streams, writing=False):
+    """The end of a failure's message: what had been written already.
+    writing: the failure came while a stream was being written, which may
+    have gone out in part."""
+    if not streams:
+        return "no file was changed" if writing else "nothing was written"
+    return "no file was changed; written before it: %s" % ", ".join(streams)
 
 
 def _umask_mode():
@@ -82,6 +100,12 @@ class Placement:
             return
         if not os.access(parent, os.W_OK | os.X_OK):
             raise PlacementError("%s %s: the directory %s is not writable" % (option, path, parent))
+
+    @staticmethod
+    def is_stream(path):
+        """True when `path` is standard output or names (through links) a
+        character device or a FIFO, which are written to, not replaced."""
+        return path == STDIO or _is_stream(os.path.realpath(path))
 
     def _claim(self, path, option):
         key = STDIO if path == STDIO else os.path.realpath(path)
@@ -156,12 +180,31 @@ class Placement:
             _remove(temp)
             raise PlacementError("cannot write %s: %s" % (os.path.join(directory, name),
                                                          e.strerror or e)) from None
+        except BaseException:
+            _remove(temp)  # an interrupt: no half-written file stays behind
+            raise
         return temp
 
     # -- putting in place ---------------------------------------------------
     def commit(self):
-        """Puts every output in place; on a failure every target is left as
-        it was and PlacementError is raised. Returns the names written."""
+        """Writes every stream, then puts every file in place; on a failure
+        every file target is left as it was and PlacementError is raised,
+        naming the streams written before it. Returns the names written
+        (standard output left out): the files, then the streams."""
+        streams = []
+        shown = None
+        try:
+            for shown, path, data in self._streams:
+                self._write_stream(shown, path, data)
+                streams.append(shown_name(shown))
+        except PlacementError as e:
+            self.discard()
+            raise PlacementError("%s; %s" % (e, _written_before(streams, True))) from None
+        except KeyboardInterrupt:
+            self.discard()
+            raise InterruptedWriting("interrupted while writing %s; %s"
+                                     % (shown_name(shown), _written_before(streams, True))) \
+                from None
         previous = _ignore_sigint()
         try:
             for f in self._files:
@@ -171,27 +214,19 @@ class Placement:
         except OSError as e:
             self._undo()
             self.discard()
-            raise PlacementError("cannot put %s in place: %s; nothing was written"
-                                 % (f.shown, e.strerror or e)) from None
+            raise PlacementError("cannot put %s in place: %s; %s"
+                                 % (f.shown, e.strerror or e, _written_before(streams))) from None
         finally:
             _restore_sigint(previous)
         for f in self._files:
             if f.backup:
                 _remove(f.backup)
-        self._files_done = [f.shown for f in self._files]
+        written = [f.shown for f in self._files]
+        written.extend(path for path, _, _ in self._streams if path != STDIO)
         self._files = []
+        self._streams = []
         self._dirs = []
         self._clean_staging()
-        written = list(self._files_done)
-        try:
-            for shown, path, data in self._streams:
-                self._write_stream(shown, path, data)
-                if path != STDIO:
-                    written.append(shown)
-        except KeyboardInterrupt:
-            raise InterruptedAfterFiles("interrupted while writing %s; written: %s"
-                                        % (shown, ", ".join(written) or "nothing")) from None
-        self._streams = []
         return written
 
     def _prepare_mode(self, f):
@@ -235,22 +270,34 @@ class Placement:
     def _write_stream(self, shown, path, data):
         try:
             if path == STDIO:
-                out = self._stdout if self._stdout is not None else sys.stdout
+                out = self._stdout
+                if out is None:
+                    raise OSError(errno.EBADF, "it is closed")
                 out.flush()
                 buffer = getattr(out, "buffer", None)
                 if buffer is not None:
                     buffer.write(data)
                     buffer.flush()
                 else:
-                    out.write(data.decode("utf-8"))
+                    out.write(data.decode("utf-8", "surrogateescape"))
                     out.flush()
             else:
                 with open(path, "wb") as out:
                     out.write(data)
         except OSError as e:
-            raise PlacementError("cannot write %s: %s" % (shown, e.strerror or e)) from None
+            raise PlacementError("cannot write %s: %s" % (shown_name(shown), e.strerror or e)) \
+                from None
 
     def discard(self):
+        """Removes every temporary file and staging directory and the
+        directories made for outputs; an interrupt cannot cut it short."""
+        previous = _ignore_sigint()
+        try:
+            self._discard()
+        finally:
+            _restore_sigint(previous)
+
+    def _discard(self):
         for f in self._files:
             if f.temp:
                 _remove(f.temp)

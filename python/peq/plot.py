@@ -47,7 +47,10 @@ def _figure(result, title):
     f = result.plot_frequencies()
     chain_db = to_db(result.response(f))
     ideal_db = to_db(result.ideal_response(f))
-    deviation = chain_db - to_db(result.ideal_response(f, result.rescaling_db))
+    # The ideal at the level the DSP runs, as the library's quantisation
+    # check compares it.
+    ideal_run_db = to_db(result.ideal_response(f, result.rescaling_db))
+    deviation = chain_db - ideal_run_db
 
     fig = Figure(figsize=(11, 7.2), dpi=100, layout="constrained")
     top, bottom = fig.subplots(2, 1, sharex=True, height_ratios=(3.2, 1))
@@ -86,8 +89,9 @@ def _figure(result, title):
                  fontsize=7.5, color="#8b0000",
                  bbox=dict(boxstyle="round", fc="white", ec="#8b0000", alpha=0.9))
 
+    # Where the library's quantisation check compares the two.
     with np.errstate(invalid="ignore"):
-        shown_dev = np.where(ideal_db > -120.0, deviation, np.nan)
+        shown_dev = np.where(ideal_run_db > result.figures.deviation_floor_db, deviation, np.nan)
     bottom.semilogx(f, shown_dev, color=_CHAIN_COLOUR, lw=1.2)
     bottom.axhline(0.0, color="black", lw=0.6)
     span = np.nanmax(np.abs(shown_dev)) if np.any(np.isfinite(shown_dev)) else 0.0

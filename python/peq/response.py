@@ -1,8 +1,16 @@
 """Frequency responses of biquad cascades, evaluated with numpy."""
 
+import functools
+
 import numpy as np
 
-TWO_PI = 6.283185307179586
+from . import _api, _library
+
+
+@functools.lru_cache(maxsize=1)
+def _two_pi():
+    """The 2 pi of every angle of the library (PEQ_CONSTANT_TWO_PI)."""
+    return _api.constant(_library.load(), _api.CONSTANT_TWO_PI)
 
 
 def biquad_response(coefs, freq_hz, rate):
@@ -15,7 +23,7 @@ def biquad_response(coefs, freq_hz, rate):
 def section_responses(coefs, freq_hz, rate):
     """(N, len(freq_hz)) complex responses of each biquad row alone, all
     sections evaluated at once."""
-    w = TWO_PI * np.asarray(freq_hz, dtype=float) / float(rate)
+    w = _two_pi() * np.asarray(freq_hz, dtype=float) / float(rate)
     z1 = np.exp(-1j * w)
     z2 = z1 * z1
     c = np.atleast_2d(np.asarray(coefs, dtype=float))

@@ -3,57 +3,151 @@
 Bands are small immutable records. A peaking band's width is kept the way it
 was given (Hz, Q or octaves) and turned into the library's absolute bandwidth
 in Hz only for a rate, since the octave form depends on it.
+
+Every constructor checks the types of what it is given (numbers, a level
+rule's name, a sequence of bands) and raises SettingsError naming the
+argument; whether the values can be designed (the rates, the band count,
+frequencies below fs/2, positive widths) the library decides when the
+settings are designed (peq_document_settings, through document.py), with
+its own messages.
 """
 
-import math
-from dataclasses import dataclass, field
+import decimal
+import numbers
+from dataclasses import dataclass, field, fields
 
-from . import _api
-from .errors import SettingsError
+from . import _api, _facts_api
+from .errors import SettingsError, SettingsTypeError
 
-RATES = (44100, 48000, 88200, 96000)
-DEFAULT_RATE = 48000
-MAX_BANDS = 16
-DEFAULT_Q = 0.7071
+# RATES, DEFAULT_RATE, MAX_BANDS and DEFAULT_Q are the library's (asked
+# when first read, see __getattr__ below).
+_LIBRARY_VALUES = {
+    "RATES": _facts_api.supported_rates,
+    "DEFAULT_RATE": lambda: int(_facts_api.constant(_api.CONSTANT_DEFAULT_RATE)),
+    "MAX_BANDS": lambda: int(_facts_api.constant(_api.CONSTANT_BANDS_MAX)),
+    "DEFAULT_Q": lambda: _facts_api.constant(_api.CONSTANT_DEFAULT_Q),
+    "LEVEL_RULE_TEXT": lambda: {name: level_rule_text(name) for name in LEVEL_RULES},
+}
+
+
+def __getattr__(name):
+    """The library's rates (RATES), default rate (DEFAULT_RATE), band count
+    (MAX_BANDS) and default Q (DEFAULT_Q), and the level rules in words
+    (LEVEL_RULE_TEXT), asked once."""
+    if name not in _LIBRARY_VALUES:
+        raise AttributeError("module %r has no attribute %r" % (__name__, name))
+    value = _LIBRARY_VALUES[name]()
+    globals()[name] = value
+    return value
+
+
+def default_q(kind, freq_hz):
+    """The Q the library gives a band of `kind` at freq_hz that is given
+    none (peq_band_init)."""
+    return _facts_api.default_band(kind, freq_hz).q
+
 
 # The level rules by name, with the library's rescale_mode.
-LEVEL_RULES = {"keep": 1, "normalise": 0}
+LEVEL_RULES = {"keep": _api.LEVEL_KEEP_PEAK, "normalise": _api.LEVEL_NORMALISE}
 _LEVEL_RULE_ALIASES = {"keep": "keep", "1": "keep", "normalise": "normalise",
                        "normalize": "normalise", "0": "normalise"}
-LEVEL_RULE_TEXT = {
-    "keep": "keep (designed peak kept, capped at 8 = 18.06 dB)",
-    "normalise": "normalise (peak brought to 0 dB)",
-}
+
+
+def level_rule_text(name):
+    """A level rule in words, with the library's cap of the kept peak."""
+    if level_rule_name(name) == "keep":
+        return "keep (designed peak kept, capped at %g = %.2f dB)" % (
+            _facts_api.constant(_api.CONSTANT_KEEP_PEAK_CEILING),
+            _facts_api.constant(_api.CONSTANT_KEEP_PEAK_CEILING_DB))
+    return "normalise (peak brought to 0 dB)"
+
+
+def shown(value):
+    """A value as a message quotes it: its repr, cut short."""
+    if isinstance(value, int) and not isinstance(value, bool) and value.bit_length() > 100:
+        return "an integer of %d digits" % len(str(abs(value))) if value.bit_length() < 13000 \
+            else "an integer of about %d digits" % int(value.bit_length() * 0.30103)
+    try:
+        text = repr(value)
+    except Exception:  # a repr that fails says nothing about the value
+        text = "a %s" % type(value).__name__
+    return text if len(text) <= 60 else text[:57] + "..."
+
+
+def number(value, what):
+    """`value` as a float, for an argument named `what`; SettingsTypeError
+    for what is not a real number (a text, None, a bool, a complex
+    number), SettingsError for a number beyond the range of a double."""
+    if isinstance(value, bool) or not isinstance(value, (numbers.Real, decimal.Decimal)):
+        raise SettingsTypeError("%s must be a number, not %s" % (what, shown(value)))
+    try:
+        return float(value)
+    except OverflowError:
+        raise SettingsError("%s is beyond the range of a double (%s)" % (what, shown(value))) \
+            from None
+    except (TypeError, ValueError, ArithmeticError) as e:
+        raise SettingsTypeError("%s must be a number, not %s (%s)" % (what, shown(value), e)) \
+            from None
 
 
 def level_rule_name(value):
     """'keep' or 'normalise' from a name or the library's number (1, 0)."""
-    key = str(value).strip().lower()
-    if isinstance(value, bool) or key not in _LEVEL_RULE_ALIASES:
-        raise SettingsError("level rule %s: use 'keep' (1) or 'normalise' (0)" % (repr(value)[:60],))
+    key = None
+    if isinstance(value, str):
+        key = value.strip().lower()
+    elif isinstance(value, numbers.Integral) and not isinstance(value, bool):
+        key = str(int(value))
+    if key not in _LEVEL_RULE_ALIASES:
+        raise SettingsError("level rule %s: use 'keep' (1) or 'normalise' (0)" % shown(value))
     return _LEVEL_RULE_ALIASES[key]
 
 
 def octaves_to_q(octaves, freq_hz, rate):
-    """Q of a peaking band given its bandwidth in octaves, by the bandwidth
-    relation of the bilinear-transformed peaking filter,
-    1/Q = 2 sinh(ln 2 / 2 * N * w0 / sin w0), so that the band's alpha is the
-    one that programs designing from octaves use.
+    """Q of a peaking band `octaves` wide at freq_hz, by the library's
+    conversion (peq_octaves_to_q: the bilinear peaking filter's relation
+    1/Q = 2 sinh(ln 2 / 2 * N * w0 / sin w0)).
 
-    Widths beyond the double range give Q 0 (too wide: sinh overflows, as
-    it does for a band a hair below fs/2, where sin w0 nears 0), widths too
-    small for it give an infinite Q."""
-    w0 = (freq_hz * 6.283185307179586) / rate
-    try:
-        return 1.0 / (2.0 * math.sinh(math.log(2.0) / 2.0 * octaves * w0 / math.sin(w0)))
-    except OverflowError:
-        return 0.0
-    except ZeroDivisionError:
-        return math.inf
+    Parameters: octaves above 0; freq_hz (Hz) above 0 and below rate / 2;
+    rate (Hz) above 0. Returns the Q. Raises SettingsError with the
+    library's reason for what has no Q (a width too wide at this frequency,
+    or too narrow for a double)."""
+    from . import _format_api, _library
+
+    q, why = _format_api.octaves_to_q(_library.load(), number(octaves, "octaves"),
+                                      number(freq_hz, "freq_hz"), number(rate, "rate"))
+    if q is None:
+        raise SettingsError(why)
+    return q
+
+
+class _Band:
+    """The checks every band's constructor makes: each number field a real
+    number (None where the field may be left out), `source` a text or
+    None."""
+
+    def __post_init__(self):
+        name = type(self).__name__
+        for f in fields(self):
+            value = getattr(self, f.name)
+            if f.name == "source":
+                if value is not None and not isinstance(value, str):
+                    raise SettingsTypeError("%s: source must be a text or None, not %s"
+                                            % (name, shown(value)))
+            elif not (value is None and f.default is None):
+                object.__setattr__(self, f.name, number(value, "%s: %s" % (name, f.name)))
+
+    @property
+    def label(self):
+        """The kind's name as the library's messages write it."""
+        return _facts_api.kind_name(self.number)
+
+    def short(self):
+        """The band's kind and frequency, as the library's messages name it."""
+        return "%s %g Hz" % (self.label, self.freq_hz)
 
 
 @dataclass(frozen=True)
-class Peaking:
+class Peaking(_Band):
     """Peaking band at freq_hz with gain_db; exactly one of bw_hz (absolute
     bandwidth, the library's own form), q (freq_hz / bandwidth) or bw_oct
     (bandwidth in octaves)."""
@@ -66,6 +160,7 @@ class Peaking:
     source: str = field(default=None, compare=False)
 
     kind = "peaking"
+    number = _api.KIND_PEAKING
 
     @classmethod
     def from_q(cls, freq_hz, gain_db, q, source=None):
@@ -97,28 +192,29 @@ class Peaking:
             given = "%g oct, Q %.4g" % (self.bw_oct, self.q_at(rate))
         else:
             given = "Q %.4g" % self.q_at(rate)
-        return "peaking %g Hz %+g dB, %s = %.6g Hz wide" % (
-            self.freq_hz, self.gain_db, given, self.bandwidth_hz(rate))
-
-    def short(self):
-        return "peaking %g Hz" % self.freq_hz
+        return "%s %g Hz %+g dB, %s = %.6g Hz wide" % (
+            self.label, self.freq_hz, self.gain_db, given, self.bandwidth_hz(rate))
 
 
 @dataclass(frozen=True)
-class LowPass:
-    """Second-order low-pass with corner freq_hz and quality factor q."""
+class LowPass(_Band):
+    """Second-order low-pass with corner freq_hz and quality factor q (the
+    library's default Q when q is None)."""
 
     freq_hz: float
-    q: float = DEFAULT_Q
+    q: float = None
     source: str = field(default=None, compare=False)
 
     kind = "lowpass"
+    number = _api.KIND_LOWPASS
+
+    def __post_init__(self):
+        super().__post_init__()
+        if self.q is None:
+            object.__setattr__(self, "q", default_q(self.number, self.freq_hz))
 
     def describe(self, rate):
-        return "low-pass %g Hz, Q %.4g" % (self.freq_hz, self.q)
-
-    def short(self):
-        return "low-pass %g Hz" % self.freq_hz
+        return "%s %g Hz, Q %.4g" % (self.label, self.freq_hz, self.q)
 
 
 @dataclass(frozen=True)
@@ -126,42 +222,33 @@ class HighPass(LowPass):
     """Second-order high-pass with corner freq_hz and quality factor q."""
 
     kind = "highpass"
-
-    def describe(self, rate):
-        return "high-pass %g Hz, Q %.4g" % (self.freq_hz, self.q)
-
-    def short(self):
-        return "high-pass %g Hz" % self.freq_hz
+    number = _api.KIND_HIGHPASS
 
 
-def slope_to_q(slope, gain_db):
-    """Q of a shelf given its slope S as the audio EQ cookbook defines it
-    (S = 1 the steepest shelf without overshoot, the slope in dB per octave
-    proportional to S): 1/Q = sqrt((A + 1/A)(1/S - 1) + 2), A = 10^(gain_db/40).
-    None where the root is not real (a slope too steep for the gain)."""
-    try:
-        a = 10.0 ** (gain_db / 40.0)
-    except OverflowError:
-        return None
-    if not a > 0.0:
-        # A cut of thousands of dB underflows A as a boost overflows it.
-        return None
-    radicand = (a + 1.0 / a) * (1.0 / slope - 1.0) + 2.0
-    return 1.0 / math.sqrt(radicand) if radicand > 0.0 and math.isfinite(radicand) else None
+
+def slope_to_q(slope, gain_db=None):
+    """Q of a shelf of slope S (S = x / 12 for x dB per octave), as the
+    library converts it (peq_slope_to_q: the same Q whatever the shelf's
+    gain; gain_db is not used). None where the slope has no Q."""
+    return _slope_q(slope)[0]
 
 
-class _Named:
-    """short() of the kinds above 2: their name and frequency."""
+def _slope_q(slope):
+    """(Q, "") of a slope S from the library, or (None, its refusal)."""
+    from . import _format_api, _library
+    return _format_api.slope_to_q(_library.load(), number(slope, "slope"))
 
-    def short(self):
-        return "%s %g Hz" % (self.label, self.freq_hz)
+
+class _Named(_Band):
+    """The kinds above 2."""
 
 
 @dataclass(frozen=True)
 class LowShelf(_Named):
     """Second-order low shelf: gain_db below the midpoint freq_hz, half of it
-    (in dB) at freq_hz; at most one of q and slope (the cookbook's S), Q
-    0.7071 (S = 1, the steepest without overshoot) when neither is given."""
+    (in dB) at freq_hz; at most one of q and slope (the cookbook's S), the
+    library's default Q (that of S = 1, the steepest without overshoot)
+    when neither is given."""
 
     freq_hz: float
     gain_db: float
@@ -170,7 +257,6 @@ class LowShelf(_Named):
     source: str = field(default=None, compare=False)
 
     kind = "lowshelf"
-    label = "low shelf"
     number = _api.KIND_LOW_SHELF
 
     def q_value(self):
@@ -178,7 +264,7 @@ class LowShelf(_Named):
             return float(self.q)
         if self.slope is not None:
             return slope_to_q(self.slope, self.gain_db)
-        return DEFAULT_Q
+        return default_q(self.number, self.freq_hz)
 
     def describe(self, rate):
         given = ("S %g, " % self.slope) if self.slope is not None else ""
@@ -191,7 +277,6 @@ class HighShelf(LowShelf):
     """Second-order high shelf: gain_db above the midpoint freq_hz (see LowShelf)."""
 
     kind = "highshelf"
-    label = "high shelf"
     number = _api.KIND_HIGH_SHELF
 
 
@@ -205,7 +290,6 @@ class Notch(_Named):
     source: str = field(default=None, compare=False)
 
     kind = "notch"
-    label = "notch"
     number = _api.KIND_NOTCH
 
     def q_value(self):
@@ -220,7 +304,6 @@ class BandPass(Notch):
     """Band-pass with 0 dB at its peak freq_hz; q = freq_hz over the width at -3 dB."""
 
     kind = "bandpass"
-    label = "band-pass"
     number = _api.KIND_BANDPASS
 
 
@@ -229,7 +312,6 @@ class AllPass(Notch):
     """All-pass: |H| = 1, phase -180 degrees at freq_hz, q how fast it turns."""
 
     kind = "allpass"
-    label = "all-pass"
     number = _api.KIND_ALLPASS
 
 
@@ -241,7 +323,6 @@ class LowPass1(_Named):
     source: str = field(default=None, compare=False)
 
     kind = "lowpass1"
-    label = "first-order low-pass"
     number = _api.KIND_LOWPASS1
 
     def describe(self, rate):
@@ -253,7 +334,6 @@ class HighPass1(LowPass1):
     """First-order high-pass, -3 dB at the corner freq_hz."""
 
     kind = "highpass1"
-    label = "first-order high-pass"
     number = _api.KIND_HIGHPASS1
 
 
@@ -267,7 +347,6 @@ class LowShelf1(_Named):
     source: str = field(default=None, compare=False)
 
     kind = "lowshelf1"
-    label = "first-order low shelf"
     number = _api.KIND_LOW_SHELF1
 
     def describe(self, rate):
@@ -279,7 +358,6 @@ class HighShelf1(LowShelf1):
     """First-order high shelf: gain_db above the midpoint freq_hz."""
 
     kind = "highshelf1"
-    label = "first-order high shelf"
     number = _api.KIND_HIGH_SHELF1
 
 
@@ -294,35 +372,61 @@ SHELVES = (LowShelf, HighShelf, LowShelf1, HighShelf1)
 @dataclass(frozen=True)
 class Settings:
     """One design: rate in Hz, level rule ('keep' or 'normalise'), requested
-    overall gain in dB and the bands, designed in this index order."""
+    overall gain in dB and the bands, designed in this index order.
 
-    rate: int = 48000
-    level_rule: str = "keep"
-    gain_db: float = 0.0
+    document: the library's peq_document these settings were read from
+    (document.settings_of), which the library's writers are given as it is,
+    with each band's line and width form; None for settings made here, whose
+    document is formed from these values (document.document_of). form: how
+    a filter list read wrote its filters (peq_doc_form), so that its filter
+    list is written back in that form; None otherwise."""
+
+    rate: int = None
+    level_rule: str = None
+    gain_db: float = None
     bands: tuple = ()
+    document: object = field(default=None, compare=False, repr=False)
+    form: object = field(default=None, compare=False, repr=False)
 
     def __post_init__(self):
-        object.__setattr__(self, "bands", tuple(self.bands))
+        if self.rate is None or self.level_rule is None or self.gain_db is None:
+            # What is not given is the library's default (peq_settings_init).
+            default = _facts_api.default_settings()
+            for name, value in (("rate", default.sample_rate), ("gain_db", default.gain_db),
+                                ("level_rule", default.level_rule)):
+                if getattr(self, name) is None:
+                    object.__setattr__(self, name, value)
+        rate = number(self.rate, "Settings: rate")
+        object.__setattr__(self, "rate", int(rate) if rate.is_integer() else rate)
         object.__setattr__(self, "level_rule", level_rule_name(self.level_rule))
+        object.__setattr__(self, "gain_db", number(self.gain_db, "Settings: gain_db"))
+        bands = self.bands
+        if isinstance(bands, (str, bytes)) or not hasattr(bands, "__iter__"):
+            raise SettingsTypeError("Settings: bands must be a sequence of bands, not %s"
+                                    % shown(bands))
+        bands = tuple(bands)
+        for k, band in enumerate(bands):
+            if not isinstance(band, BAND_CLASSES):
+                raise SettingsTypeError("Settings: bands[%d] is %s, not a band (%s)"
+                                        % (k, shown(band),
+                                           ", ".join(c.__name__ for c in BAND_CLASSES)), k)
+        object.__setattr__(self, "bands", bands)
 
     @property
     def rescale_mode(self):
         return LEVEL_RULES[self.level_rule]
 
     def replace(self, **changes):
+        """These settings with some of rate, level_rule, gain_db and bands
+        changed (a new document formed from them)."""
         values = {"rate": self.rate, "level_rule": self.level_rule,
                   "gain_db": self.gain_db, "bands": self.bands}
+        unknown = sorted(set(changes) - set(values))
+        if unknown:
+            raise SettingsTypeError("Settings.replace: %s is not a setting (%s)"
+                                    % (", ".join(unknown), ", ".join(values)))
         values.update(changes)
         return Settings(**values)
-
-
-def _number(value, what, where, band=None):
-    if isinstance(value, bool) or not isinstance(value, (int, float)):
-        raise SettingsError("%s%s must be a number, not %r" % (where, what, value), band)
-    value = float(value)
-    if not math.isfinite(value):
-        raise SettingsError("%s%s is %r: it must be a finite number" % (where, what, value), band)
-    return value
 
 
 def band_label(k, band):
@@ -330,97 +434,14 @@ def band_label(k, band):
 
 
 def validate(settings):
-    """Raises SettingsError unless the library can design these settings.
-
-    Checks what the host keeps within limits: one of the four rates, 1 to 16
-    bands, finite numbers, frequencies above 0 and below fs/2, a positive
-    bandwidth, Q or shelf slope. Returns the bands as the backend takes them:
-    (kind number, freq_hz, gain_db, bw_hz, q) each.
-    """
-    rate = settings.rate
-    if isinstance(rate, bool) or not isinstance(rate, (int, float)) or rate not in RATES:
-        raise SettingsError("sample rate %r Hz is not supported; supported: %s Hz"
-                            % (rate, ", ".join(str(r) for r in RATES)))
-    rate = float(rate)
-    _number(settings.gain_db, "requested gain (dB)", "")
-    bands = settings.bands
-    if not bands:
-        raise SettingsError("no bands: a design needs 1 to %d bands" % MAX_BANDS)
-    if len(bands) > MAX_BANDS:
-        raise SettingsError("%d bands: the library designs at most %d" % (len(bands), MAX_BANDS))
-    nyquist = rate / 2.0
-    out = []
-    for k, band in enumerate(bands):
+    """Raises SettingsTypeError unless `settings` is a peq.Settings of band
+    objects (their values are checked where they are made); whether they
+    can be designed the library says (document.library_settings)."""
+    if not isinstance(settings, Settings):
+        raise SettingsTypeError("a peq.Settings is needed, not %s" % shown(settings))
+    for k, band in enumerate(settings.bands):
         if not isinstance(band, BAND_CLASSES):
-            raise SettingsError("bands[%d] is %r, not a band (%s)"
-                                % (k, band, ", ".join(c.__name__ for c in BAND_CLASSES)), k)
-        where = band_label(k, band) + ": "
-        freq = _number(band.freq_hz, "frequency", where, k)
-        if not freq > 0.0:
-            raise SettingsError("%sfrequency %g Hz must be above 0 Hz" % (where, freq), k)
-        if not freq < nyquist:
-            raise SettingsError("%sfrequency %g Hz is at or above fs/2 (%g Hz at %g Hz)"
-                                % (where, freq, nyquist, rate), k)
-        if isinstance(band, Peaking):
-            out.append(_peaking_entry(band, freq, rate, where, k))
-        elif isinstance(band, LowPass):
-            q = _positive(band.q, "Q", where, k)
-            out.append((2 if isinstance(band, HighPass) else 1, freq, 0.0, 0.0, q))
-        else:
-            out.append(_new_kind_entry(band, freq, where, k))
-    return out
-
-
-def _positive(value, what, where, k):
-    value = _number(value, what, where, k)
-    if not value > 0.0:
-        raise SettingsError("%s%s %g must be above 0" % (where, what, value), k)
-    return value
-
-
-def _peaking_entry(band, freq, rate, where, k):
-    gain = _number(band.gain_db, "gain (dB)", where, k)
-    if band.width_count() != 1:
-        raise SettingsError("%sgive exactly one of bw_hz, q and bw_oct" % where, k)
-    for name, what in (("bw_hz", "bandwidth (Hz)"), ("q", "Q"), ("bw_oct", "bandwidth (octaves)")):
-        if getattr(band, name) is not None:
-            _positive(getattr(band, name), what, where, k)
-    if band.bw_oct is not None:
-        q = octaves_to_q(band.bw_oct, freq, rate)
-        if not q > 0.0:
-            raise SettingsError("%sbandwidth %g octaves is too wide at this frequency"
-                                % (where, band.bw_oct), k)
-        if not math.isfinite(q):
-            raise SettingsError("%sbandwidth %g octaves is too narrow" % (where, band.bw_oct), k)
-    bw = band.bandwidth_hz(rate)
-    if not (bw > 0.0 and math.isfinite(bw)):
-        raise SettingsError("%sbandwidth %g Hz must be a finite number above 0" % (where, bw), k)
-    return (0, freq, gain, bw, 0.0)
-
-
-def _new_kind_entry(band, freq, where, k):
-    """(kind, freq, gain, 0.0, q) of a shelf, notch, band-pass, all-pass or
-    first-order band; the library refuses the same settings with its code
-    -9, but here the message can say which value and why."""
-    gain = _number(band.gain_db, "gain (dB)", where, k) if isinstance(band, SHELVES) else 0.0
-    q = 0.0
-    if isinstance(band, LowShelf):
-        if band.q is not None and band.slope is not None:
-            raise SettingsError("%sgive at most one of q and slope" % where, k)
-        if band.q is not None:
-            q = _positive(band.q, "Q", where, k)
-        elif band.slope is not None:
-            slope = _positive(band.slope, "slope S", where, k)
-            q = slope_to_q(slope, gain)
-            if q is None or not (q > 0.0 and math.isfinite(q)):
-                raise SettingsError("%sslope S %g is too steep for a gain of %g dB (the cookbook's "
-                                    "1/Q = sqrt((A + 1/A)(1/S - 1) + 2) has no real value)"
-                                    % (where, slope, gain), k)
-        else:
-            q = DEFAULT_Q
-    elif isinstance(band, Notch):
-        q = _positive(band.q, "Q", where, k)
-    return (band.number, freq, gain, 0.0, q)
+            raise SettingsTypeError("bands[%d] is %s, not a band" % (k, shown(band)), k)
 
 
 def host_kinds_only(settings, what):

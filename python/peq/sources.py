@@ -12,7 +12,7 @@ export and equaliser programs import, one filter per line:
     Preamp: -3.5 dB
     Filter 1: ON PK Fc 120 Hz Gain -4.2 dB Q 2.10
     Filter 2: ON PK Fc 3000 Hz Gain 2.0 dB BW Oct 1.0
-    Filter 3: ON HP Fc 25 Hz                    (Q 0.7071 when absent)
+    Filter 3: ON HP Fc 25 Hz                    (the library's default Q when absent)
     Filter 4: ON LPQ Fc 16000 Hz Q 0.9
     Filter 5: OFF PK Fc 50 Hz Gain 3.0 dB Q 1.0   (skipped)
 
@@ -65,6 +65,8 @@ class Source:
         self.skipped = []           # numbers of the lines skipped as not filters (the first 64)
         self.encoding = None        # how the file's bytes were read
         self.input_notes = []       # the reader's notes, as the library words them
+        self.document = None        # the library's peq_document of the file
+        self.form = None            # how a filter list's filters were written (peq_doc_form)
 
     def notes(self):
         """Lines for the summary about what the reader left out or assumed."""
@@ -77,12 +79,14 @@ def quoted_line(text):
     return repr(text.strip()[:200])
 
 
-def _source(lib, doc, data):
+def _source(lib, doc, form, data):
     if doc.band_count > fa.DOC_BANDS_MAX:
         # A filter list of more bands than a document holds (and the
         # library designs): refused as the settings check words it.
         raise InputError(fa.document_settings(lib, doc)[1])
     src = Source("json" if doc.format == fa.FORMAT_JSON else "filter list")
+    src.document = doc
+    src.form = form if doc.format == fa.FORMAT_FILTER_LIST else None
     src.rate, src.level_rule, src.gain_db, src.bands = settings_values(doc)
     src.skipped = list(doc.skipped_lines[:min(doc.skipped_count, fa.DOC_SKIPPED_MAX)])
     src.encoding = fa.ENCODING_NAMES[doc.encoding]
@@ -102,10 +106,13 @@ def parse_settings(data, name=""):
     refusal."""
     lib = _library.load()
     data = bytes(data)
-    doc, message = fa.read_settings(lib, data, name)
+    if hasattr(lib, "peq_read_settings_form"):
+        doc, form, message = fa.read_settings_form(lib, data, name)
+    else:  # a library before 1.2.0: no form, filter lists written in their kinds' codes
+        (doc, message), form = fa.read_settings(lib, data, name), None
     if doc is None:
         raise InputError(message)
-    return _source(lib, doc, data)
+    return _source(lib, doc, form, data)
 
 
 def parse_json(text):

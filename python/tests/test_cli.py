@@ -188,6 +188,86 @@ def test_summary_says_when_quantisation_and_saturation_show():
     assert status == 0 and "SATURATED" in stdout
 
 
+# The summary's notes on three designs (the library's texts), their numbers
+# checked against numpy: ten bands where the 50 Hz notch, not the 38 Hz
+# high-pass, departs where the chain departs most; +10 dB at 6 dB of Preamp
+# (a chain at +16 dB); a resonant +14 dB shelf first, above the staging limit.
+TEN_BANDS = ("Preamp: -4 dB\nFilter 1: ON HPQ Fc 38 Hz Q 0.7071\nFilter 2: ON NO Fc 50 Hz Q 10\n" +
+             "".join("Filter %d: ON PK Fc %g Hz Gain %g dB Q %g\n" % (k + 3, f, g, q) for k, (f, g, q)
+                     in enumerate([(100, 3, 1), (250, -2, 1.4), (600, 2, 1), (1200, -3, 2),
+                                   (2500, 4, 1.5), (5000, -2, 1), (8000, 3, 2), (12000, -4, 1)])))
+ABOVE_ZERO = "Preamp: 6 dB\nFilter 1: ON PK Fc 1000 Hz Gain 10 dB Q 1\n"
+OVER_LIMIT = ("Preamp: -15 dB\nFilter 1: ON LSC Fc 80 Hz Gain 14 dB Q 3\n"
+              "Filter 2: ON LSC Fc 4000 Hz Gain -8 dB\n")
+
+
+def summary_of(tmp_path, text):
+    """(the summary's notes, the Result) of a filter list."""
+    path = tmp_path / "in.txt"
+    path.write_text(text)
+    status, stdout, err = run_cli(["design", str(path)])
+    assert (status, err) == (0, "")
+    notes = stdout.split("\nnotes:\n")[1].split("\n\n")[0].splitlines()
+    return [n[4:] for n in notes], design_of(str(path)), stdout
+
+
+def numpy_partial_peaks(r):
+    from peq.response import section_responses
+    grid = np.arange(0, r.settings.rate // 2, dtype=float)
+    h = np.cumprod(section_responses(r.stages, grid, r.settings.rate), axis=0)
+    return np.max(np.abs(h), axis=1)
+
+
+def test_summary_names_the_stage_that_departs(tmp_path):
+    from peq.response import section_responses
+    notes, r, stdout = summary_of(tmp_path, TEN_BANDS)
+    [quant] = [n for n in notes if n.startswith("quantisation")]
+    assert "; there stage 5, bands[1] (notch 50 Hz), departs most from its own ideal, by " in quant
+    assert (": the staging put its b0 and b2 on the top step of their range, one step short of "
+            "1, which moves its zeros (with them a step higher it would be ") in quant
+    assert "high-pass" not in quant
+    # At the frequency of the largest departure the notch departs from its
+    # own ideal, the high-pass, with b0 and b2 on the top step too, hardly.
+    at = r.figures.deviation_at_hz
+    assert "(at %.1f Hz;" % at in quant
+    rate = r.settings.rate
+
+    def own(s):
+        q, b = r.stages[s], r.bands_designed[r.order[s]]
+        level = max(abs(q[0]), abs(q[1]) / 2, abs(q[2])) / max(abs(b[0]), abs(b[1]) / 2, abs(b[2]))
+        hq, hb = (abs(section_responses(c, [at], rate)[0, 0]) for c in (q, b))
+        return 20 * np.log10(hq / (hb * level))
+
+    assert list(r.order[4:6]) == [0, 1]
+    assert r.stage_list[4].at_limit == r.stage_list[5].at_limit == ["b0", "b2"]
+    assert abs(own(5)) > 5.0 and abs(own(4)) < 0.1
+    # The per-stage columns are the library's figures, as numpy finds them.
+    peaks = 20 * np.log10(numpy_partial_peaks(r))
+    for st, peak in zip(r.stage_list, peaks):
+        columns = re.escape("  %+8.2f dB  %+6.2f dB" % (peak, 20 * np.log10(4.0) - peak))
+        assert re.search(r"^\s+%d  bands\[%d\].*%s" % (st.position, st.band_index, columns),
+                         stdout, re.M)
+
+
+def test_summary_warns_of_a_chain_above_0_db_and_of_the_staging_limit(tmp_path):
+    notes, r, _ = summary_of(tmp_path, ABOVE_ZERO)
+    peak = float(numpy_partial_peaks(r)[-1])
+    safe = np.floor(262144.0 / peak) / 262144.0
+    chain_db = 20 * np.log10(peak * r.output_gain)
+    assert abs(chain_db - 16.0) < 0.01
+    assert notes == ["chain peak %+.4f dB is above 0 dB: a full-scale input overflows the DSP's "
+                     "output there (level rule keep, gain +6.0000 dB applied); an output gain of "
+                     "at most %.8f (%+.4f dB), about what a requested gain of %+.4f dB gives, "
+                     "keeps it at 0 dB" % (chain_db, safe, 20 * np.log10(safe), 6.0 - chain_db)]
+    notes, r, _ = summary_of(tmp_path, OVER_LIMIT)
+    peaks = 20 * np.log10(numpy_partial_peaks(r))
+    assert peaks[0] > 20 * np.log10(4.0) > peaks[1]
+    assert notes == ["partial cascade above the staging limit, a gain of 4 (+12.0412 dB): after "
+                     "stage 0, bands[0] (low shelf 80 Hz), it peaks at %+.4f dB (headroom %+.4f "
+                     "dB): the DSP's intermediate signal can overflow there for a full-scale input"
+                     % (peaks[0], 20 * np.log10(4.0) - peaks[0])]
+
+
 def run_cli_on_settings(settings):
     """The command on a JSON file of these settings."""
     import tempfile
@@ -254,9 +334,11 @@ BAD_INPUT = [
      "line 2: bands[0] (peaking 24000 Hz): frequency 24000 Hz is at or above fs/2"),
     ("above_nyquist_44k.txt", "Filter 1: ON LP Fc 23000 Hz\n", ["--rate", "44100"],
      "frequency 23000 Hz is at or above fs/2 (22050 Hz"),
-    ("nan.txt", "Filter 1: ON PK Fc 100 Hz Gain nan dB Q 1\n", [], "line 1: Gain: 'nan' is not a finite number"),
+    ("nan.txt", "Filter 1: ON PK Fc 100 Hz Gain nan dB Q 1\n", [], "line 1: Gain: 'nan' is not a number"),
     ("nan.json", '{"gain_db": NaN, "bands": [{"type": "lowpass", "freq_hz": 1000}]}', [],
-     "gain_db is nan"),
+     "line 1: JSON: a value expected (column 13)"),
+    ("huge.json", '{"gain_db": 1e999, "bands": [{"type": "lowpass", "freq_hz": 1000}]}', [],
+     "gain_db is 1e999: it must be a finite number"),
     ("gain_option.txt", "Filter 1: ON PK Fc 100 Hz Gain 1 dB Q 1\n", ["--gain", "inf"],
      "is not a finite number"),
     ("unusable.txt", "Filter 1: ON PK Fc 100 Hz Gain 1 dB Q 1\nFilter 2: ON LP Fc 1 Hz\n", [],
@@ -268,6 +350,11 @@ BAD_INPUT = [
      "the picture is written as .png or .svg"),
     ("no_dir.txt", "Filter 1: ON PK Fc 100 Hz Gain 1 dB Q 1\n", ["--json", "nowhere/x.json"],
      "does not exist"),
+    ("c_keyword.txt", "Filter 1: ON PK Fc 100 Hz Gain 1 dB Q 1\n", ["--c-name", "int"],
+     "--c-header: the array name 'int' is a C keyword, which a C compiler does not take as a "
+     "name"),
+    ("c_type.txt", "Filter 1: ON PK Fc 100 Hz Gain 1 dB Q 1\n", ["--c-name", "int16_t"],
+     "the array name 'int16_t' is the type the header declares the array with"),
     ("same_out.txt", "Filter 1: ON PK Fc 100 Hz Gain 1 dB Q 1\n",
      ["--json", "OUT/x", "--csv", "OUT/x"], "name the same file"),
 ]
@@ -325,3 +412,23 @@ def test_python_m_peq_exit_statuses(tmp_path):
     assert bad.returncode == 2 and bad.stderr.startswith("peq: cannot read")
     usage = module_run([])
     assert usage.returncode == 2 and "design" in usage.stderr
+
+
+def test_a_filter_list_is_written_back_in_the_form_it_was_read(tmp_path):
+    # The command line writes the document it read, with its form: codes,
+    # slopes, numbers and OFF filters as they were, whatever the options.
+    lines = ["Preamp: -3.5 dB", "Filter 3: ON HSC 6 dB Fc 8000 Hz Gain 3 dB",
+             "Filter 4: OFF PK Fc 100 Hz Gain 1 dB Q 1", "Filter 7: ON HP Fc 30 Hz",
+             "Filter 8: ON PK Fc 1000 Hz Gain -2 dB BW Oct 0.5"]
+    path = tmp_path / "eq.txt"
+    path.write_text("\n".join(lines) + "\n")
+    for extra in ([], ["--rate", "96000", "--level-rule", "normalise"]):
+        status, _, err = run_cli(["design", str(path), "--quiet", "--filter-list",
+                                  str(tmp_path / "back.txt")] + extra)
+        assert (status, err) == (0, "")
+        written = (tmp_path / "back.txt").read_text().splitlines()
+        assert written[0].startswith("# ") and written[1:] == lines
+    # The gain given on the command line is the one written.
+    status, _, err = run_cli(["design", str(path), "--quiet", "--gain", "-1",
+                              "--filter-list", str(tmp_path / "back.txt")])
+    assert (tmp_path / "back.txt").read_text().splitlines()[1:] == ["Preamp: -1 dB"] + lines[1:]

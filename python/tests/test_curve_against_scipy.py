@@ -108,19 +108,18 @@ def test_stage_peaks_are_those_of_the_partial_cascades(name, settings):
 
 
 def test_design_evaluates_nothing_on_a_grid_until_asked(monkeypatch):
-    # design() keeps what the library returned; the stages' peaks, responses
-    # and notes are worked out on first use.
-    import sys
-
-    design_module = sys.modules["peq.design"]  # peq.design is the function
+    # design() keeps what the library returned; the stages' peaks, the
+    # chain's and the other figures are asked of the library on first use,
+    # once.
+    from peq import _format_api
 
     calls = []
-    real = design_module.section_responses
-    monkeypatch.setattr(design_module, "section_responses",
+    real = _format_api.design_figures
+    monkeypatch.setattr(_format_api, "design_figures",
                         lambda *a: calls.append(1) or real(*a))
     r = peq.design(ROWS[0][1])
     assert r.words.size and calls == []
     r.stage_list
     assert calls == [1]
-    r.chain_peak_db
+    r.chain_peak_db, r.intended_level_db, r.plot_frequencies()
     assert calls == [1]  # computed once, kept

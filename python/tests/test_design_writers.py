@@ -7,7 +7,11 @@ note, every band kind and width form, and a seeded set
 
 Byte for byte: the C header, the biquad text, the CSV's freq_hz and
 level_db columns, the notes, and the JSON text once the values the two
-compute apart are put in (below). Those may differ in their last bits: the
+compute apart are put in (below). The notes of library 1.2.0 (a chain above
+0 dB, partial cascades above the staging limit, the stage that causes a
+quantisation departure) are the model's too, their figures by numpy; where
+one of those figures lies at its threshold the two may differ (counted as
+flipped). Those may differ in their last bits: the
 CSV's ideal column (numpy against the library's curve kernels), each
 stage's peak_after_db and headroom_db and the chain_peak_db (numpy's
 cumulative products against the response engine's grid scan); each is
@@ -239,9 +243,29 @@ def compare_csv(m, text):
         assert within("ideal_db", a, b, IDEAL_TOLERANCE_DB), (line, model_line)
 
 
-def quantisation_near_threshold(m):
-    worst = m.quantisation_deviation()[0] if not m.silent else 0.0
-    return abs(worst - model.QUANTISATION_NOTE_DB) < 1e-9
+def near_threshold(m):
+    """Whether a figure that decides a note lies so close to its threshold
+    that the two evaluations may fall on either side of it: the chain's
+    deviation or peak at 0.1 dB, a headroom at 0, and for the stage the note
+    names its own deviation, the difference the top step makes or the
+    level's part at 0.1 dB, or a tie for the largest deviation."""
+    close = lambda value, threshold: abs(abs(value) - threshold) < 1e-6  # noqa: E731
+    limit = model.QUANTISATION_NOTE_DB
+    if close(m.chain_peak_db, limit) or any(close(st.headroom_db, 0.0) for st in m.stage_list):
+        return True
+    if m.silent:
+        return False
+    worst, at, _ = m.quantisation_deviation()
+    if close(worst, limit):
+        return True
+    if at is None or not worst > limit:
+        return False
+    devs, level = m.stage_deviations(at)
+    size = sorted((abs(own) for own, _ in devs), reverse=True)
+    if len(size) > 1 and size[0] - size[1] < 1e-6:
+        return True
+    own, off = max(devs, key=lambda d: abs(d[0]))
+    return close(own, limit) or close(level, limit) or close(own - off, limit)
 
 
 FLIPS = []
@@ -265,7 +289,7 @@ def check(w, name, s, doc, origin=None, c_name=None):
     code, notes = w.notes(doc, r)
     assert code == OK
     if notes != m.notes():
-        assert quantisation_near_threshold(m), (name, notes, m.notes())
+        assert near_threshold(m), (name, notes, m.notes())
         FLIPS.append(name)
         return True
     code, text, message = w.write(OUTPUT_C_HEADER, doc, r,

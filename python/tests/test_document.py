@@ -74,7 +74,8 @@ def test_written_list_reads_back_to_the_same_bands():
 
 @pytest.mark.parametrize("band,reason", [
     (peq.Peaking(100.0, 3.0, bw_hz=0.0), "the bandwidth 0 Hz gives no finite Q"),
-    (peq.LowShelf(100.0, 10.0, slope=50.0), "the slope S 50 has no Q at a gain of 10 dB"),
+    (peq.LowShelf(100.0, 10.0, slope=50.0), "slope S 50 is too steep: a shelf's slope must be below S 2.353 "
+     "(28.23 dB per octave), where 1/Q = sqrt((A + 1/A)(1/S - 1) + 2) at A = 10^(20/40) reaches 0"),
 ])
 def test_writer_refuses_what_the_old_writer_crashed_on(band, reason):
     # These raised ZeroDivisionError and TypeError before the library wrote
@@ -86,17 +87,34 @@ def test_writer_refuses_what_the_old_writer_crashed_on(band, reason):
     assert e.value.band == 0
 
 
-@pytest.mark.parametrize("band,message", [
-    (peq.Peaking(100.0, 3.0, q=1.0, bw_oct=1.0), "give exactly one of bw_hz, q and bw_oct"),
-    (peq.LowShelf(100.0, 3.0, q=1.0, slope=1.0), "give at most one of q and slope"),
-    (peq.Notch(100.0, "8"), "Q must be a number, not '8'"),
-    (peq.LowShelf(100.0, None), "gain (dB) must be a number, not None"),
-], ids=["two widths", "q and slope", "text Q", "no gain"])
-def test_settings_with_no_document_form_are_refused_naming_the_band(band, message):
+@pytest.mark.parametrize("settings,message", [
+    (peq.Settings(bands=[peq.Peaking(100.0, 3.0, q=1.0, bw_oct=1.0)]),
+     "bands[0] (peaking 100 Hz): give exactly one of bw_hz, q and bw_oct"),
+    (peq.Settings(bands=[peq.Peaking(100.0, 3.0)]),
+     "bands[0] (peaking 100 Hz): give exactly one of bw_hz, q and bw_oct"),
+    (peq.Settings(bands=[peq.LowShelf(100.0, 3.0, q=1.0, slope=1.0)]),
+     "bands[0] (low shelf 100 Hz): give at most one of q and slope"),
+], ids=["two widths", "no width", "q and slope"])
+def test_settings_with_no_document_form_are_refused_naming_the_band(settings, message):
+    # A peaking band of two widths or none is in the document without one,
+    # which the library refuses; a shelf's Q and slope together the document
+    # cannot hold.
     with pytest.raises(SettingsError) as e:
-        document_of(peq.Settings(bands=[band]))
-    assert str(e.value) == "bands[0] (%s): %s" % (band.short(), message)
+        peq.design(settings)
+    assert str(e.value) == message
     assert e.value.band == 0
+
+
+@pytest.mark.parametrize("make,message", [
+    (lambda: peq.Notch(100.0, "8"), "Notch: q must be a number, not '8'"),
+    (lambda: peq.LowShelf(100.0, None), "LowShelf: gain_db must be a number, not None"),
+], ids=["text Q", "no gain"])
+def test_values_of_the_wrong_type_are_refused_where_they_are_given(make, message):
+    # Once refused when the document was formed, naming the band's index;
+    # now by the band's constructor, naming the class and the argument.
+    with pytest.raises(SettingsError) as e:
+        make()
+    assert str(e.value) == message
 
 
 class OldLibrary:
@@ -130,6 +148,24 @@ def test_a_library_without_the_format_functions_is_named(lib, monkeypatch, tmp_p
     assert err == "peq: %s\n" % e.value
     with pytest.raises(LibraryNotFoundError, match="lacks peq_write_filter_list"):
         to_filter_list(SETTINGS)
+
+
+def test_a_library_without_the_figures_is_named(lib, monkeypatch):
+    # A 1.1 library reads and writes the formats but gives no figures: the
+    # summary's stage peaks say what is missing.
+    class NoFigures(OldLibrary):
+        def __getattr__(self, name):
+            if name == "peq_design_figures":
+                raise AttributeError(name)
+            return getattr(self._lib, name)
+
+    monkeypatch.setattr(_library, "load", lambda: NoFigures(lib))
+    r = peq.design(SETTINGS)
+    with pytest.raises(LibraryNotFoundError) as e:
+        r.stage_list
+    assert str(e.value) == ("/opt/old/libpeq_library.so lacks peq_design_figures: the design's "
+                            "figures are given by the peq library 1.2.0 and later; rebuild or "
+                            "update the library")
 
 
 def test_a_long_refusal_is_read_whole(lib):

@@ -13,7 +13,7 @@ from scipy import signal
 import peq
 from conftest import REPO
 from peq.errors import SettingsError
-from peq.fit import FitError, fit
+from peq.fit import FitError, defaults, fit
 from peq.measurement import MeasurementError, read_response
 
 MEASUREMENTS = os.path.join(REPO, "examples", "measurements")
@@ -157,12 +157,16 @@ def test_same_inputs_give_the_same_shelf_design(shelves48):
     assert again.rms_db == shelves48.rms_db and again.designs == shelves48.designs
 
 
-def test_an_overall_offset_is_not_an_error(headphone48):
+def test_an_overall_offset_is_not_an_error():
+    # One start: the seeded starts of a global search may part ways on the
+    # rounding of a shifted level; the greedy fit and the search on the
+    # chain from it see the same error.
     m = read_response(AKG)
-    shifted = fit((m.freq_hz, m.level_db - 17.0), TARGET, rate=48000, bands=4,
-                  points_per_octave=8, max_designs=300)
-    assert shifted.rms_db == pytest.approx(headphone48.rms_db, abs=1e-6)
-    assert shifted.offset_db == pytest.approx(headphone48.offset_db - 17.0, abs=1e-6)
+    options = dict(rate=48000, bands=4, points_per_octave=8, max_designs=300, starts=1)
+    plain = fit(AKG, TARGET, **options)
+    shifted = fit((m.freq_hz, m.level_db - 17.0), TARGET, **options)
+    assert shifted.rms_db == pytest.approx(plain.rms_db, abs=1e-6)
+    assert shifted.offset_db == pytest.approx(plain.offset_db - 17.0, abs=1e-6)
 
 
 def test_a_known_equaliser_is_found_again():
@@ -258,10 +262,11 @@ def test_a_tilt_raises_the_target_above_1khz_per_octave():
     # by -t does toward a flat target; linear in log frequency, the tilt is
     # interpolated exactly, so both fits see the same desired curve.
     m = read_response(KNOWN_EQ)
+    # One start: see test_an_overall_offset_is_not_an_error.
     tilted = fit(KNOWN_EQ, "flat", tilt_db_per_octave=1.5, bands=3, points_per_octave=6,
-                 max_designs=200)
+                 max_designs=200, starts=1)
     moved = fit((m.freq_hz, m.level_db - 1.5 * np.log2(m.freq_hz / 1000.0)), "flat", bands=3,
-                points_per_octave=6, max_designs=200)
+                points_per_octave=6, max_designs=200, starts=1)
     assert tilted.target_db[-1] == pytest.approx(1.5 * np.log2(tilted.freq_hz[-1] / 1000.0))
     assert tilted.rms_db == pytest.approx(moved.rms_db, abs=1e-6)
 
@@ -277,3 +282,29 @@ def test_a_shelf_the_library_will_not_design_alone_still_steers_the_search():
     assert np.isfinite(fitted.rms_db) and np.isfinite(fitted.ideal_rms_db)
     assert not fitted.result.saturated
     assert fitted.rms_db == pytest.approx(error_of(fitted.result.words, fitted)[0], abs=1e-6)
+
+
+# The library's fit against the Python fit it replaced (the model, without
+# the rules), on cases where the model's local minima and its rounding of
+# low bands leave a clear gap; each error weighed as the library's fit weighs
+# it (the error above the treble frequency by the treble weight).
+AGAINST_MODEL = [
+    (ROOM, "flat", 48000, 300.0, 6),
+    (ROOM, "flat", 96000, 300.0, 6),
+    (AKG, TARGET, 48000, 16000.0, 5),
+]
+
+
+@pytest.mark.parametrize("measurement,target,rate,max_hz,bands", AGAINST_MODEL,
+                         ids=["room48", "room96", "akg48"])
+def test_no_worse_than_the_python_model(measurement, target, rate, max_hz, bands):
+    from models.fit_model import fit as model_fit
+
+    options = dict(rate=rate, max_hz=max_hz, bands=bands, points_per_octave=12)
+    fitted = fit(measurement, target, **options)
+    model = model_fit(measurement, target, **options)
+    d = defaults()
+    w = np.where(model.freq_hz > d.treble_hz, d.treble_weight, 1.0)
+    w = w / np.sum(w)
+    e = model.error_db - np.sum(w * model.error_db)
+    assert fitted.weighted_rms_db <= float(np.sqrt(np.sum(w * e * e)))

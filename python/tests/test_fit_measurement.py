@@ -49,8 +49,9 @@ REFUSALS = [
     ("negative frequency", rows("%g %g").replace("20 70.5", "-20 70.5"), 1, "above 0 Hz"),
     ("duplicate frequency", rows("%g %g").replace("50 -3.25", "31.5 -3.25"), 3, "repeats"),
     ("unsorted rows", rows("%g %g").replace("50 -3.25", "25 -3.25"), 3, "sorted"),
-    ("nan level", rows("%g %g").replace("-3.25", "nan"), 3, "finite"),
-    ("infinite frequency", rows("%g %g").replace("2000 75.5", "inf 75.5"), 11, "finite"),
+    ("nan level", rows("%g %g").replace("-3.25", "nan"), 3, "not a number"),
+    ("infinite frequency", rows("%g %g").replace("2000 75.5", "inf 75.5"), 11, "not a line"),
+    ("level beyond a double", rows("%g %g").replace("-3.25", "1e999"), 3, "finite"),
     ("one column", rows("%g %g").replace("80 72", "80"), 4, "column"),
     ("words inside the data", rows("%g %g").replace("125 72.5", "end of data"), 5, "not a line"),
     ("not a number", rows("%g %g").replace("72.5", "7x2.5"), 5, "not a number"),
@@ -103,14 +104,27 @@ def test_synthetic_files_are_what_the_script_makes(tmp_path):
 
 
 def test_smoothing_averages_over_the_octave_fraction():
-    f = np.geomspace(20.0, 20000.0, 500)
-    octaves = np.log2(f / 20.0)
+    # The fit smooths the measurement on its grid (peq_fit_options.smoothing).
     # A ripple of one cycle per 1/3 octave averages to nothing over 1/3
     # octave; a ramp in log frequency is its own average; both away from
     # the ends, where the window is cut short.
-    from peq.measurement import Response
-    ripple = Response(f, 70.0 + 3.0 * np.sin(2.0 * np.pi * 3.0 * octaves)).smoothed(3)
-    ramp = Response(f, 2.0 * octaves).smoothed(3)
-    inside = (f > 40.0) & (f < 10000.0)
-    assert np.max(np.abs(ripple.level_db[inside] - 70.0)) < 0.05
-    assert np.max(np.abs(ramp.level_db[inside] - 2.0 * octaves[inside])) < 0.01
+    import peq
+    f = np.geomspace(20.0, 20000.0, 500)
+    octaves = np.log2(f / 20.0)
+    quick = dict(bands=1, starts=1, max_designs=100, min_hz=20.0, max_hz=16000.0)
+    ripple = peq.fit((f, 70.0 + 3.0 * np.sin(2.0 * np.pi * 3.0 * octaves)), smoothing=3, **quick)
+    ramp = peq.fit((f, 2.0 * octaves), smoothing=3, **quick)
+    inside = (ripple.freq_hz > 40.0) & (ripple.freq_hz < 10000.0)
+    assert np.max(np.abs(ripple.measurement_db[inside] - 70.0)) < 0.05
+    expected = 2.0 * np.log2(ramp.freq_hz / 20.0)
+    assert np.max(np.abs(ramp.measurement_db[inside] - expected[inside])) < 0.01
+    # Unsmoothed, the ripple is on the grid as it is.
+    plain = peq.fit((f, 70.0 + 3.0 * np.sin(2.0 * np.pi * 3.0 * octaves)), **quick)
+    assert np.max(np.abs(plain.measurement_db - 70.0)) > 2.9
+
+
+def test_files_of_more_than_four_mebibytes_are_refused(tmp_path):
+    big = tmp_path / "big.txt"
+    big.write_bytes(b"100 70\n" * (4 * 1024 * 1024 // 7 + 1))
+    with pytest.raises(MeasurementError, match="more than 4194304 bytes"):
+        read_response(str(big))

@@ -3,24 +3,34 @@ peq_write_filter_list) against their model, the command line's readers and
 writer as they were written in Python (models/sources_model.py,
 models/filter_list_writer_model.py), through ctypes, on one corpus: every
 file under examples/, every string in the reading tests, and a seeded
-mutation of them. For every input both must accept the same settings
-(every band field in the form given, its line, the skipped lines, the
-notes) or refuse it with the same message, byte for byte; both writers must
-give the same bytes. The command line's wrappers of the library (peq.sources,
-peq.filter_list_writer) must give what the model gives: the same Source,
-the same refusals with the command line's words, the same written text.
-PEQ_FORMAT_MUTANTS and PEQ_FORMAT_SEED choose the mutation corpus."""
+mutation of them.
+
+The formats are now defined on their own terms (docs/formats.md) and their
+messages are the library's own, tested by the tables of tests/format_test.cpp
+and the Python suite's refusal tests; the model still checks the readings:
+for every input whose text keeps to the common ground of the two grammars
+(no blank, line end, digit or letter beyond ASCII that the model's text
+handling treats otherwise, no "inf", "nan" or underscore in a number, no
+JSON NaN, Infinity or half surrogate pair, no JSON text with CR line ends)
+both must accept the same settings (every band field in the form given,
+its line, the skipped lines, the notes) or both refuse it. The command
+line's wrapper of the library (peq.sources) must give what the model gives.
+The written filter lists read back as the same bands, and are written where
+the model writes one and refused where it refuses. PEQ_FORMAT_MUTANTS and
+PEQ_FORMAT_SEED choose the mutation corpus."""
 
 import ast
 import ctypes
 import os
 import random
+import re
 
 import pytest
 
 from models import filter_list_writer_model, sources_model
 from peq import _format_api as fa
 from peq import filter_list_writer, settings, sources
+from peq.document import design_bands
 from peq.errors import PeqError
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -97,9 +107,11 @@ def compare_settings(fmt, src, doc, rate=None):
     code = fmt.peq_document_settings(ctypes.byref(copy), ctypes.byref(out), message, len(message))
     message = message.value.decode("utf-8")
     try:
-        entries = settings.validate(s)
+        entries = design_bands(s)
     except PeqError as e:
-        assert (code, message) == (REFUSED, str(e)), (src.bands, rate)
+        # The library names the line of the first band too many.
+        assert code == REFUSED and (message == str(e) or (
+            message.startswith(str(e) + " (band 17 is on line "))), (src.bands, rate)
         return "refused"
     except Exception:  # the command line's check divided by 0
         assert code == REFUSED and message
@@ -139,17 +151,56 @@ def same_double(a, b):
     return repr(float(a)) == repr(float(b))
 
 
+# Where the model's text handling and the formats' grammar part.
+_UNICODE_BREAKS = set("\x0b\x0c\x1c\x1d\x1e\x85\u2028\u2029\u0130\u0131")
+_NUMBER_WORDS = re.compile(r"inf|nan|\d_|_\d|\\u[dD][89abAB]|\\u[dD][c-fC-F]", re.I)
+
+
+def decoded(data):
+    """The text of data as the readers decode it (near enough to classify)."""
+    if data[:2] in (b"\xff\xfe", b"\xfe\xff"):
+        return data.decode("utf-16", "replace")
+    try:
+        return data.decode("utf-8-sig")
+    except UnicodeDecodeError:
+        return data.decode("cp1252", "replace")
+
+
+def beyond_common_ground(data):
+    """True when the text holds something the two grammars read otherwise."""
+    text = decoded(data)
+    for c in text:
+        if c in _UNICODE_BREAKS:
+            return True
+        if ord(c) > 127 and (c.isspace() or c.isdigit() or c.upper().isascii()
+                             or c.lower().isascii()):
+            return True
+    if _NUMBER_WORDS.search(text):
+        return True
+    return "\r" in text.replace("\r\n", "") and "{" in text
+
+
 def compare_read(fmt, data, name=""):
     """Reads data with the library, the model and the command line's
     wrapper and asserts the same outcome; returns ("accepted", src, doc),
-    ("refused",) or ("python fault", exception, data)."""
+    ("refused",), ("python fault", exception, data) or ("beyond",) for an
+    input beyond the grammars' common ground."""
     code, doc, message = c_read(fmt, data, name)
     wrapped = wrapped_read(data, name)
+    if code == OK and doc.band_count > fa.DOC_BANDS_MAX:
+        # More bands than a document holds: the command line refuses them.
+        assert wrapped[0] == "refused" and wrapped[1].startswith(
+            "%d bands: the library designs at most 16" % doc.band_count), data
+    else:
+        assert wrapped[0] == ("refused" if code == REFUSED else "accepted"), data
+    if code == REFUSED:
+        assert wrapped[1] == message, data
+    if beyond_common_ground(data):
+        return ("beyond",)
     try:
         src = sources_model.parse_settings(data, name)
-    except sources.InputError as e:
-        assert (code, message) == (REFUSED, str(e)), data
-        assert wrapped == ("refused", str(e)), data
+    except sources.InputError:
+        assert code == REFUSED and message, data
         return ("refused",)
     except Exception as e:  # a fault of the model (the old reader), not a refusal
         assert code in (OK, REFUSED), data
@@ -186,8 +237,8 @@ def compare_read(fmt, data, name=""):
     if doc.band_count > fa.DOC_BANDS_MAX:
         # More bands than a document holds: the command line refuses them
         # as its settings check did.
-        assert wrapped == ("refused", "%d bands: the library designs at most 16"
-                           % len(src.bands)), data
+        assert wrapped[0] == "refused" and wrapped[1].startswith(
+            "%d bands: the library designs at most 16" % len(src.bands)), data
         return ("accepted", src, doc)
     assert wrapped[0] == "accepted", (wrapped, data)
     same_source(wrapped[1], src)
@@ -221,8 +272,10 @@ def same_source(got, want):
 
 
 def compare_write(fmt, src, doc, header=None):
-    """The library's writer, the model and the command line's writer on
-    the same settings; returns "written", "refused" or "python fault"."""
+    """The library's writer and the command line's on the same settings:
+    the same text, written where the model (the earlier writer) writes one
+    and refused where it refuses, and the text reads back as the same
+    bands; returns "written", "refused" or "python fault"."""
     s = python_settings(src)
     c_header = None if header is None else "\n".join(header).encode()
     code, out, message = c_write(fmt, doc, c_header)
@@ -236,7 +289,7 @@ def compare_write(fmt, src, doc, header=None):
     except PeqError as e:
         wrapped = e
     try:
-        text = filter_list_writer_model.to_filter_list(s, header)
+        filter_list_writer_model.to_filter_list(s, header)
     except PeqError as e:
         # The model refuses only the kinds the format has no code for; the
         # command line puts its words around the library's reason.
@@ -248,9 +301,31 @@ def compare_write(fmt, src, doc, header=None):
         assert code == REFUSED and message, (repr(e), s)
         assert isinstance(wrapped, PeqError) and str(wrapped) == "--filter-list: " + message
         return "python fault"
-    assert code == OK and out == text.encode("utf-8")
-    assert wrapped == text
+    assert code == OK, message
+    assert wrapped == out.decode("utf-8")
+    same_bands_read_back(fmt, doc, out)
     return "written"
+
+
+def same_bands_read_back(fmt, doc, text):
+    """The written text reads back as doc's bands: kind, frequency, gain
+    and the width in its form, bit for bit; a peaking width in Hz comes back
+    as its Q, a shelf without a width as Q 0.7071."""
+    code, again, message = c_read(fmt, text)
+    assert code == OK, (message, text)
+    assert again.band_count == doc.band_count and same_double(again.gain_db, doc.gain_db)
+    for a, b in zip(doc.bands[:doc.band_count], again.bands[:again.band_count]):
+        assert (b.kind, b.freq_hz, b.gain_db) == (a.kind, a.freq_hz, a.gain_db), text
+        if a.width_form == WIDTH_BW_HZ:
+            assert (b.width_form, b.width) == (WIDTH_Q, a.freq_hz / a.width), text
+        elif a.width_form == WIDTH_NONE and a.kind in (3, 4):
+            assert (b.width_form, b.width) == (WIDTH_Q, 0.7071), text
+        elif a.width_form == WIDTH_SLOPE and b.width_form == WIDTH_Q:
+            # A slope with no x dB per octave that reads back as it: its Q.
+            q, _ = fa.slope_to_q(fmt, a.width)
+            assert same_double(b.width, q), text
+        else:
+            assert (b.width_form, b.width) == (a.width_form, a.width), text
 
 
 def literal_strings():
@@ -352,7 +427,7 @@ def mutation_corpus():
 
 
 def run_corpus(fmt, inputs):
-    counts = {"accepted": 0, "refused": 0, "python fault": 0, "written": 0,
+    counts = {"accepted": 0, "refused": 0, "python fault": 0, "beyond": 0, "written": 0,
               "write refused": 0, "write python fault": 0, "formed": 0, "form refused": 0,
               "form python fault": 0}
     faults = []
@@ -384,7 +459,9 @@ def test_mutation_corpus_reads_and_writes_alike(fmt):
     print("mutation corpus (seed %d):" % SEED, counts)
     for fault in faults[:5]:
         print("command line fault:", fault)
-    assert counts["accepted"] > MUTANTS // 10 and counts["refused"] > MUTANTS // 10
+    # About a fifth of the mutants hold an exotic piece beyond the common
+    # ground; of the rest, most must be read by both or refused by both.
+    assert counts["accepted"] > MUTANTS // 16 and counts["refused"] > MUTANTS // 10
 
 
 def test_written_lists_read_back(fmt):
@@ -401,18 +478,22 @@ def test_written_lists_read_back(fmt):
     code, out, _ = c_write(fmt, outcome[2])
     again = compare_read(fmt, out)
     assert again[0] == "accepted" and again[2].band_count == 8
+    assert out.decode().endswith(
+        "Preamp: -2.5 dB\nFilter 1: ON PK Fc 1000 Hz Gain 3 dB BW Oct 0.5\n"
+        "Filter 2: ON LSC 9 dB Fc 100 Hz Gain 6 dB\nFilter 3: ON HSC Fc 8000 Hz Gain -4 dB Q 0.9\n"
+        "Filter 4: ON NO Fc 60 Hz\nFilter 5: ON BP Fc 500 Hz Q 2\nFilter 6: ON AP Fc 900 Hz Q 1\n"
+        "Filter 7: ON LP1 Fc 15000 Hz\nFilter 8: ON HP Fc 20 Hz Q 0.5\n")
 
 
 def test_corner_shelf_beyond_the_double_range_is_refused(fmt):
-    # A of a gain of -20000 dB underflows to 0: both readers refuse it as
-    # they refuse +20000 dB (where A overflows), with the same message.
-    assert compare_read(fmt, b"Filter 1: ON LS Fc 100 Hz Gain -20000 dB Q 1\n") == ("refused",)
-    code, _, message = c_read(fmt, b"Filter 1: ON LS Fc 100 Hz Gain -20000 dB Q 1\n")
+    # The corner's factor 10^(|gain| / (80 S)) beyond the double range: both
+    # readers refuse a cut as they refuse a boost, with the same message.
+    assert compare_read(fmt, b"Filter 1: ON LS 12dB Fc 100 Hz Gain -30000 dB\n") == ("refused",)
+    code, _, message = c_read(fmt, b"Filter 1: ON LS 12dB Fc 100 Hz Gain -30000 dB\n")
     assert code == REFUSED
-    assert message == ("line 1: LS Q 1 at -20000 dB gives no midpoint for its corner frequency "
-                       "(use LSC with the shelf's midpoint): "
-                       "'Filter 1: ON LS Fc 100 Hz Gain -20000 dB Q 1'")
-    assert compare_read(fmt, b"Filter 1: ON HS Fc 100 Hz Gain 20000 dB Q 1\n") == ("refused",)
+    assert message == ("line 1: LS gain -30000 dB gives no midpoint for its corner frequency: "
+                       "'Filter 1: ON LS 12dB Fc 100 Hz Gain -30000 dB'")
+    assert compare_read(fmt, b"Filter 1: ON HS 6dB Fc 100 Hz Gain 20000 dB\n") == ("refused",)
 
 
 def test_more_bands_than_a_document_holds(fmt):
@@ -423,3 +504,18 @@ def test_more_bands_than_a_document_holds(fmt):
     assert outcome[0] == "accepted" and outcome[2].band_count == 70
     assert compare_settings(fmt, outcome[1], outcome[2]) == "refused"
     assert compare_write(fmt, outcome[1], outcome[2]) == "refused"
+
+
+def test_filter_list_written_back_through_its_form(lib):
+    # The bindings of peq_read_settings_form and peq_write_filter_list_form:
+    # codes, slopes, numbers and OFF lines come back as they were written.
+    text = (b"Preamp: -3 dB\nFilter 2: ON HP Fc 25 Hz\nFilter 5: OFF PK Fc 50 Hz Gain 3 dB Q 1\n"
+            b"Filter 7: ON HSC 6 dB Fc 100 Hz Gain -6 dB\nFilter 8: ON LS 12dB Fc 300 Hz Gain 4 dB\n")
+    doc, form, message = fa.read_settings_form(lib, text)
+    assert message == "" and doc.band_count == 3 and form.filter_count == 4
+    assert [f.band for f in form.filters[:4]] == [0, -1, 1, 2]
+    out, message = fa.write_filter_list_form(lib, doc, form, [])
+    assert message == "" and out == text
+    assert fa.read_settings_form(lib, b"Filter 1: ON XX\n")[:2] == (None, None)
+    json_doc, json_form, _ = fa.read_settings_form(lib, b'{"bands": []}')
+    assert json_doc.band_count == 0 and json_form.filter_count == 0

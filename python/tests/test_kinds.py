@@ -21,12 +21,6 @@ from peq.filter_list_writer import to_filter_list
 from peq.sources import InputError, parse_filter_list, parse_json
 
 
-def cookbook_s_to_q(s, gain_db):
-    """The cookbook's shelf slope relation, 1/Q = sqrt((A + 1/A)(1/S - 1) + 2)."""
-    a = 10.0 ** (gain_db / 40.0)
-    return 1.0 / math.sqrt((a + 1.0 / a) * (1.0 / s - 1.0) + 2.0)
-
-
 def corner_to_mid(corner, gain_db, s, high):
     """The format's corner frequency of a shelf to the cookbook midpoint."""
     factor = 10.0 ** (abs(gain_db) / 80.0 / s)
@@ -35,27 +29,22 @@ def corner_to_mid(corner, gain_db, s, high):
 
 # One filter line of each new code and form, and the band it must give:
 # slopes in dB per octave are S = x / 12, shelves without Q or slope S 0.9,
-# LS/HS name the corner frequency, NO defaults to Q 30 and BP to 0.7071.
-def _s_from_q(q, gain_db):
-    a = 10.0 ** (gain_db / 40.0)
-    return 1.0 / ((1.0 / q ** 2 - 2.0) / (a + 1.0 / a) + 1.0)
-
-
+# LS/HS name the midpoint as LSC/HSC do, LS 6dB, LS 12dB, HS 6dB and HS 12dB
+# the corner frequency, NO defaults to Q 30 and BP to 0.7071.
 FILTER_LINES = [
     ("ON LSC Fc 300 Hz Gain 5.0 dB Q 0.6473", LowShelf(300.0, 5.0, q=0.6473)),
     ("ON LSC 10.8 dB Fc 300 Hz Gain 5.0 dB", LowShelf(300.0, 5.0, slope=0.9)),
     ("ON HSC 6 dB Fc 100 Hz Gain -6.0 dB", HighShelf(100.0, -6.0, slope=0.5)),
     ("ON HSC Fc 9000 Hz Gain 2 dB", HighShelf(9000.0, 2.0, slope=0.9)),
-    ("ON LS Fc 300 Hz Gain 5.0 dB", LowShelf(corner_to_mid(300.0, 5.0, 0.9, False), 5.0, slope=0.9)),
-    ("ON HS Fc 1000 Hz Gain -3.0 dB", HighShelf(corner_to_mid(1000.0, -3.0, 0.9, True), -3.0, slope=0.9)),
+    ("ON LS Fc 300 Hz Gain 5.0 dB", LowShelf(300.0, 5.0, slope=0.9)),
+    ("ON HS Fc 1000 Hz Gain -3.0 dB", HighShelf(1000.0, -3.0, slope=0.9)),
     ("ON LS 6dB Fc 50.0 Hz Gain 7.2 dB", LowShelf(corner_to_mid(50.0, 7.2, 0.5, False), 7.2, slope=0.5)),
     ("ON LS 12dB Fc 2000 Hz Gain -5.0 dB",
      LowShelf(corner_to_mid(2000.0, -5.0, 1.0, False), -5.0, slope=1.0)),
     ("ON HS 6dB Fc 12000 Hz Gain 10.0 dB",
      HighShelf(corner_to_mid(12000.0, 10.0, 0.5, True), 10.0, slope=0.5)),
     ("ON HS 12 dB Fc 500 Hz Gain 5.0 dB", HighShelf(corner_to_mid(500.0, 5.0, 1.0, True), 5.0, slope=1.0)),
-    ("ON HS Fc 1000 Hz Gain -3 dB Q 0.7",
-     HighShelf(corner_to_mid(1000.0, -3.0, _s_from_q(0.7, -3.0), True), -3.0, q=0.7)),
+    ("ON HS Fc 1000 Hz Gain -3 dB Q 0.7", HighShelf(1000.0, -3.0, q=0.7)),
     ("ON NO Fc 800 Hz", Notch(800.0, 30.0)),
     ("ON NO Fc 60 Hz Q 8", Notch(60.0, 8.0)),
     ("ON BP Fc 1000 Hz Q 0.100", BandPass(1000.0, 0.1)),
@@ -76,13 +65,14 @@ def test_filter_line_of_each_code(line, band):
     assert got == band.__class__(**{**band.__dict__, "freq_hz": got.freq_hz})
 
 
-def test_slope_is_the_cookbook_s():
-    # S = 1 is Q 0.7071 at every gain; other slopes by the cookbook relation.
-    for gain in (-12.0, 3.0, 15.0):
+def test_slope_names_one_q_whatever_the_gain():
+    # The format's examples: 10.8 dB per octave (S 0.9) is Q 0.6473 and
+    # 6 dB per octave (S 0.5) Q 0.4272, to the four digits given; S = 1 is
+    # Q 1/sqrt(2); at every gain.
+    for gain in (-12.0, 3.0, 5.0, 15.0):
         assert LowShelf(100.0, gain, slope=1.0).q_value() == pytest.approx(0.5 ** 0.5, rel=1e-15)
-        for s in (0.3, 0.9, 1.2):
-            assert LowShelf(100.0, gain, slope=s).q_value() == pytest.approx(cookbook_s_to_q(s, gain),
-                                                                             rel=1e-14)
+        assert LowShelf(100.0, gain, slope=0.9).q_value() == pytest.approx(0.6473, abs=5e-5)
+        assert HighShelf(100.0, gain, slope=0.5).q_value() == pytest.approx(0.4272, abs=5e-5)
     assert LowShelf(100.0, 6.0).q_value() == 0.7071
 
 
@@ -196,19 +186,17 @@ def test_every_output_handles_every_kind(tmp_path):
     assert open(outs["--plot"]).read().startswith("<?xml")
 
 
-def test_designed_biquads_are_the_formulas_that_explain_refusals():
-    # kind_biquads (used to say why a band is rejected) against the library's
-    # designed bands: two independent codings of the same formulas.
+def test_ideal_biquad_is_the_designed_band_bit_for_bit():
+    # ideal_biquad (and the kind_biquad name kept for it) asks the library
+    # (peq_band_design): every kind's biquad is the designed band's exactly.
+    from peq.design import ideal_biquad
     from peq.kind_biquads import kind_biquad
 
     for rate in (44100, 96000):
-        bands = [b for b in EVERY_KIND if not isinstance(b, (Peaking, LowPass))]
-        r = peq.design(peq.Settings(rate, "keep", 0.0, bands))
-        for k, band in enumerate(bands):
-            ref = np.array(kind_biquad(band, rate))
-            scale = np.array([1, 1, 1, 0, 0]) * np.sum(np.abs(ref[:3])) + \
-                np.array([0, 0, 0, 1, 1]) * (1 + np.sum(np.abs(ref[3:])))
-            assert np.all(np.abs(r.bands_designed[k] - ref) <= 1e-12 * scale), band
+        r = peq.design(peq.Settings(rate, "keep", 0.0, EVERY_KIND))
+        for k, band in enumerate(EVERY_KIND):
+            assert np.array_equal(np.array(ideal_biquad(band, rate)), r.bands_designed[k]), band
+            assert kind_biquad(band, rate) == ideal_biquad(band, rate)
 
 
 # ------------------------------------------------------------------ refusals
@@ -223,10 +211,9 @@ BAD_FILTER_LINES = [
     ("ON HSC 6 dB Fc 100 Hz Gain 3 dB Q 0.7", "HSC filter with both a slope and a Q"),
     ("ON LS 9dB Fc 100 Hz Gain 3 dB", "LS takes a slope of 6 or 12 dB per octave"),
     ("ON LSC 0 dB Fc 100 Hz Gain 3 dB", "LSC slope 0 dB per octave must be above 0"),
-    ("ON HS Fc 1000 Hz Gain 6 dB Q 1e-200", "HS Q 1e-200 at 6 dB gives no midpoint"),
     ("ON LSC Fc 100 Hz Gain 3 dB Q 0", "Q 0 must be above 0"),
-    ("ON LS Fc 100 Hz Gain 1e6 dB", "LS gain 1e+06 dB gives no midpoint"),
-    ("ON LS Fc 100 Hz Gain -20000 dB Q 1", "LS Q 1 at -20000 dB gives no midpoint"),
+    ("ON LS 6dB Fc 100 Hz Gain 1e6 dB", "LS gain 1e+06 dB gives no midpoint"),
+    ("ON HS 12dB Fc 100 Hz Gain -30000 dB", "HS gain -30000 dB gives no midpoint"),
     ("ON NO Hz 100", "unexpected 'Hz'"),
     ("ON BP Q 2", "BP filter without Fc"),
 ]
@@ -264,9 +251,9 @@ NAN, INF = float("nan"), float("inf")
 BAD_BANDS = [
     (LowShelf(100.0, 3.0, q=0.0), "bands[0] (low shelf 100 Hz): Q 0 must be above 0"),
     (HighShelf(100.0, 3.0, slope=-1.0), "slope S -1 must be above 0"),
-    (LowShelf(100.0, 20.0, slope=3.0), "slope S 3 is too steep for a gain of 20 dB"),
-    (LowShelf(100.0, 1e6, slope=0.5), "slope S 0.5 is too steep for a gain of 1e+06 dB"),
-    (LowShelf(100.0, -20000.0, slope=1.0), "slope S 1 is too steep for a gain of -20000 dB"),
+    (LowShelf(100.0, 20.0, slope=3.0), "slope S 3 is too steep: a shelf's slope must be below "
+     "S 2.353 (28.23 dB per octave)"),
+    (HighShelf(100.0, -1.0, slope=2.36), "slope S 2.36 is too steep"),
     (LowShelf(100.0, 3.0, q=0.7, slope=1.0), "give at most one of q and slope"),
     (LowShelf(100.0, NAN), "gain (dB) is nan"),
     (HighShelf1(100.0, INF), "gain (dB) is inf"),

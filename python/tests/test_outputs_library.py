@@ -17,7 +17,7 @@ from models import design_writers_model as model
 from peq import _api, _library, cli, outputs, sources
 from peq.design import Result
 from peq.errors import OutputError
-from peq.settings import validate
+from peq.document import design_bands
 
 
 def settings_of(path):
@@ -66,7 +66,7 @@ def without_curve(settings):
     """The Result of a design by peq_design_without_curve: all of it but the curve."""
     lib = _library.load()
     s = _api.make_settings(float(settings.rate), settings.rescale_mode, float(settings.gain_db),
-                           validate(settings))
+                           design_bands(settings))
     raw = _api.Result()
     ws = lib.peq_workspace_create()
     try:
@@ -84,7 +84,8 @@ TWO_FOR_ONE = "the result holds 13 words, not the 23 of the document's 2 bands"
 
 def test_a_result_the_writers_refuse_raises_their_reason():
     lean = without_curve(ONE)
-    assert lean.notes() == [] and outputs.to_biquads(lean) == outputs.to_biquads(peq.design(ONE))
+    full = peq.design(ONE)
+    assert lean.notes() == full.notes() and outputs.to_biquads(lean) == outputs.to_biquads(full)
     for write, what in ((outputs.to_json, "JSON"), (outputs.to_csv, "CSV")):
         with pytest.raises(OutputError, match="^%s$" % NO_CURVE.replace("JSON", what)
                            .replace("(", r"\(").replace(")", r"\)")):

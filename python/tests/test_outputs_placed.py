@@ -95,7 +95,8 @@ def test_new_files_get_the_umask_mode_and_old_files_keep_theirs(tmp_path, umask)
     assert stat.S_IMODE(os.stat(str(tmp_path / "files" / "resp.txt")).st_mode) == 0o666 & ~umask
 
 
-def test_a_failure_at_the_last_rename_leaves_every_target_as_it_was(tmp_path, monkeypatch):
+@pytest.mark.parametrize("quiet", [True, False], ids=["quiet", "with_summary"])
+def test_a_failure_at_the_last_rename_leaves_every_target_as_it_was(tmp_path, monkeypatch, quiet):
     files = tmp_path / "files"
     files.mkdir()
     for name in ("coef.txt", "setting.txt", "coef_for_DSP_0.txt", "resp.txt"):
@@ -114,9 +115,15 @@ def test_a_failure_at_the_last_rename_leaves_every_target_as_it_was(tmp_path, mo
     monkeypatch.setattr(placing, "_replace", failing_last)
     status, stdout, err = run_cli(["design", ROOM, "--json", str(tmp_path / "d.json"),
                                    "--biquads", str(tmp_path / "new.biquads"),
-                                   "--files", str(files)])
-    assert status == 1 and stdout == ""
-    assert err.count("\n") == 1 and "resp.txt" in err and "nothing was written" in err
+                                   "--files", str(files)] + (["--quiet"] if quiet else []))
+    assert status == 1 and err.count("\n") == 1 and "resp.txt" in err
+    if quiet:
+        assert stdout == "" and "nothing was written" in err
+    else:
+        # The summary, a stream, went out before the files were placed; the
+        # message says so.
+        assert stdout.startswith(ROOM) and err.endswith(
+            "; no file was changed; written before it: standard output\n")
     assert len(renames) > 5  # the others were placed first, then put back
     assert listing(str(tmp_path)) == before
 
@@ -203,3 +210,157 @@ def test_a_full_disk_for_a_plain_output_is_caught_too(small_tmpfs):
     p = command(["design", ROOM, "--json", str(small_tmpfs / "d.json")])
     assert p.returncode == 1 and p.stderr.decode().count("\n") == 1
     assert sorted(os.listdir(str(small_tmpfs))) == ["filler"]
+
+
+def _run_with_stdout(args, stdout):
+    """`python3 -m peq args` with standard output on the file descriptor
+    `stdout` (None: closed, as `>&-` leaves it)."""
+    env = dict(os.environ, PYTHONPATH=PYTHON_DIR)
+    if stdout is None:
+        argv = ["sh", "-c", 'exec "$@" >&-', "sh", sys.executable, "-m", "peq"] + args
+        return subprocess.run(argv, stderr=subprocess.PIPE, env=env)
+    return subprocess.run([sys.executable, "-m", "peq"] + args, stdout=stdout,
+                          stderr=subprocess.PIPE, env=env)
+
+
+def _broken_pipe():
+    """The writing end of a pipe whose reader has gone."""
+    read, write = os.pipe()
+    os.close(read)
+    return write
+
+
+# (name, where standard output goes, the outputs beside FILE, the message)
+STREAM_FAILURES = [
+    ("full_device", "/dev/null", ["--csv", "/dev/full"],
+     "peq: cannot write /dev/full: No space left on device; no file was changed\n"),
+    ("full_stdout_after_a_device", "/dev/full", ["--json", "/dev/null", "--csv", "-"],
+     "peq: cannot write standard output: No space left on device; no file was changed; "
+     "written before it: /dev/null\n"),
+    ("full_stdout_design", "/dev/full", ["--json", "-"],
+     "peq: cannot write standard output: No space left on device; no file was changed\n"),
+    ("full_stdout_summary", "/dev/full", [],
+     "peq: cannot write standard output: No space left on device; no file was changed\n"),
+    ("closed_stdout_summary", None, [],
+     "peq: cannot write standard output: it is closed; no file was changed\n"),
+    ("closed_stdout_design", None, ["--biquads", "-"],
+     "peq: cannot write standard output: it is closed; no file was changed\n"),
+    ("broken_stdout_summary", "broken", [],
+     "peq: cannot write standard output: Broken pipe; no file was changed\n"),
+]
+
+
+@pytest.mark.parametrize("name,stdout,extra,message", STREAM_FAILURES,
+                         ids=[c[0] for c in STREAM_FAILURES])
+def test_a_failing_stream_leaves_every_file_target_as_it_was(tmp_path, name, stdout, extra,
+                                                               message):
+    (tmp_path / "d.json").write_text("older json")
+    (tmp_path / "files").mkdir()
+    (tmp_path / "files" / "coef.txt").write_text("older coef")
+    before = listing(str(tmp_path))
+    args = ["design", ROOM, "--filter-list", str(tmp_path / "new.txt"),
+            "--files", str(tmp_path / "files")] + extra
+    if "--json" not in extra:
+        args += ["--json", str(tmp_path / "d.json")]
+    if stdout == "broken":
+        fd = _broken_pipe()
+        try:
+            p = _run_with_stdout(args, fd)
+        finally:
+            os.close(fd)
+    elif stdout is None:
+        p = _run_with_stdout(args, None)
+    else:
+        with open(stdout, "wb") as f:
+            p = _run_with_stdout(args, f)
+    assert (p.returncode, p.stderr.decode()) == (1, message)
+    assert listing(str(tmp_path)) == before
+
+
+def test_without_standard_output_a_quiet_command_writes_its_files(tmp_path):
+    p = _run_with_stdout(["design", ROOM, "--quiet", "--json", str(tmp_path / "d.json")], None)
+    assert (p.returncode, p.stderr) == (0, b"")
+    assert json.loads((tmp_path / "d.json").read_text())["result"] == 0
+
+
+def _numpy_that_interrupts(tmp_path):
+    """A directory holding a numpy whose import interrupts the process, as
+    a Ctrl-C does while the real one is imported."""
+    fake = tmp_path / "fake" / "numpy"
+    fake.mkdir(parents=True)
+    (fake / "__init__.py").write_text("import os, signal, time\n"
+                                      "os.kill(os.getpid(), signal.SIGINT)\n"
+                                      "time.sleep(10)\n")
+    return str(tmp_path / "fake")
+
+
+@pytest.mark.parametrize("start", [["-m", "peq"], ["-c", "from peq.__main__ import run; run()"]],
+                         ids=["python_m_peq", "entry_point"])
+def test_an_interrupt_while_numpy_is_imported_is_one_line_and_130(tmp_path, start):
+    env = dict(os.environ, PYTHONPATH=_numpy_that_interrupts(tmp_path) + os.pathsep + PYTHON_DIR)
+    p = subprocess.run([sys.executable] + start + ["design", ROOM, "--json",
+                                                   str(tmp_path / "d.json")],
+                       capture_output=True, env=env, timeout=60)
+    assert (p.returncode, p.stdout, p.stderr) == (130, b"",
+                                                  b"peq: interrupted; nothing was written\n")
+    assert not (tmp_path / "d.json").exists()
+
+
+def test_an_interrupt_while_a_stream_is_written_changes_no_file(tmp_path):
+    # Nobody opens the FIFO for reading: the command waits on it, with the
+    # JSON made and ready.
+    fifo = tmp_path / "pipe"
+    os.mkfifo(str(fifo))
+    (tmp_path / "d.json").write_text("older json")
+    env = dict(os.environ, PYTHONPATH=PYTHON_DIR)
+    p = subprocess.Popen([sys.executable, "-m", "peq", "design", ROOM, "--json",
+                          str(tmp_path / "d.json"), "--csv", str(fifo)],
+                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
+    deadline = time.monotonic() + 60
+    while not any(n.startswith(".d.json.") for n in os.listdir(str(tmp_path))):
+        assert time.monotonic() < deadline and p.poll() is None
+        time.sleep(0.02)
+    time.sleep(0.2)
+    p.send_signal(signal.SIGINT)
+    out, err = p.communicate(timeout=30)
+    assert (p.returncode, out) == (130, b"")
+    assert err == ("peq: interrupted while writing %s; no file was changed\n" % fifo).encode()
+    assert sorted(os.listdir(str(tmp_path))) == ["d.json", "pipe"]
+    assert (tmp_path / "d.json").read_text() == "older json"
+
+
+def test_a_link_loop_as_an_output_is_bad_input(tmp_path):
+    (tmp_path / "loop").symlink_to("loop")
+    files = tmp_path / "files"
+    files.mkdir()
+    (files / "resp.txt").symlink_to("resp.txt")
+    (tmp_path / "out").mkdir()
+    out = str(tmp_path / "out")
+    for args, option in ((["--json", str(tmp_path / "loop")], "--json"),
+                         (["--files", str(tmp_path / "loop")], "--files"),
+                         (["--files", str(files)], "--files")):
+        status, stdout, err = run_cli(["design", ROOM, "--csv", out + "/c.csv"] + args)
+        assert (status, stdout) == (2, ""), err
+        assert err.startswith("peq: %s " % option) and \
+            err.endswith(": Too many levels of symbolic links\n"), err
+    assert os.listdir(out) == [] and sorted(os.listdir(str(files))) == ["resp.txt"]
+
+
+@pytest.mark.parametrize("argv,command", [
+    (["python3", "-m", "peq", "design", "x"], True),
+    (["python3", "-mpeq"], True),
+    (["python3", "-W", "ignore", "-X", "dev", "-m", "peq"], True),
+    (["python3", "-B", "-m", "peq"], True),
+    (["python3", "-m", "pytest", "-m", "peq"], False),
+    (["python3", "-m", "peqx"], False),
+    (["python3", "script.py", "-m", "peq"], False),
+    (["python3", "-c", "import peq", "-m", "peq"], False),
+    (["python3"], False),
+])
+def test_only_python_m_peq_holds_interrupts_while_the_package_is_imported(monkeypatch, argv,
+                                                                          command):
+    # A program that imports the package keeps its own interrupt handling.
+    from peq import _interrupts
+
+    monkeypatch.setattr(sys, "orig_argv", argv, raising=False)
+    assert _interrupts.running_as_command() is command

@@ -27,7 +27,7 @@ REFUSED = [
     ("deep_object", '{"bands": ' + '{"a": ' * 1000 + "1" + "}" * 1001, [], "nested deeper than"),
     ("long_integer", '{"rate": %s, "bands": []}' % ("9" * 5000), [], "must be a finite number"),
     ("huge_integer", '{"gain_db": 1%s, "bands": [{"type": "lowpass", "freq_hz": 100}]}'
-     % ("0" * 309), [], "gain_db is inf: it must be a finite number"),
+     % ("0" * 309), [], "gain_db is 1" + "0" * 56 + "...: it must be a finite number"),
     ("octaves_at_nyquist", "Filter 1: ON PK Fc 23999.9999999 Hz Gain 3 dB BW Oct 1\n", [],
      "bandwidth 1 octaves is too wide at this frequency"),
     ("denormal_octaves", "Filter 1: ON PK Fc 1000 Hz Gain 3 dB BW Oct 5e-324\n", [],
@@ -39,11 +39,11 @@ REFUSED = [
     ("long_line_text", "Filter 1: ON PK Fc 1 Hz Gain 1 dB Q x" + "y" * 100000 + "\n", [],
      "Q: 'x"),
     # A shelf's A = 10^(gain/40) underflows to 0: once a division by 0.
-    ("corner_shelf_cut_beyond_range", "Filter 1: ON LS Fc 100 Hz Gain -20000 dB Q 1\n", [],
-     "line 1: LS Q 1 at -20000 dB gives no midpoint for its corner frequency"),
-    ("slope_shelf_cut_beyond_range",
-     '{"bands": [{"type": "lowshelf", "freq_hz": 100, "gain_db": -20000, "slope": 1}]}', [],
-     "line 1: bands[0] (low shelf 100 Hz): slope S 1 is too steep for a gain of -20000 dB"),
+    ("corner_shelf_cut_beyond_range", "Filter 1: ON LS 12dB Fc 100 Hz Gain -30000 dB\n", [],
+     "line 1: LS gain -30000 dB gives no midpoint for its corner frequency"),
+    ("slope_shelf_too_steep",
+     '{"bands": [{"type": "lowshelf", "freq_hz": 100, "gain_db": -20, "slope": 3}]}', [],
+     "line 1: bands[0] (low shelf 100 Hz): slope S 3 is too steep"),
 ]
 
 

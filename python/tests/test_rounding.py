@@ -72,7 +72,8 @@ MEASUREMENT = os.path.join(os.path.dirname(EXAMPLES), "measurements", "akg-k701.
 
 
 def test_fit_measures_its_error_on_the_faithful_chain():
-    fitted = peq.fit(MEASUREMENT, rate=96000, bands=3, max_designs=60, rounding="faithful")
+    fitted = peq.fit(MEASUREMENT, rate=96000, bands=3, max_designs=300, starts=2,
+                     rounding="faithful")
     assert fitted.result.rounding == "faithful"
     # The bands designed again in that rounding give the very words the
     # search measured.
@@ -85,7 +86,7 @@ def test_fit_measures_its_error_on_the_faithful_chain():
 def test_fit_command_line_states_the_rounding(tmp_path):
     out = tmp_path / "fit.json"
     status, _, err = run_cli(["fit", MEASUREMENT, "--rate", "96000", "--bands", "2",
-                              "--max-designs", "40", "--rounding", "faithful", "--json", str(out),
+                              "--max-designs", "300", "--starts", "2", "--rounding", "faithful", "--json", str(out),
                               "--quiet"])
     assert status == 0, err
     assert json.loads(out.read_text())["rounding"] == "faithful"

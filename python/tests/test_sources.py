@@ -73,7 +73,7 @@ BAD_FILTER_LISTS = [
     ("Filter 1: ON Modal Fc 50 Hz Gain 1 dB Q 1\n", "line 1: modal filter (Modal) is not supported"),
     ("Filter 1: ON XYZ Fc 50 Hz\n", "line 1: unknown filter type 'XYZ'"),
     ("Filter 1: ON PK Fc abc Hz Gain 1 dB Q 1\n", "line 1: Fc: 'abc' is not a number"),
-    ("Filter 1: ON PK Fc nan Hz Gain 1 dB Q 1\n", "line 1: Fc: 'nan' is not a finite number"),
+    ("Filter 1: ON PK Fc nan Hz Gain 1 dB Q 1\n", "line 1: Fc: 'nan' is not a number"),
     ("Filter 1: ON PK Fc 100 Hz Q 1\n", "line 1: PK filter without Gain"),
     ("Filter 1: ON PK Fc 100 Hz Gain 1 dB\n", "line 1: PK filter needs exactly one of Q and BW Oct"),
     ("Filter 1: ON LPQ Fc 100 Hz\n", "line 1: LPQ filter without Q"),
@@ -123,7 +123,7 @@ def test_json_schema():
 
 
 BAD_JSON = [
-    ('{"bands": [\n {"type": "peaking", "freq_hz": 100,\n}]}', "line 3: JSON error"),
+    ('{"bands": [\n {"type": "peaking", "freq_hz": 100,\n}]}', "line 3: JSON: a key in double quotes expected (column 1)"),
     ('{"rate": 48000}', "line 1: no 'bands' list"),
     ('{"bands": [],\n "colour": "red"}', "line 2: unknown key 'colour'"),
     ('{"bands": [\n {"type": "tilt", "freq_hz": 100}]}',
@@ -135,9 +135,11 @@ BAD_JSON = [
      "line 2: bands[0] (peaking) needs exactly one of bw_hz, q and bw_oct"),
     ('{"bands": [\n {"type": "lowpass", "freq_hz": 100, "gain_db": 1}]}',
      "line 2: bands[0]: unknown key 'gain_db' for a lowpass band"),
-    ('{"level_rule": "loud",\n "bands": []}', "line 1: level rule 'loud'"),
+    ('{"level_rule": "loud",\n "bands": []}', "line 1: level rule \"loud\": use 'keep' (1) or 'normalise' (0)"),
+    ('{"bands": [\n {"type": "peaking", "freq_hz": 1e400, "gain_db": 1, "q": 1}]}',
+     "line 2: bands[0].freq_hz is 1e400: it must be a finite number"),
     ('{"bands": [\n {"type": "peaking", "freq_hz": NaN, "gain_db": 1, "q": 1}]}',
-     "line 2: bands[0].freq_hz is nan: it must be a finite number"),
+     "line 2: JSON: a value expected (column 33)"),
     ('[1, 2]', "line 1: the file must hold one JSON object"),
 ]
 
@@ -170,7 +172,7 @@ def test_files_from_measurement_programs(encoding, name):
     assert src.bands == [Peaking(100.0, -2.0, q=1.5), HighPass(20.0)]
     assert src.skipped == [1, 2, 3, 5, 6, 7, 10]
     notes = src.notes()
-    assert notes[0] == ("input: 7 lines that are not a filter or Preamp line skipped "
+    assert notes[0] == ("input: 7 lines that are not an ON filter or a Preamp line skipped "
                         "(lines 1, 2, 3, 5, 6, 7, 10)")
     assert (len(notes) == 2) == (name == "windows-1252")
 
@@ -195,5 +197,5 @@ def test_each_text_reader_reads_its_own_form():
     # line, and text given as JSON is refused as JSON.
     src = parse_filter_list("{ a note\nFilter 1: ON PK Fc 100 Hz Gain 1 dB Q 1\n")
     assert (src.kind, src.skipped, src.bands) == ("filter list", [1], [Peaking(100.0, 1.0, q=1.0)])
-    with pytest.raises(InputError, match="^line 1: JSON error: Expecting value"):
+    with pytest.raises(InputError, match="^line 1: JSON: a value expected"):
         parse_json("Filter 1: ON PK Fc 100 Hz Gain 1 dB Q 1\n")

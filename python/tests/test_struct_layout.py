@@ -13,9 +13,11 @@ import pytest
 from conftest import REPO
 from peq import _api, _library
 from peq import _format_api as fa
+from peq import _fit_api as fit_api
 
 HEADER = os.path.join(REPO, "include", "peq", "peq.h")
 FORMAT_HEADER = os.path.join(REPO, "include", "peq", "peq_format.h")
+FIT_HEADER = os.path.join(REPO, "include", "peq", "peq_fit.h")
 
 CONSTANTS = {
     "PEQ_BANDS_MAX": _api.BANDS_MAX, "PEQ_WORDS_MAX": _api.WORDS_MAX,
@@ -41,14 +43,36 @@ CONSTANTS = {
     "PEQ_FORMAT_FILTER_LIST": fa.FORMAT_FILTER_LIST, "PEQ_FORMAT_JSON": fa.FORMAT_JSON,
     "PEQ_OUTPUT_JSON": fa.OUTPUT_JSON, "PEQ_OUTPUT_C_HEADER": fa.OUTPUT_C_HEADER,
     "PEQ_OUTPUT_BIQUADS": fa.OUTPUT_BIQUADS, "PEQ_OUTPUT_CSV": fa.OUTPUT_CSV,
+    "PEQ_AT_LIMIT_B0": fa.AT_LIMIT_B0, "PEQ_AT_LIMIT_B1": fa.AT_LIMIT_B1,
+    "PEQ_AT_LIMIT_B2": fa.AT_LIMIT_B2,
+    "PEQ_SLOPE_S": fa.SLOPE_S, "PEQ_SLOPE_DB_PER_OCTAVE": fa.SLOPE_DB_PER_OCTAVE,
+    "PEQ_FORM_FILTERS_MAX": fa.FORM_FILTERS_MAX, "PEQ_FORM_TEXT_BYTES": fa.FORM_TEXT_BYTES,
+    "PEQ_FORM_CODE_BYTES": fa.FORM_CODE_BYTES,
+    # peq_fit.h
+    "PEQ_FIT_POINTS_MAX": fit_api.FIT_POINTS_MAX,
+    "PEQ_MEASUREMENT_MIN_POINTS": fit_api.MEASUREMENT_MIN_POINTS,
+    "PEQ_FIT_ERROR_OPTION": fit_api.FIT_ERROR_OPTION,
+    "PEQ_FIT_ERROR_MEASUREMENT": fit_api.FIT_ERROR_MEASUREMENT,
+    "PEQ_FIT_ERROR_NOT_FOUND": fit_api.FIT_ERROR_NOT_FOUND,
+    "PEQ_FIT_CANCELLED": fit_api.FIT_CANCELLED, "PEQ_ERROR_NO_MEMORY": fit_api.ERROR_NO_MEMORY,
+    "PEQ_FIT_KIND_PEAKING": fit_api.FIT_KINDS["peaking"],
+    "PEQ_FIT_KIND_LOW_SHELF": fit_api.FIT_KINDS["lowshelf"],
+    "PEQ_FIT_KIND_HIGH_SHELF": fit_api.FIT_KINDS["highshelf"],
 }
+# PEQ_FIT_OPTION_* by their keys in the package.
+CONSTANTS.update({"PEQ_FIT_OPTION_" + key.upper(): number
+                  for number, key in fit_api.FIT_OPTIONS.items()})
 
 STRUCTS = {"peq_band": _api.Band, "peq_settings": _api.Settings, "peq_biquad": _api.Biquad,
-           "peq_result": _api.Result, "peq_doc_band": fa.DocBand, "peq_document": fa.Document}
+           "peq_result": _api.Result, "peq_doc_band": fa.DocBand, "peq_document": fa.Document,
+           "peq_stage_figures": fa.StageFigures, "peq_figures": fa.Figures,
+           "peq_filter_form": fa.FilterForm, "peq_doc_form": fa.DocForm,
+           "peq_fit_options": fit_api.FitOptions, "peq_fit_curve": fit_api.FitCurve,
+           "peq_fit_result": fit_api.FitResult}
 
 
 def header_text():
-    return open(HEADER).read() + open(FORMAT_HEADER).read()
+    return open(HEADER).read() + open(FORMAT_HEADER).read() + open(FIT_HEADER).read()
 
 
 def header_enum_values():
@@ -81,9 +105,10 @@ def c_layout(tmp_path):
     cc = shutil.which("cc") or shutil.which("gcc")
     assert cc, "a C compiler is needed to check the layouts"
     lines = ['#include <stdio.h>', '#include <stddef.h>', '#include "peq/peq.h"',
-             '#include "peq/peq_format.h"', "int main(void) {"]
+             '#include "peq/peq_format.h"', '#include "peq/peq_fit.h"', "int main(void) {"]
     for c_name, mirror in STRUCTS.items():
-        lines.append('printf("%s size %%zu\\n", sizeof(%s));' % (c_name, c_name))
+        # "sizeof", not "size": peq_fit_options has a field named size.
+        lines.append('printf("%s sizeof %%zu\\n", sizeof(%s));' % (c_name, c_name))
         for field, _ in mirror._fields_:
             lines.append('printf("%s %s %%zu\\n", offsetof(%s, %s));'
                          % (c_name, field, c_name, field))
@@ -98,7 +123,7 @@ def c_layout(tmp_path):
     for line in out.splitlines():
         struct_name, field, value = line.split()
         size, offsets = layout.setdefault(struct_name, [None, {}])
-        if field == "size":
+        if field == "sizeof":
             layout[struct_name][0] = int(value)
         else:
             offsets[field] = int(value)

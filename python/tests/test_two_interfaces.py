@@ -9,14 +9,14 @@ import pytest
 import peq
 from designs import ids, table
 from peq import _api, _host, _library
-from peq.settings import validate
+from peq.document import design_bands
 
 ROWS = table()
 
 
 def host_run(settings, files_dir=None):
     return _host.run(_library.load(), float(settings.rate), settings.rescale_mode,
-                     float(settings.gain_db), validate(settings), files_dir)
+                     float(settings.gain_db), design_bands(settings), files_dir)
 
 
 @pytest.mark.parametrize("name,settings", ROWS, ids=ids(ROWS))
@@ -92,7 +92,7 @@ def test_design_without_curve_is_the_design_less_its_curve(name, settings):
     call = _api.design_without_curve(lib)
     assert call is lib.peq_design_without_curve
     s = _api.make_settings(float(settings.rate), settings.rescale_mode, float(settings.gain_db),
-                           validate(settings))
+                           design_bands(settings))
     full = _api.run(lib, s)
     ws = lib.peq_workspace_create()
     try:

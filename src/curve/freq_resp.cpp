@@ -1,31 +1,11 @@
 #include "curve/freq_resp.h"
 
-#include <cmath>
-
+#include "curve/curve_level.h"
 #include "curve/curve_tables.h"
-#include "design/gain_staging.h"
 #include "gain/output_scale.h"
 #include "response/cascade_kernels.h"
 
 namespace peq {
-
-namespace {
-
-// The chain's level at one part c of the product, in the operand order of
-// the output scale, point by point.
-double scaled_part(const PeqParam& record, double c) {
-    const double staged = ((c * record.stage_gain_product) * kStagingMargin) * record.headroom;
-    if (record.rescale_mode == 0) {
-        return (staged * record.magnitude_gain) / record.resp_max;
-    }
-    return ((staged * record.magnitude_gain) * record.resp_max_capped) / record.resp_max;
-}
-
-}  // namespace
-
-bool has_curve_peak(const PeqParam& record) {
-    return record.resp_max > 0.0 && std::isfinite(record.resp_max);
-}
 
 bool generate_freq_resp(Workspace& ws, PeqParam& record) {
     if (!has_curve_peak(record)) return false;
@@ -43,17 +23,9 @@ bool generate_freq_resp(Workspace& ws, PeqParam& record) {
     // When the DSP cannot carry the scale, draw the limited gain it runs.
     const bool saturated = output_scale_saturates(output_scale(record));
     for (int32_t i = 0; i < kCurvePoints; ++i) {
-        double re = 0.0;
-        double im = 0.0;
-        if (saturated) {
-            re = c.product_re[i] * record.output_gain;
-            im = c.product_im[i] * record.output_gain;
-        } else {
-            re = scaled_part(record, c.product_re[i]);
-            im = scaled_part(record, c.product_im[i]);
-        }
-        const double magnitude = std::pow(re * re + im * im, 0.5);
-        record.resp_y[i] = std::log10(magnitude) * 20.0;
+        const double re = curve_part(record, saturated, c.product_re[i]);
+        const double im = curve_part(record, saturated, c.product_im[i]);
+        record.resp_y[i] = curve_level_db(re, im);
     }
     return true;
 }

@@ -1,6 +1,7 @@
 // The 4096-point curve of a record's quantised chain, and its file.
 #pragma once
 
+#include "curve/curve_level.h"
 #include "record/peq_param.h"
 #include "record/workspace.h"
 
@@ -11,11 +12,6 @@ namespace peq {
 // leaves the curve as it is when the record holds no usable design (resp_max
 // not a positive number); the caller ensures a supported rate and band count.
 bool generate_freq_resp(Workspace& ws, PeqParam& record);
-
-// Whether generate_freq_resp would draw the record's curve: its resp_max is a
-// positive finite number. Lets a caller that skips the curve fail exactly
-// where the curve would.
-bool has_curve_peak(const PeqParam& record);
 
 // "resp.txt": one line per curve point.
 void write_resp_file(const PeqParam& record);

@@ -1,14 +1,8 @@
 #include "design/band_kinds.h"
 
-#include <cmath>
+#include "design/band_rules.h"
 
 namespace peq {
-
-namespace {
-
-bool is_finite_positive(double v) { return std::isfinite(v) && v > 0.0; }
-
-}  // namespace
 
 bool is_designed_kind(int32_t type, KindSet kinds) {
     const int32_t last = (kinds == KindSet::kHost) ? kHighPass : kHighShelf1;
@@ -24,12 +18,19 @@ bool kind_has_gain(int32_t type) {
            type == kHighShelf1;
 }
 
+uint32_t kind_fields(int32_t type) {
+    if (!is_designed_kind(type, KindSet::kAll)) return 0;
+    uint32_t fields = kFieldFreq;
+    if (type == kPeaking) fields |= kFieldBw;
+    if (kind_has_q(type)) fields |= kFieldQ;
+    if (kind_has_gain(type)) fields |= kFieldGain;
+    return fields;
+}
+
 bool band_settings_are_valid(const PeqParam& record, int32_t k) {
     const int32_t type = record.band_type[k];
     if (type <= kHighPass) return true;
-    if (!is_finite_positive(record.xpf_freq[k])) return false;
-    if (kind_has_q(type) && !is_finite_positive(record.xpf_q[k])) return false;
-    return !kind_has_gain(type) || std::isfinite(record.xpf_gain[k]);
+    return band_field_rule(type, band_fields(record, k)) == BandRule::kNone;
 }
 
 }  // namespace peq

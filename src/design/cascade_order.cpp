@@ -57,13 +57,16 @@ void cascade_band_order(const BandOrderEntry* entries, int32_t count, int32_t* o
     for (int32_t s = 0; s < count; ++s) order[s] = sorted[s].band_index;
 }
 
-void order_cascade(Workspace& ws, PeqParam& record, double resp_max) {
-    const int32_t n = record.band_count;
+void set_cascade_peak(PeqParam& record, double resp_max) {
     record.resp_max = resp_max;
     record.freq_resp_max = std::log10(record.resp_max) * 20.0;
     record.headroom =
         (record.resp_max < kHeadroomPeak) ? 1.0 : record.resp_max * kHeadroomFactor;
+}
 
+void order_cascade(Workspace& ws, PeqParam& record, double resp_max) {
+    const int32_t n = record.band_count;
+    set_cascade_peak(record, resp_max);
     sort_band_order(ws.band_order, ws.run_lengths, n);
     for (int32_t j = 0; j < n; ++j) ws.cascade_coef[j] = ws.band_coef[ws.band_order[j].band_index];
 }

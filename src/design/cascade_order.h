@@ -21,6 +21,10 @@ void sort_band_order(BandOrderEntry* band_order, int32_t* run_lengths, int32_t c
 // they are.
 void cascade_band_order(const BandOrderEntry* entries, int32_t count, int32_t* order);
 
+// resp_max (the linear peak of the unquantised cascade), freq_resp_max (its
+// dB) and headroom (1.0 below a peak of 4, else a quarter of the peak).
+void set_cascade_peak(PeqParam& record, double resp_max);
+
 // From resp_max, the peak of the N designed bands' product in band index
 // order: resp_max, freq_resp_max and headroom of the record, then band_order
 // and cascade_coef laid out in cascade order.

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "design/band_rules.h"
+#include "record/workspace.h"
 #include "response/response_types.h"
 
 namespace peq {
@@ -28,5 +30,20 @@ bool band_is_usable(const Biquad& coef);
 // onto or outside the circle, and rounding a scaled-down numerator can leave
 // it zero: a stage that runs away or a silent chain.
 bool stage_is_runnable(const Biquad& stage);
+
+// The rule a designed band breaks: kCoefNotFinite, kNumeratorZero or
+// kPoleOutside (in that order), kNone when it passes check_poles and
+// band_is_usable.
+BandRule designed_band_rule(const Biquad& coef);
+
+// The rule a final stage breaks: kStagePoles or kStageSilent, kNone when
+// stage_is_runnable.
+BandRule stage_rule(const Biquad& stage);
+
+// The lowest band index among the n final stages (stage s of band
+// order[s].band_index) that stage_is_runnable refuses, or -1 when every
+// stage passes; the rule that band's stage breaks into *rule (may be NULL).
+int32_t first_unrunnable_band(const Biquad* stages, const BandOrderEntry* order, int32_t n,
+                              BandRule* rule = nullptr);
 
 }  // namespace peq

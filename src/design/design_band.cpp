@@ -48,42 +48,36 @@ Biquad design_pass(double freq_hz, double q, bool high_pass, double sample_rate)
     return out;
 }
 
+Biquad design_band_fields(int32_t type, const BandFields& f, double fs, double& gain_key) {
+    const double freq_hz = f.freq_hz;
+    const double q = f.q;
+    const double gain_db = f.gain_db;
+    // Boosts early, cuts late: the peaking gain, or a shelf's; 0.0 for the others.
+    gain_key = 0.0;
+    switch (type) {
+    case kPeaking: gain_key = gain_db; return design_peaking(freq_hz, gain_db, f.bw_hz, fs);
+    case kLowShelf: gain_key = gain_db; return design_low_shelf(freq_hz, gain_db, q, fs);
+    case kHighShelf: gain_key = gain_db; return design_high_shelf(freq_hz, gain_db, q, fs);
+    case kNotch: return design_notch(freq_hz, q, fs);
+    case kBandPass: return design_bandpass(freq_hz, q, fs);
+    case kAllPass: return design_allpass(freq_hz, q, fs);
+    case kLowPass1: return design_lowpass1(freq_hz, fs);
+    case kHighPass1: return design_highpass1(freq_hz, fs);
+    case kLowShelf1: gain_key = gain_db; return design_low_shelf1(freq_hz, gain_db, fs);
+    case kHighShelf1: gain_key = gain_db; return design_high_shelf1(freq_hz, gain_db, fs);
+    default: return design_pass(freq_hz, q, type == kHighPass, fs);
+    }
+}
+
 void design_band(const PeqParam& record, int32_t k, Biquad& out, BandOrderEntry& entry) {
     const int32_t type = record.band_type[k];
-    const double fs = record.sample_rate;
-    const double freq_hz = record.xpf_freq[k];
-    const double q = record.xpf_q[k];
-    const double gain_db = record.xpf_gain[k];
-    // Boosts early, cuts late: the peaking gain, or a shelf's; 0.0 for the others.
+    // A peaking band keeps its settings in the peaking fields, every other
+    // kind in the pass fields.
+    const BandFields f = (type == kPeaking)
+                             ? BandFields{record.peq_freq[k], record.peq_gain[k], record.peq_bw[k], 0.0}
+                             : BandFields{record.xpf_freq[k], record.xpf_gain[k], 0.0, record.xpf_q[k]};
     double gain_key = 0.0;
-    switch (type) {
-    case kPeaking:
-        out = design_peaking(record.peq_freq[k], record.peq_gain[k], record.peq_bw[k], fs);
-        gain_key = record.peq_gain[k];
-        break;
-    case kLowShelf:
-        out = design_low_shelf(freq_hz, gain_db, q, fs);
-        gain_key = gain_db;
-        break;
-    case kHighShelf:
-        out = design_high_shelf(freq_hz, gain_db, q, fs);
-        gain_key = gain_db;
-        break;
-    case kNotch: out = design_notch(freq_hz, q, fs); break;
-    case kBandPass: out = design_bandpass(freq_hz, q, fs); break;
-    case kAllPass: out = design_allpass(freq_hz, q, fs); break;
-    case kLowPass1: out = design_lowpass1(freq_hz, fs); break;
-    case kHighPass1: out = design_highpass1(freq_hz, fs); break;
-    case kLowShelf1:
-        out = design_low_shelf1(freq_hz, gain_db, fs);
-        gain_key = gain_db;
-        break;
-    case kHighShelf1:
-        out = design_high_shelf1(freq_hz, gain_db, fs);
-        gain_key = gain_db;
-        break;
-    default: out = design_pass(freq_hz, q, type == kHighPass, fs); break;
-    }
+    out = design_band_fields(type, f, record.sample_rate, gain_key);
     entry = BandOrderEntry{k, gain_key};
 }
 

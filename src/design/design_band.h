@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "design/band_rules.h"
 #include "record/peq_param.h"
 #include "record/workspace.h"
 
@@ -13,6 +14,12 @@ Biquad design_peaking(double freq_hz, double gain_db, double bw_hz, double sampl
 
 // Low-pass (high_pass false) or high-pass band: corner freq_hz and q.
 Biquad design_pass(double freq_hz, double q, bool high_pass, double sample_rate);
+
+// A band of kind `type` from its fields (any type; 1 and every type that is
+// none of the kinds as low-pass), with the gain in dB that orders it: the
+// peaking or shelf gain as given, 0.0 for the other kinds.
+Biquad design_band_fields(int32_t type, const BandFields& fields, double sample_rate,
+                          double& gain_key);
 
 // Band k of the record (any BandType; type 1 and every type that is none of
 // them as low-pass) into `out`, with its ordering entry: the peaking or shelf

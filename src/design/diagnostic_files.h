@@ -9,8 +9,10 @@
 
 namespace peq {
 
-// "coef.txt": the final stages as doubles and as 32-bit words.
-void write_coef_file(const Workspace& ws, const PeqParam& record);
+// "coef.txt": the record's N final stages as doubles and their stage_words
+// as 32-bit words.
+void write_coef_file(const Biquad* stages, const int32_t (*stage_words)[5],
+                     const PeqParam& record);
 
 // "coef_for_DSP_<slot>.txt": the rate, every word of the block, the sixteen
 // band entries and two byte dumps of the block.

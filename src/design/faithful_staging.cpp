@@ -10,9 +10,6 @@ namespace peq {
 
 namespace {
 
-constexpr int32_t kBits23 = 23;
-constexpr int32_t kBits22 = 22;
-
 // Stage k's target and nearest rounding at `trim`, and its faithful words.
 // With a trim of 1.0 the target is what stage_gains rounded, so its nearest
 // rounding is the stage stage_gains made.

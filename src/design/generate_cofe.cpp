@@ -1,12 +1,11 @@
 #include "design/generate_cofe.h"
 
-#include <cmath>
-
 #include "design/cascade_order.h"
 #include "design/check_poles.h"
 #include "design/design_band.h"
 #include "design/faithful_staging.h"
 #include "design/gain_staging.h"
+#include "design/staging_figures.h"
 #include "design/word_block.h"
 #include "response/cascade_scan.h"
 
@@ -14,68 +13,23 @@ namespace peq {
 
 namespace {
 
-// The figures that ordering and staging write into the record, kept so that a
-// design rejected after them leaves the record as it was.
-struct StagingFigures {
-    double resp_max, stage_resp_max, headroom, stage_gain_product, stage_scale, first_divisor,
-        inverse_gain, freq_resp_max;
-};
-
-StagingFigures staging_figures(const PeqParam& r) {
-    return StagingFigures{r.resp_max,     r.stage_resp_max, r.headroom,     r.stage_gain_product,
-                          r.stage_scale, r.first_divisor,  r.inverse_gain, r.freq_resp_max};
-}
-
-void restore_staging_figures(PeqParam& r, const StagingFigures& f) {
-    r.resp_max = f.resp_max;
-    r.stage_resp_max = f.stage_resp_max;
-    r.headroom = f.headroom;
-    r.stage_gain_product = f.stage_gain_product;
-    r.stage_scale = f.stage_scale;
-    r.first_divisor = f.first_divisor;
-    r.inverse_gain = f.inverse_gain;
-    r.freq_resp_max = f.freq_resp_max;
-}
-
-bool is_finite_positive(double v) { return std::isfinite(v) && v > 0.0; }
-
-// Bands that are each finite can still multiply out of the double range
-// (boosts of thousands of dB): an infinite peak makes the first divisor
-// infinite and every numerator word 0, and an infinite gain product has no
-// output scale. The output scale's first product is checked too. Figures
-// that underflow to 0 stay as the rules give them (a silent output gain);
-// only a first divisor of 0 would turn the numerator words infinite.
-bool staging_is_finite(const PeqParam& r) {
-    return std::isfinite(r.resp_max) && is_finite_positive(r.first_divisor) &&
-           std::isfinite(r.stage_gain_product) &&
-           std::isfinite(r.stage_gain_product * r.headroom);
-}
-
-// The lowest band index among the final stages that the DSP cannot run, or
-// -1 when every stage passes.
-int32_t first_unrunnable_band(const Workspace& ws, int32_t n) {
-    int32_t lowest = -1;
-    for (int32_t s = 0; s < n; ++s) {
-        const int32_t b = ws.band_order[s].band_index;
-        if (!stage_is_runnable(ws.band_coef[s]) && (lowest < 0 || b < lowest)) lowest = b;
-    }
-    return lowest;
+// Records the failing band and its rule where the caller asked for them,
+// and returns the design's code.
+int32_t failed(BandFailure* failure, int32_t code, int32_t band, BandRule rule) {
+    if (failure != nullptr) *failure = BandFailure{band, rule};
+    return code;
 }
 
 }  // namespace
 
-bool is_supported_rate(double sample_rate) {
-    return sample_rate == 48000.0 || sample_rate == 44100.0 || sample_rate == 88200.0 ||
-           sample_rate == 96000.0;
-}
-
-bool is_valid_band_count(int32_t band_count) {
-    return band_count >= 1 && band_count <= kMaxBands;
-}
-
-int32_t generate_cofe(Workspace& ws, PeqParam& record, KindSet kinds, Rounding rounding) {
-    if (!is_supported_rate(record.sample_rate)) return kUnsupportedRate;
-    if (!is_valid_band_count(record.band_count)) return kBadBandCount;
+int32_t generate_cofe(Workspace& ws, PeqParam& record, KindSet kinds, BandFailure* failure,
+                      Rounding rounding) {
+    if (!is_supported_rate(record.sample_rate)) {
+        return failed(failure, kUnsupportedRate, -1, BandRule::kRate);
+    }
+    if (!is_valid_band_count(record.band_count)) {
+        return failed(failure, kBadBandCount, -1, BandRule::kNone);
+    }
 
     const int32_t rate = static_cast<int32_t>(record.sample_rate);
     const int32_t n = record.band_count;
@@ -85,23 +39,28 @@ int32_t generate_cofe(Workspace& ws, PeqParam& record, KindSet kinds, Rounding r
     // grid. The grid is scanned once for all bands, so a failing design test
     // is remembered until the bands before it are known to be finite.
     int32_t failing = -1;
-    int32_t failure = 0;
+    int32_t code = 0;
+    BandRule rule = BandRule::kNone;
     for (int32_t k = 0; k < n; ++k) {
         const int32_t type = record.band_type[k];
         if (!is_designed_kind(type, kinds)) {
             failing = k;
-            failure = kUnsupportedBandType;
+            code = kUnsupportedBandType;
+            rule = BandRule::kKind;
             break;
         }
         if (!band_settings_are_valid(record, k)) {
             failing = k;
-            failure = kBadBandSetting;
+            code = kBadBandSetting;
+            rule = band_field_rule(type, band_fields(record, k));
             break;
         }
         design_band(record, k, ws.design_scratch, ws.band_order[k]);
-        if (!check_poles(ws.design_scratch) || !band_is_usable(ws.design_scratch)) {
+        // The same verdict as check_poles and band_is_usable together.
+        rule = designed_band_rule(ws.design_scratch);
+        if (rule != BandRule::kNone) {
             failing = k;
-            failure = kFirstBandFailure - k;
+            code = kFirstBandFailure - k;
             break;
         }
         ws.band_coef[k] = ws.design_scratch;
@@ -114,10 +73,11 @@ int32_t generate_cofe(Workspace& ws, PeqParam& record, KindSet kinds, Rounding r
             for (int32_t s = 0; s < failing; ++s) order[s] = s;
             scan_cascade(rate, CascadeSections{ws.band_coef, order, failing}, ws.cascade, peaks);
             if (peaks.first_nonfinite_section >= 0) {
-                return kFirstBandFailure - peaks.first_nonfinite_section;
+                const int32_t b = peaks.first_nonfinite_section;
+                return failed(failure, kFirstBandFailure - b, b, BandRule::kResponseNotFinite);
             }
         }
-        return failure;
+        return failed(failure, code, failing, rule);
     }
 
     // The cascade order that order_cascade will lay out, worked out ahead on
@@ -126,7 +86,8 @@ int32_t generate_cofe(Workspace& ws, PeqParam& record, KindSet kinds, Rounding r
     cascade_band_order(ws.band_order, n, order);
     scan_cascade(rate, CascadeSections{ws.band_coef, order, n}, ws.cascade, peaks);
     if (peaks.first_nonfinite_section >= 0) {
-        return kFirstBandFailure - peaks.first_nonfinite_section;
+        const int32_t b = peaks.first_nonfinite_section;
+        return failed(failure, kFirstBandFailure - b, b, BandRule::kResponseNotFinite);
     }
 
     const StagingFigures before = staging_figures(record);
@@ -142,17 +103,20 @@ int32_t generate_cofe(Workspace& ws, PeqParam& record, KindSet kinds, Rounding r
         const int32_t s = (peaks.first_nonfinite_partial >= 0) ? peaks.first_nonfinite_partial
                                                                 : n - 1;
         restore_staging_figures(record, before);
-        return kFirstBandFailure - ws.band_order[s].band_index;
+        const int32_t b = ws.band_order[s].band_index;
+        return failed(failure, kFirstBandFailure - b, b, BandRule::kStagingNotFinite);
     }
     // The poles were tested before rounding; the stages the DSP will run are
     // tested again as quantised, and a band whose stage fails fails the design.
-    const int32_t unrunnable = first_unrunnable_band(ws, n);
+    BandRule stage_broken = BandRule::kNone;
+    const int32_t unrunnable =
+        first_unrunnable_band(ws.band_coef, ws.band_order, n, &stage_broken);
     if (unrunnable >= 0) {
         restore_staging_figures(record, before);
-        return kFirstBandFailure - unrunnable;
+        return failed(failure, kFirstBandFailure - unrunnable, unrunnable, stage_broken);
     }
-    write_stage_words(ws, record);
-    return 0;
+    write_stage_words(ws.band_coef, ws.stage_words, record);
+    return failed(failure, 0, -1, BandRule::kNone);
 }
 
 }  // namespace peq

@@ -14,12 +14,12 @@ int16_t low_half(int32_t value) {
     return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(value) & 0xFFFFu));
 }
 
-void write_stage_words(Workspace& ws, PeqParam& record) {
+void write_stage_words(const Biquad* stages, int32_t (*stage_words)[5], PeqParam& record) {
     const int32_t n = record.band_count;
     record.cofe_param[0] = static_cast<int16_t>(n);
     for (int32_t s = 0; s < n; ++s) {
-        const Biquad& c = ws.band_coef[s];
-        int32_t* words = ws.stage_words[s];
+        const Biquad& c = stages[s];
+        int32_t* words = stage_words[s];
         words[0] = to_fixed(c.b0, kQ31);
         words[1] = to_fixed(c.b1, kQ30);
         words[2] = to_fixed(c.b2, kQ31);

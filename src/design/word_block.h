@@ -20,9 +20,9 @@ int32_t to_fixed(double value, double scale);
 int16_t high_half(int32_t value);
 int16_t low_half(int32_t value);
 
-// Words 0 .. 10N of the record's block and stage_words, from the final
-// stages in band_coef.
-void write_stage_words(Workspace& ws, PeqParam& record);
+// Words 0 .. 10N of the record's block, stage_words[0 .. N-1] (B0, B1, B2,
+// A1, A2 of each stage) and the record's stage_coef, from the N final stages.
+void write_stage_words(const Biquad* stages, int32_t (*stage_words)[5], PeqParam& record);
 
 // Words 10N + 1 and 10N + 2 from output_gain; sets and returns cofe_count.
 uint16_t complete_word_block(PeqParam& record);

@@ -27,7 +27,33 @@ std::string word_list(const peq_result& r, int first, int count) {
     return out;
 }
 
+// Words a C compiler keeps for itself and refuses as an array's name: the
+// keywords of C89 to C23, and int16_t, the type the header itself declares
+// the array with.
+const char* const kReservedNames[] = {
+    "auto", "break", "case", "char", "const", "continue", "default", "do", "double", "else",
+    "enum", "extern", "float", "for", "goto", "if", "inline", "int", "long", "register",
+    "restrict", "return", "short", "signed", "sizeof", "static", "struct", "switch", "typedef",
+    "union", "unsigned", "void", "volatile", "while", "_Alignas", "_Alignof", "_Atomic",
+    "_BitInt", "_Bool", "_Complex", "_Decimal128", "_Decimal32", "_Decimal64", "_Generic",
+    "_Imaginary", "_Noreturn", "_Static_assert", "_Thread_local", "alignas", "alignof", "bool",
+    "constexpr", "false", "nullptr", "static_assert", "thread_local", "true", "typeof",
+    "typeof_unqual", "int16_t"};
+
 }  // namespace
+
+std::string c_header_name_refusal(const std::string& name) {
+    const std::string ident = c_identifier(name);
+    for (const char* reserved : kReservedNames) {
+        if (ident == reserved) {
+            return "the array name '" + ident + "' is " +
+                   (ident == "int16_t" ? "the type the header declares the array with"
+                                       : "a C keyword") +
+                   ", which a C compiler does not take as a name";
+        }
+    }
+    return std::string();
+}
 
 std::string write_c_header(const DesignInput& in, const std::string& name,
                            const std::string& origin) {

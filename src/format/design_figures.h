@@ -1,12 +1,12 @@
-// Figures derived from a design for the people who read its outputs: the
-// peak after each stage, the chain's peak, the level the settings ask for,
-// the numerator coefficients left on the top step of their range, and how
-// far the quantised chain departs from the ideal response.
+// Figures derived from a design for the people who read its outputs
+// (peq_design_figures, the JSON, the notes): the peak after each stage, the
+// chain's peak, the level the settings ask for, the numerator coefficients
+// left on the top step of their range, how far the quantised chain departs
+// from the ideal response and each stage's share of that departure.
 #pragma once
 
-#include <string>
-
 #include "format/design_input.h"
+#include "peq/peq_format.h"
 
 namespace peq::format {
 
@@ -26,34 +26,19 @@ double output_gain_db(const peq_result& result);
 // gives, before any limit of the output gain's range.
 double intended_level_db(const DesignInput& in);
 
-// The names of stage s's numerator coefficients on the top step of their
-// range ("b0", "b1", "b2"), where rounding was cut short; count returned.
-int at_limit(const peq_biquad& stage, const char* names[3]);
+// The PEQ_AT_LIMIT_* mask of a stage's numerator coefficients on the top
+// step of their range.
+int32_t at_limit_mask(const peq_biquad& stage);
 
-// Peak (dB, -inf where it is 0) of stages 0 .. s of the quantised cascade
-// on the rate's grid of integer frequencies 0 .. fs/2 - 1, before the
-// output gain, for s < in.n; and that of the whole chain with its output
-// gain.
-struct StagePeaks {
-    double peak_db[PEQ_BANDS_MAX];
-    double chain_peak_db;
-};
-void stage_peaks(const DesignInput& in, StagePeaks& out);
+// The stage with the mask's coefficients one step higher: 1 (b0, b2) or 2
+// (b1), the value their rounding gives when not held at the top of the range.
+peq_biquad off_top(const peq_biquad& stage, int32_t mask);
 
-// The largest |quantised - ideal| in dB (the quantised chain with its
-// output gain, the ideal at the level the DSP runs, rescaling_db), wherever
-// the ideal is above -120 dB, on 2000 log-spaced frequencies from 10 Hz to
-// 0.9999 fs/2 with the band frequencies in that range added; its frequency,
-// and the lowest and highest frequency where it exceeds
-// kQuantisationNoteDb. `any` is false where the ideal is nowhere above the
-// floor.
-struct Deviation {
-    bool any;
-    double worst_db;
-    double at_hz;
-    double first_above_hz;  // 0 where none exceeds the threshold
-    double last_above_hz;
-};
-void quantisation_deviation(const DesignInput& in, Deviation& out);
+// The names ("b0", "b1", "b2") of a mask's coefficients, in that order;
+// their count returned.
+int at_limit_names(int32_t mask, const char* names[3]);
+
+// Every figure of peq_figures (include/peq/peq_format.h documents each).
+void design_figures(const DesignInput& in, peq_figures& out);
 
 }  // namespace peq::format

@@ -82,7 +82,7 @@ void words(JsonIndentWriter& w, const peq_result& r, int first, int count) {
     w.end_array();
 }
 
-void stages(JsonIndentWriter& w, const DesignInput& in, const StagePeaks& peaks) {
+void stages(JsonIndentWriter& w, const DesignInput& in, const peq_figures& figures) {
     const peq_result& r = *in.result;
     w.begin_array();
     for (int s = 0; s < in.n; ++s) {
@@ -97,12 +97,13 @@ void stages(JsonIndentWriter& w, const DesignInput& in, const StagePeaks& peaks)
         w.key("words");
         words(w, r, 1 + 10 * s, 10);
         w.key("at_limit").begin_array();
+        const peq_stage_figures& st = figures.stages[s];
         const char* names[3];
-        const int count = at_limit(r.stages[s], names);
+        const int count = at_limit_names(st.at_limit, names);
         for (int j = 0; j < count; ++j) w.string(names[j]);
         w.end_array();
-        w.key("peak_after_db").number(peaks.peak_db[s]);
-        w.key("headroom_db").number(kStagingLimitDb - peaks.peak_db[s]);
+        w.key("peak_after_db").number(st.peak_db);
+        w.key("headroom_db").number(st.headroom_db);
         w.end_object();
     }
     w.end_array();
@@ -112,8 +113,8 @@ void stages(JsonIndentWriter& w, const DesignInput& in, const StagePeaks& peaks)
 
 std::string write_design_json(const DesignInput& in) {
     const peq_result& r = *in.result;
-    StagePeaks peaks{};
-    stage_peaks(in, peaks);
+    peq_figures figures{};
+    design_figures(in, figures);
     JsonIndentWriter w;
     w.begin_object();
     w.key("settings");
@@ -124,19 +125,19 @@ std::string write_design_json(const DesignInput& in) {
     for (int s = 0; s < in.n; ++s) w.integer(r.band_order[s]);
     w.end_array();
     w.key("stages");
-    stages(w, in, peaks);
+    stages(w, in, figures);
     w.key("output_gain").number(r.output_gain);
-    w.key("output_gain_db").number(output_gain_db(r));
+    w.key("output_gain_db").number(figures.output_gain_db);
     w.key("output_gain_saturated").boolean(r.output_saturated != 0);
     w.key("magnitude_gain").number(r.magnitude_gain);
     w.key("designed_peak_db").number(r.freq_resp_max_db);
     w.key("gain_ceiling_db").number(r.gain_ceiling_db);
     w.key("rescaling_db").number(r.rescaling_db);
     w.key("limited_gain_db").number(r.limited_gain_db);
-    w.key("intended_level_db").number(intended_level_db(in));
-    w.key("chain_peak_db").number(peaks.chain_peak_db);
+    w.key("intended_level_db").number(figures.intended_level_db);
+    w.key("chain_peak_db").number(figures.chain_peak_db);
     w.key("notes").begin_array();
-    for (const std::string& note : design_notes(in)) w.string(note);
+    for (const std::string& note : design_notes(in, figures)) w.string(note);
     w.end_array();
     w.key("words");
     words(w, r, 0, r.word_count);

@@ -6,6 +6,7 @@
 #include "format/document_settings.h"
 #include "format/number_text.h"
 #include "format/percent_format.h"
+#include "format/width_conversions.h"
 
 namespace peq::format {
 

@@ -21,8 +21,12 @@
 
 namespace peq::format {
 
-// name: the array's name, made a C identifier; origin: the input's name for
-// the first comment line ("" for none).
+// Why `name`, made a C identifier, cannot name the C header's array (a C
+// keyword, or int16_t), or "" when it can.
+std::string c_header_name_refusal(const std::string& name);
+// name: the array's name, made a C identifier (c_header_name_refusal says
+// when it cannot be one); origin: the input's name for the first comment
+// line ("" for none).
 std::string write_c_header(const DesignInput& in, const std::string& name,
                            const std::string& origin);
 std::string write_biquads(const DesignInput& in);

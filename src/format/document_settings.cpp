@@ -7,15 +7,15 @@
 #include "format/filter_codes.h"
 #include "format/filter_params.h"
 #include "format/number_text.h"
+#include "format/width_conversions.h"
 
 namespace peq::format {
 
 namespace {
 
 constexpr double kDefaultRate = 48000.0;
-constexpr double kTwoPi = 6.283185307179586;
 
-// repr() of a rate as the command line holds it: integral rates are integers.
+// A rate in a message: integral rates without a fraction, others in full.
 std::string rate_text(double rate) {
     if (std::isfinite(rate) && rate == std::floor(rate)) {
         char buf[400];
@@ -32,18 +32,10 @@ struct Check {
         message = where + reason;
         return false;
     }
-    bool positive(double value, const char* what) {
-        if (!std::isfinite(value)) {
-            return fail(std::string(what) + " is " + repr_double(value) +
-                        ": it must be a finite number");
-        }
-        if (!(value > 0.0)) return fail(std::string(what) + " " + format_g(value) + " must be above 0");
-        return true;
-    }
-    bool finite(double value, const char* what) {
-        if (std::isfinite(value)) return true;
-        return fail(std::string(what) + " is " + repr_double(value) + ": it must be a finite number");
-    }
+    // True when reason is "" (the value is usable).
+    bool pass(const std::string& reason) { return reason.empty() || fail(reason); }
+    bool positive(double value, const char* what) { return pass(positive_refusal(value, what)); }
+    bool finite(double value, const char* what) { return pass(finite_refusal(value, what)); }
 };
 
 bool peaking_bw(const peq_doc_band& b, double rate, Check& c, double& bw) {
@@ -58,10 +50,7 @@ bool peaking_bw(const peq_doc_band& b, double rate, Check& c, double& bw) {
         bw = b.freq_hz / b.width;
     } else {
         double q = octaves_to_q(b.width, b.freq_hz, rate);
-        if (!(q > 0.0)) {
-            return c.fail("bandwidth " + format_g(b.width) + " octaves is too wide at this frequency");
-        }
-        if (!std::isfinite(q)) return c.fail("bandwidth " + format_g(b.width) + " octaves is too narrow");
+        if (!c.pass(octaves_q_refusal(b.width, q))) return false;
         bw = b.freq_hz / q;
     }
     if (!(bw > 0.0 && std::isfinite(bw))) {
@@ -71,15 +60,6 @@ bool peaking_bw(const peq_doc_band& b, double rate, Check& c, double& bw) {
 }
 
 }  // namespace
-
-double octaves_to_q(double octaves, double freq_hz, double rate) {
-    double w0 = (freq_hz * kTwoPi) / rate;
-    double x = std::log(2.0) / 2.0 * octaves * w0 / std::sin(w0);
-    double s = std::sinh(x);
-    if (std::isinf(s)) return 0.0;  // too wide: sinh overflows
-    if (s == 0.0) return HUGE_VAL;  // too narrow
-    return 1.0 / (2.0 * s);
-}
 
 bool document_settings(const peq_document& doc, peq_settings& settings, std::string& message) {
     double rate = doc.has_rate ? doc.sample_rate : kDefaultRate;
@@ -96,27 +76,28 @@ bool document_settings(const peq_document& doc, peq_settings& settings, std::str
         return false;
     }
     if (doc.band_count > PEQ_BANDS_MAX) {
+        // The line of the first band too many (a document holds it).
+        static_assert(static_cast<int>(PEQ_BANDS_MAX) < static_cast<int>(PEQ_DOC_BANDS_MAX),
+                      "a document holds the band after the last designed");
+        int line = doc.bands[PEQ_BANDS_MAX].line;
         message = std::to_string(doc.band_count) + " bands: the library designs at most " +
-                  std::to_string(PEQ_BANDS_MAX);
+                  std::to_string(PEQ_BANDS_MAX) +
+                  (line > 0 ? " (band " + std::to_string(PEQ_BANDS_MAX + 1) + " is on line " +
+                                  std::to_string(line) + ")"
+                            : std::string());
         return false;
     }
     settings.sample_rate = rate;
     settings.level_rule = doc.has_level_rule ? doc.level_rule : PEQ_LEVEL_KEEP_PEAK;
     settings.gain_db = gain;
     settings.band_count = doc.band_count;
-    double nyquist = rate / 2.0;
     for (int k = 0; k < doc.band_count; ++k) {
         const peq_doc_band& b = doc.bands[k];
         Check c{band_label(k, b) + ": ", message};
         if (b.kind < PEQ_KIND_PEAKING || b.kind > PEQ_KIND_HIGH_SHELF1) {
             return c.fail("kind " + std::to_string(b.kind) + " is not a band kind");
         }
-        if (!c.finite(b.freq_hz, "frequency")) return false;
-        if (!(b.freq_hz > 0.0)) return c.fail("frequency " + format_g(b.freq_hz) + " Hz must be above 0 Hz");
-        if (!(b.freq_hz < nyquist)) {
-            return c.fail("frequency " + format_g(b.freq_hz) + " Hz is at or above fs/2 (" +
-                          format_g(nyquist) + " Hz at " + format_g(rate) + " Hz)");
-        }
+        if (!c.pass(frequency_refusal(b.freq_hz, rate))) return false;
         peq_band& out = settings.bands[k];
         out = peq_band{b.kind, b.freq_hz, 0.0, 0.0, 0.0};
         bool shelf = b.kind == PEQ_KIND_LOW_SHELF || b.kind == PEQ_KIND_HIGH_SHELF ||
@@ -139,12 +120,7 @@ bool document_settings(const peq_document& doc, peq_settings& settings, std::str
             } else if (b.width_form == PEQ_WIDTH_SLOPE) {
                 if (!c.positive(b.width, "slope S")) return false;
                 double q = 0.0;
-                if (!slope_to_q(b.width, b.gain_db, q) || !(q > 0.0 && std::isfinite(q))) {
-                    return c.fail("slope S " + format_g(b.width) + " is too steep for a gain of " +
-                                  format_g(b.gain_db) +
-                                  " dB (the cookbook's 1/Q = sqrt((A + 1/A)(1/S - 1) + 2) has "
-                                  "no real value)");
-                }
+                if (!slope_to_q(b.width, q)) return c.fail(steep_slope_refusal(b.width, false));
                 out.q = q;
             } else {
                 out.q = kDefaultQ;

@@ -1,9 +1,8 @@
 // A document's settings as the library designs them, for the document's
 // rate (48000 Hz when it gives none): each width in the form given turned
 // into the library's fields (a peaking band's bw_hz, from octaves by the
-// bilinear peaking filter's bandwidth relation; a shelf's q, from a slope by
-// the cookbook's). Refusals name the band and the value, as the command
-// line's check of settings does.
+// bilinear peaking filter's bandwidth relation; a shelf's q, from a slope;
+// both in width_conversions.h). Refusals name the band and the value.
 #pragma once
 
 #include <string>
@@ -14,10 +13,5 @@
 namespace peq::format {
 
 bool document_settings(const peq_document& doc, peq_settings& settings, std::string& message);
-
-// Q of a peaking band of `octaves` at freq_hz and rate:
-// 1/Q = 2 sinh(ln 2 / 2 * N * w0 / sin w0); 0 where sinh overflows, an
-// infinity where it is 0.
-double octaves_to_q(double octaves, double freq_hz, double rate);
 
 }  // namespace peq::format

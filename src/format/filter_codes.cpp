@@ -37,8 +37,7 @@ bool slope_words(std::vector<Text>& words, double& slope_db) {
     return true;
 }
 
-// 10^exponent, false where it overflows a finite exponent (an infinite one
-// gives its limit, as the command line's power does).
+// 10^exponent, false where it overflows.
 bool power_of_ten(double exponent, double& value) {
     value = std::pow(10.0, exponent);
     return !(std::isinf(value) && std::isfinite(exponent));
@@ -47,17 +46,20 @@ bool power_of_ten(double exponent, double& value) {
 std::string g(double v) { return format_g(v); }
 
 bool read_shelf(const std::string& code, const FilterParams& params, bool has_slope,
-                double slope_db, const LineFailure& at, peq_doc_band& band) {
+                double slope_db, const LineFailure& at, peq_doc_band& band,
+                peq_filter_form* form) {
     if (!params.has_gain) return at.fail(code + " filter without Gain");
     double gain = params.gain;
     bool high = code[0] == 'H';
     if (has_slope && params.has_q) return at.fail(code + " filter with both a slope and a Q");
-    bool corner = code.back() != 'C';
+    // LS and HS name the midpoint like LSC and HSC; only LS 6dB, LS 12dB,
+    // HS 6dB and HS 12dB name a corner frequency.
+    bool corner_code = code.back() != 'C';
     if (has_slope) {
         if (!(slope_db > 0.0) || !std::isfinite(slope_db)) {
             return at.fail(code + " slope " + g(slope_db) + " dB per octave must be above 0");
         }
-        if (corner && slope_db != 6.0 && slope_db != 12.0) {
+        if (corner_code && slope_db != 6.0 && slope_db != 12.0) {
             return at.fail(code + " takes a slope of 6 or 12 dB per octave (" + code + " 6dB, " +
                            code + " 12dB); for another slope use " + code + "C x dB");
         }
@@ -66,49 +68,23 @@ bool read_shelf(const std::string& code, const FilterParams& params, bool has_sl
     bool has_s = has_slope || !params.has_q;
     double slope = has_slope ? slope_db / kSlopeDbPerS : kDefaultShelfSlope;
     double freq = params.fc;
-    if (corner) {
-        double s = slope;
-        if (!has_s && !q_to_slope(params.q, gain, s)) {
-            return at.fail(code + " Q " + g(params.q) + " at " + g(gain) +
-                           " dB gives no midpoint for its corner frequency (use " + code +
-                           "C with the shelf's midpoint)");
-        }
-        if (!corner_to_midpoint(freq, gain, s, high, freq)) {
-            return at.fail(code + " gain " + g(gain) +
-                           " dB gives no midpoint for its corner frequency");
-        }
+    if (corner_code && has_slope && !corner_to_midpoint(freq, gain, slope, high, freq)) {
+        return at.fail(code + " gain " + g(gain) + " dB gives no midpoint for its corner frequency");
     }
     band.kind = high ? PEQ_KIND_HIGH_SHELF : PEQ_KIND_LOW_SHELF;
     band.freq_hz = freq;
     band.gain_db = gain;
     band.width_form = has_s ? PEQ_WIDTH_SLOPE : PEQ_WIDTH_Q;
     band.width = has_s ? slope : params.q;
+    if (form) {
+        form->width_given = has_slope ? PEQ_WIDTH_SLOPE : params.has_q ? PEQ_WIDTH_Q : PEQ_WIDTH_NONE;
+        form->slope_db = has_slope ? slope_db : 0.0;
+        form->corner_hz = corner_code && has_slope ? params.fc : 0.0;
+    }
     return true;
 }
 
 }  // namespace
-
-bool q_to_slope(double q, double gain_db, double& slope) {
-    double a;
-    // A that underflows to 0 leaves A + 1/A beyond the double range, as one
-    // that overflows does: no slope either way.
-    if (!power_of_ten(gain_db / 40.0, a) || a == 0.0) return false;
-    double q_squared = q * q;
-    if (!(q_squared > 0.0)) return false;
-    double d = ((1.0 / q_squared) - 2.0) / (a + 1.0 / a) + 1.0;
-    if (!(d > 0.0 && std::isfinite(d))) return false;
-    slope = 1.0 / d;
-    return true;
-}
-
-bool slope_to_q(double slope, double gain_db, double& q) {
-    double a;
-    if (!power_of_ten(gain_db / 40.0, a)) return false;
-    double radicand = (a + 1.0 / a) * (1.0 / slope - 1.0) + 2.0;
-    if (!(radicand > 0.0 && std::isfinite(radicand))) return false;
-    q = 1.0 / std::sqrt(radicand);
-    return true;
-}
 
 bool corner_to_midpoint(double corner_hz, double gain_db, double slope, bool high,
                         double& midpoint_hz) {
@@ -124,7 +100,7 @@ bool is_extended_code(const Text& code) {
 }
 
 bool read_extended_filter(const Text& code_text, std::vector<Text> words, const LineFailure& at,
-                          peq_doc_band& band) {
+                          peq_doc_band& band, peq_filter_form* form) {
     std::string code = to_utf8(code_text);
     double slope_db = 0.0;
     bool has_slope = is_shelf_code(code_text) && slope_words(words, slope_db);
@@ -132,7 +108,10 @@ bool read_extended_filter(const Text& code_text, std::vector<Text> words, const 
     if (!read_filter_params(words, at, params)) return false;
     if (!params.has_fc) return at.fail(code + " filter without Fc");
     if (params.has_bw_oct) return at.fail(code + " filter takes no BW Oct");
-    if (is_shelf_code(code_text)) return read_shelf(code, params, has_slope, slope_db, at, band);
+    if (is_shelf_code(code_text)) {
+        return read_shelf(code, params, has_slope, slope_db, at, band, form);
+    }
+    if (form) form->width_given = params.has_q ? PEQ_WIDTH_Q : PEQ_WIDTH_NONE;
     if (params.has_gain) return at.fail(code + " filter takes no Gain");
     band.freq_hz = params.fc;
     band.gain_db = 0.0;

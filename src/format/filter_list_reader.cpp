@@ -9,21 +9,31 @@ namespace peq::format {
 
 namespace {
 
-// "<word>\s*(\d*)\s*:\s*" (without the digits unless `number`) at the start of a stripped line, the word in any
-// case (i also as dotless or dotted I, as the command line's matching
-// takes it); the index after the ':' and its spaces, or 0.
-size_t keyword_prefix(const Text& s, const char* word, bool number) {
+constexpr int64_t kFilterNumberMax = 999999999;  // the largest N of "Filter N:" a form records
+
+// "<word> [digits] : " (without the digits unless `number`) at the start of
+// a stripped line, the word in ASCII letters of either case, blanks allowed
+// around the digits and the ':'; the index after the ':' and its blanks, or
+// 0. The digits' value (-1 for none or too many) into *filter_number.
+size_t keyword_prefix(const Text& s, const char* word, bool number, int32_t* filter_number = nullptr) {
     size_t i = 0;
     for (; word[i]; ++i) {
         if (i >= s.size()) return 0;
         char32_t c = s[i];
         if (c >= 'A' && c <= 'Z') c += 32;
-        if (word[i] == 'i' && (c == 0x130 || c == 0x131)) c = 'i';
         if (c != static_cast<char32_t>(word[i])) return 0;
     }
     while (i < s.size() && is_space(s[i])) ++i;
     if (number) {
-        while (i < s.size() && is_decimal_digit(s[i])) ++i;
+        size_t digits = i;
+        int64_t n = 0;
+        while (i < s.size() && is_decimal_digit(s[i])) {
+            if (n <= kFilterNumberMax) n = n * 10 + decimal_digit_value(s[i]);
+            ++i;
+        }
+        if (filter_number) {
+            *filter_number = i == digits || n > kFilterNumberMax ? -1 : static_cast<int32_t>(n);
+        }
         while (i < s.size() && is_space(s[i])) ++i;
     }
     if (i >= s.size() || s[i] != ':') return 0;
@@ -33,7 +43,7 @@ size_t keyword_prefix(const Text& s, const char* word, bool number) {
 }
 
 bool read_filter_band(const Text& body, const LineFailure& at, bool& enabled,
-                      peq_doc_band& band) {
+                      peq_doc_band& band, peq_filter_form* form) {
     enabled = false;
     std::vector<Text> words = split_words(body);
     if (words.empty()) return at.fail("filter without ON/OFF and type");
@@ -62,9 +72,13 @@ bool read_filter_band(const Text& body, const LineFailure& at, bool& enabled,
     }
     std::vector<Text> rest(words.begin() + 2, words.end());
     band.line = at.line_no;
+    if (form) {
+        std::string code = to_utf8(kind);
+        if (code.size() < sizeof form->code) std::copy(code.begin(), code.end(), form->code);
+    }
     if (is_extended_code(kind)) {
         enabled = true;
-        return read_extended_filter(kind, rest, at, band);
+        return read_extended_filter(kind, rest, at, band, form);
     }
     if (kind != U"PK" && kind != U"LP" && kind != U"HP" && kind != U"LPQ" && kind != U"HPQ") {
         return at.fail("unknown filter type " + quoted(words[1]) + "; supported: " + supported);
@@ -84,6 +98,7 @@ bool read_filter_band(const Text& body, const LineFailure& at, bool& enabled,
         band.gain_db = params.gain;
         band.width_form = params.has_q ? PEQ_WIDTH_Q : PEQ_WIDTH_BW_OCT;
         band.width = params.has_q ? params.q : params.bw_oct;
+        if (form) form->width_given = band.width_form;
         return true;
     }
     if (params.has_gain) return at.fail(code + " filter takes no Gain");
@@ -95,7 +110,27 @@ bool read_filter_band(const Text& body, const LineFailure& at, bool& enabled,
     band.gain_db = 0.0;
     band.width_form = PEQ_WIDTH_Q;
     band.width = params.has_q ? params.q : kDefaultQ;
+    if (form) form->width_given = params.has_q ? PEQ_WIDTH_Q : PEQ_WIDTH_NONE;
     return true;
+}
+
+// An OFF or None filter's text into the form's pool; length -1 when it does
+// not fit.
+void keep_text(const Text& body, peq_doc_form& form, peq_filter_form& entry) {
+    std::string text = to_utf8(strip(body));
+    entry.text_offset = form.text_used;
+    if (text.size() > static_cast<size_t>(PEQ_FORM_TEXT_BYTES - form.text_used)) {
+        entry.text_length = -1;
+        return;
+    }
+    std::copy(text.begin(), text.end(), form.text + form.text_used);
+    entry.text_length = static_cast<int32_t>(text.size());
+    form.text_used += entry.text_length;
+}
+
+void skip_line(peq_document& doc, int line_no) {
+    if (doc.skipped_count < PEQ_DOC_SKIPPED_MAX) doc.skipped_lines[doc.skipped_count] = line_no;
+    ++doc.skipped_count;
 }
 
 bool read_preamp(const Text& body, const LineFailure& at, peq_document& doc) {
@@ -113,7 +148,8 @@ bool read_preamp(const Text& body, const LineFailure& at, peq_document& doc) {
 
 }  // namespace
 
-bool read_filter_list(const Text& text, peq_document& doc, std::string& message) {
+bool read_filter_list(const Text& text, peq_document& doc, peq_doc_form* form,
+                      std::string& message) {
     doc.format = PEQ_FORMAT_FILTER_LIST;
     bool seen_filter = false;
     std::vector<Text> lines = split_lines(text);
@@ -122,14 +158,31 @@ bool read_filter_list(const Text& text, peq_document& doc, std::string& message)
         LineFailure at{static_cast<int>(k + 1), &line, &message};
         Text stripped = strip(line);
         if (stripped.empty() || stripped[0] == '#') continue;
-        if (size_t body = keyword_prefix(stripped, "filter", true)) {
+        int32_t number = -1;
+        if (size_t body = keyword_prefix(stripped, "filter", true, &number)) {
             seen_filter = true;
             bool enabled = false;
             peq_doc_band band{};
-            if (!read_filter_band(stripped.substr(body), at, enabled, band)) return false;
+            peq_filter_form entry{};
+            entry.line = at.line_no;
+            entry.number = number;
+            entry.band = -1;
+            if (!read_filter_band(stripped.substr(body), at, enabled, band, &entry)) return false;
             if (enabled) {
-                if (doc.band_count < PEQ_DOC_BANDS_MAX) doc.bands[doc.band_count] = band;
+                if (doc.band_count < PEQ_DOC_BANDS_MAX) {
+                    doc.bands[doc.band_count] = band;
+                    entry.band = doc.band_count;
+                }
                 ++doc.band_count;
+            } else {
+                // OFF and None filters are listed with the other skipped lines.
+                skip_line(doc, at.line_no);
+                entry = peq_filter_form{at.line_no, -1, number, {}, PEQ_WIDTH_NONE, 0.0, 0.0, 0, 0};
+                if (form) keep_text(stripped.substr(body), *form, entry);
+            }
+            if (form) {
+                if (form->filter_count < PEQ_FORM_FILTERS_MAX) form->filters[form->filter_count] = entry;
+                ++form->filter_count;
             }
             continue;
         }
@@ -138,8 +191,7 @@ bool read_filter_list(const Text& text, peq_document& doc, std::string& message)
             if (!read_preamp(stripped.substr(body), at, doc)) return false;
             continue;
         }
-        if (doc.skipped_count < PEQ_DOC_SKIPPED_MAX) doc.skipped_lines[doc.skipped_count] = at.line_no;
-        ++doc.skipped_count;
+        skip_line(doc, at.line_no);
     }
     if (!seen_filter) {
         message = "no filter line (expected lines such as 'Filter 1: ON PK Fc 120 Hz Gain -4.2 dB "

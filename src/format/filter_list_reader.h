@@ -8,8 +8,9 @@
 //     Filter 5: OFF PK Fc 50 Hz Gain 3.0 dB Q 1.0   (skipped)
 //
 // Every line that is neither a Filter nor a Preamp line (the header lines
-// measurement programs write, a date, notes) is skipped and listed; blank
-// lines, '#' comments and filters of type None are skipped silently. A line
+// measurement programs write, a date, notes) is skipped and listed, as are
+// OFF filters and those of type None; blank lines and '#' comments are
+// skipped silently. A line
 // that starts as a Filter or Preamp line and is malformed is refused.
 // Frequencies may be given in kHz, numbers with a decimal comma where the
 // line has no decimal point.
@@ -17,13 +18,15 @@
 
 #include <string>
 
-#include "format/py_text.h"
+#include "format/plain_text.h"
 #include "peq/peq_format.h"
 
 namespace peq::format {
 
-// Reads the text into doc (bands, Preamp gain, skipped lines); false with
-// the one-line refusal in message.
-bool read_filter_list(const Text& text, peq_document& doc, std::string& message);
+// Reads the text into doc (bands, Preamp gain, skipped lines) and, when
+// form is not null, how each filter line was written; false with the
+// one-line refusal in message.
+bool read_filter_list(const Text& text, peq_document& doc, peq_doc_form* form,
+                      std::string& message);
 
 }  // namespace peq::format

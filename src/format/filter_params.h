@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "format/py_text.h"
+#include "format/plain_text.h"
 
 namespace peq::format {
 

@@ -1,7 +1,6 @@
 #include "format/json_parser.h"
 
 #include <charconv>
-#include <limits>
 
 #include "format/number_text.h"
 
@@ -18,13 +17,15 @@ std::string TextLines::message(int n, const std::string& reason) const {
 
 namespace {
 
-// Line numbers count '\n' only, as the parser's positions do.
+// Where each line starts, its ends as split_lines finds them (LF, CR LF,
+// CR), so that a position's line is the line a message quotes.
 struct LineMap {
     std::vector<size_t> starts;
     explicit LineMap(const Text& text) {
         starts.push_back(0);
         for (size_t i = 0; i < text.size(); ++i) {
-            if (text[i] == '\n') starts.push_back(i + 1);
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            if (is_line_break(text[i])) starts.push_back(i + 1);
         }
     }
     int line(size_t offset) const {
@@ -116,7 +117,7 @@ struct Parser {
     bool error(const char* what, size_t pos) {
         int line = map.line(pos);
         size_t col = pos - (line > 1 ? map.starts[static_cast<size_t>(line) - 1] : 0) + 1;
-        message = lines.message(line, std::string("JSON error: ") + what + " (column " +
+        message = lines.message(line, std::string("JSON: ") + what + " (column " +
                                           std::to_string(col) + ")");
         return false;
     }
@@ -145,17 +146,17 @@ struct Parser {
             for (; next < t.size(); ++next) {
                 c = t[next];
                 if (c == '"' || c == '\\') break;
-                if (c <= 0x1F) return error("Invalid control character at", next);
+                if (c <= 0x1F) return error("a control character inside a string", next);
             }
             if (next < t.size() && c == '"') {
                 out.append(t, i, next - i);
                 end = next + 1;
                 return true;
             }
-            if (next >= t.size()) return error("Unterminated string starting at", begin);
+            if (next >= t.size()) return error("a string without its closing quote", begin);
             out.append(t, i, next - i);
             ++next;
-            if (next == t.size()) return error("Unterminated string starting at", begin);
+            if (next == t.size()) return error("a string without its closing quote", begin);
             c = t[next];
             if (c != 'u') {
                 i = next + 1;
@@ -166,20 +167,21 @@ struct Parser {
                     case 'n': c = '\n'; break;
                     case 'r': c = '\r'; break;
                     case 't': c = '\t'; break;
-                    default: return error("Invalid \\escape", i - 2);
+                    default: return error("an escape other than \\\" \\\\ \\/ \\b \\f \\n \\r \\t \\u", i - 2);
                 }
                 out += c;
                 continue;
             }
             ++next;
             size_t stop = next + 4;
-            if (stop >= t.size()) return error("Invalid \\uXXXX escape", next - 1);
+            if (stop >= t.size()) return error("a \\u escape without four hex digits", next - 2);
             char32_t u = 0;
             for (; next < stop; ++next) {
                 int d = hex(t[next]);
-                if (d < 0) return error("Invalid \\uXXXX escape", stop - 5);
+                if (d < 0) return error("a \\u escape without four hex digits", stop - 6);
                 u = (u << 4) | static_cast<char32_t>(d);
             }
+            size_t escape_at = stop - 6;
             if (u >= 0xD800 && u <= 0xDBFF && stop + 6 < t.size() && t[next] == '\\' &&
                 t[next + 1] == 'u') {
                 next += 2;
@@ -187,13 +189,17 @@ struct Parser {
                 char32_t u2 = 0;
                 for (; next < stop2; ++next) {
                     int d = hex(t[next]);
-                    if (d < 0) return error("Invalid \\uXXXX escape", stop2 - 5);
+                    if (d < 0) return error("a \\u escape without four hex digits", stop2 - 6);
                     u2 = (u2 << 4) | static_cast<char32_t>(d);
                 }
                 if (u2 >= 0xDC00 && u2 <= 0xDFFF) {
                     u = 0x10000 + ((u - 0xD800) << 10) + (u2 - 0xDC00);
                     stop = stop2;
                 }
+            }
+            // A string holds characters: half of a surrogate pair is none.
+            if (u >= 0xD800 && u <= 0xDFFF) {
+                return error("a \\u escape of half a surrogate pair", escape_at);
             }
             out += u;
             i = stop;
@@ -229,19 +235,15 @@ struct Parser {
                 k = e;
             }
         }
-        Text token = t.substr(i, k - i);
+        v.string = t.substr(i, k - i);
         end = k;
-        // Integers of up to 18 characters stay exact; longer ones (and every
-        // number with a fraction or exponent) become doubles.
-        constexpr size_t kIntegerChars = 18;
-        if (!is_float && token.size() <= kIntegerChars) {
-            std::string ascii = to_utf8(token);
-            v.type = JsonValue::kInt;
-            std::from_chars(ascii.data(), ascii.data() + ascii.size(), v.integer);
-            return true;
-        }
+        parse_number(v.string, v.number);
         v.type = JsonValue::kFloat;
-        parse_number(token, v.number);
+        if (!is_float) {
+            std::string ascii = to_utf8(v.string);
+            auto r = std::from_chars(ascii.data(), ascii.data() + ascii.size(), v.integer);
+            if (r.ec == std::errc() && r.ptr == ascii.data() + ascii.size()) v.type = JsonValue::kInt;
+        }
         return true;
     }
 
@@ -275,24 +277,6 @@ struct Parser {
             end = i + 5;
             return true;
         }
-        if (c == 'N' && matches(i, U"NaN")) {
-            v.type = JsonValue::kFloat;
-            v.number = std::numeric_limits<double>::quiet_NaN();
-            end = i + 3;
-            return true;
-        }
-        if (c == 'I' && matches(i, U"Infinity")) {
-            v.type = JsonValue::kFloat;
-            v.number = std::numeric_limits<double>::infinity();
-            end = i + 8;
-            return true;
-        }
-        if (c == '-' && matches(i, U"-Infinity")) {
-            v.type = JsonValue::kFloat;
-            v.number = -std::numeric_limits<double>::infinity();
-            end = i + 9;
-            return true;
-        }
         if (number(i, v, end)) return true;
         stopped = i;
         return false;
@@ -304,19 +288,19 @@ struct Parser {
         if (i >= t.size() || t[i] != '}') {
             for (;;) {
                 if (i >= t.size() || t[i] != '"') {
-                    return error("Expecting property name enclosed in double quotes", i);
+                    return error("a key in double quotes expected", i);
                 }
                 Text key;
                 if (!string(i, key, i)) return false;
                 i = skip(i);
-                if (i >= t.size() || t[i] != ':') return error("Expecting ':' delimiter", i);
+                if (i >= t.size() || t[i] != ':') return error("':' expected after the key", i);
                 i = skip(i + 1);
                 JsonValue member;
                 if (!value(i, member, i, stopped)) return false;
                 v.members.emplace_back(std::move(key), std::move(member));
                 i = skip(i);
                 if (i < t.size() && t[i] == '}') break;
-                if (i >= t.size() || t[i] != ',') return error("Expecting ',' delimiter", i);
+                if (i >= t.size() || t[i] != ',') return error("',' or '}' expected", i);
                 i = skip(i + 1);
             }
         }
@@ -355,7 +339,7 @@ struct Parser {
                 v.items.push_back(std::move(item));
                 i = skip(i);
                 if (i < t.size() && t[i] == ']') break;
-                if (i >= t.size() || t[i] != ',') return error("Expecting ',' delimiter", i);
+                if (i >= t.size() || t[i] != ',') return error("',' or ']' expected", i);
                 i = skip(i + 1);
             }
         }
@@ -375,17 +359,17 @@ bool parse_json_text(const Text& text, const TextLines& lines, JsonValue& out,
     constexpr size_t kNoStop = static_cast<size_t>(-1);
     size_t stopped = kNoStop;
     if (!text.empty() && text[0] == 0xFEFF) {
-        return p.error("Unexpected UTF-8 BOM (decode using utf-8-sig)", 0);
+        return p.error("a second byte order mark", 0);
     }
     size_t i = p.skip(0);
     size_t end = i;
     message.clear();
     if (!p.value(i, out, end, stopped)) {
-        if (message.empty()) return p.error("Expecting value", stopped);
+        if (message.empty()) return p.error("a value expected", stopped);
         return false;
     }
     end = p.skip(end);
-    if (end != text.size()) return p.error("Extra data", end);
+    if (end != text.size()) return p.error("more text after the JSON value", end);
     return true;
 }
 

@@ -1,14 +1,14 @@
-// JSON text to a JsonValue, refusing exactly what the command line's reader
-// refuses and with its messages: the standard parser's errors with their
-// line and column, a key given twice, nesting deeper than 32 levels (found
-// by a scan of the whole text before parsing).
+// JSON text (RFC 8259) to a JsonValue, refusals naming the line and
+// column (docs/formats.md): a value that is not JSON, a key given twice,
+// nesting deeper than 32 levels (found by a scan of the whole text before
+// parsing), a \u escape of half a surrogate pair.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "format/json_value.h"
-#include "format/py_text.h"
+#include "format/plain_text.h"
 
 namespace peq::format {
 

@@ -102,9 +102,9 @@ struct Reader {
         if (!v.is_number()) {
             return fail(obj.key_line(k), where + key + " must be a number, not " + short_text(v));
         }
-        out = v.as_double();
+        out = v.number;
         if (!std::isfinite(out)) {
-            return fail(obj.key_line(k), where + key + " is " + python_repr(v) +
+            return fail(obj.key_line(k), where + key + " is " + short_text(v) +
                                              ": it must be a finite number");
         }
         return true;
@@ -117,8 +117,9 @@ bool read_level_rule(const JsonValue& v, int32_t& rule) {
     if (v.type == JsonValue::kBool) return false;
     Text key;
     if (v.type == JsonValue::kString) key = lower_word(strip(v.string));
-    else if (v.type == JsonValue::kInt) key = from_ascii(std::to_string(v.integer).c_str());
-    else return false;  // str() of any other value is no rule's name
+    else if (v.type == JsonValue::kInt && v.integer == 0) key = U"0";
+    else if (v.type == JsonValue::kInt && v.integer == 1) key = U"1";
+    else return false;
     if (key == U"keep" || key == U"1") rule = PEQ_LEVEL_KEEP_PEAK;
     else if (key == U"normalise" || key == U"normalize" || key == U"0") rule = PEQ_LEVEL_NORMALISE;
     else return false;
@@ -171,7 +172,7 @@ bool read_json_settings(const Text& text, peq_document& doc, std::string& messag
     if (const JsonValue* rule = d.find(U"level_rule")) {
         if (!read_level_rule(*rule, doc.level_rule)) {
             return r.fail(d.key_line(U"level_rule"),
-                          "level rule " + first_chars(python_repr(*rule), 60) +
+                          "level rule " + first_chars(json_dumps(*rule), 60) +
                               ": use 'keep' (1) or 'normalise' (0)");
         }
         doc.has_level_rule = 1;

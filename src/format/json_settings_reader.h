@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "format/py_text.h"
+#include "format/plain_text.h"
 #include "peq/peq_format.h"
 
 namespace peq::format {

@@ -1,6 +1,5 @@
 #include "format/json_value.h"
 
-#include <cmath>
 #include <cstdio>
 
 #include "format/number_text.h"
@@ -52,29 +51,20 @@ void dump_string(std::string& out, const Text& s) {
     out += '"';
 }
 
-std::string float_text(double v, bool json) {
-    if (std::isnan(v)) return json ? "NaN" : "nan";
-    if (std::isinf(v)) return json ? (v < 0 ? "-Infinity" : "Infinity") : (v < 0 ? "-inf" : "inf");
-    return repr_double(v);
-}
-
-void dump(std::string& out, const JsonValue& v, bool json) {
+void dump(std::string& out, const JsonValue& v) {
     switch (v.type) {
-        case JsonValue::kNull: out += json ? "null" : "None"; break;
-        case JsonValue::kBool:
-            out += json ? (v.boolean ? "true" : "false") : (v.boolean ? "True" : "False");
+        case JsonValue::kNull: out += "null"; break;
+        case JsonValue::kBool: out += v.boolean ? "true" : "false"; break;
+        case JsonValue::kInt:
+        case JsonValue::kFloat:
+            out += v.string.empty() ? repr_double(v.number) : to_utf8(v.string);
             break;
-        case JsonValue::kInt: out += std::to_string(v.integer); break;
-        case JsonValue::kFloat: out += float_text(v.number, json); break;
-        case JsonValue::kString:
-            if (json) dump_string(out, v.string);
-            else out += quoted(v.string);
-            break;
+        case JsonValue::kString: dump_string(out, v.string); break;
         case JsonValue::kArray:
             out += '[';
             for (size_t k = 0; k < v.items.size(); ++k) {
                 if (k) out += ", ";
-                dump(out, v.items[k], json);
+                dump(out, v.items[k]);
             }
             out += ']';
             break;
@@ -82,10 +72,9 @@ void dump(std::string& out, const JsonValue& v, bool json) {
             out += '{';
             for (size_t k = 0; k < v.members.size(); ++k) {
                 if (k) out += ", ";
-                if (json) dump_string(out, v.members[k].first);
-                else out += quoted(v.members[k].first);
+                dump_string(out, v.members[k].first);
                 out += ": ";
-                dump(out, v.members[k].second, json);
+                dump(out, v.members[k].second);
             }
             out += '}';
             break;
@@ -96,13 +85,7 @@ void dump(std::string& out, const JsonValue& v, bool json) {
 
 std::string json_dumps(const JsonValue& v) {
     std::string out;
-    dump(out, v, true);
-    return out;
-}
-
-std::string python_repr(const JsonValue& v) {
-    std::string out;
-    dump(out, v, false);
+    dump(out, v);
     return out;
 }
 

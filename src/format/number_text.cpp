@@ -18,30 +18,13 @@ namespace peq::format {
 
 namespace {
 
-bool is_digit(char32_t c) { return is_decimal_digit(c); }
-
-// Digits with single underscores between them, from s[i]; appends the digits
-// to out and returns the index after them (i itself when there are none).
-size_t digit_part(const Text& s, size_t i, std::string& out, bool& ok) {
-    size_t start = i;
-    while (i < s.size() && is_digit(s[i])) {
-        out += static_cast<char>('0' + decimal_digit_value(s[i]));
+// The ASCII digits from s[i] appended to out; the index after them.
+size_t digit_run(const Text& s, size_t i, std::string& out) {
+    while (i < s.size() && is_decimal_digit(s[i])) {
+        out += static_cast<char>(s[i]);
         ++i;
-        if (i + 1 < s.size() && s[i] == '_' && is_digit(s[i + 1])) ++i;
     }
-    if (i < s.size() && s[i] == '_') ok = false;  // a trailing or doubled underscore
-    return i > start ? i : start;
-}
-
-bool equals_lower(const Text& s, size_t from, const char* word) {
-    size_t n = 0;
-    for (; word[n]; ++n) {
-        if (from + n >= s.size()) return false;
-        char32_t c = s[from + n];
-        if (c >= 'A' && c <= 'Z') c += 32;
-        if (c != static_cast<char32_t>(word[n])) return false;
-    }
-    return from + n == s.size();
+    return i;
 }
 
 // strtod of plain ASCII [digits][.digits][e[sign]digits], whatever the C
@@ -103,35 +86,22 @@ std::string shortest_scientific_printf(double value) {
 }
 
 bool parse_number(const Text& word, double& value) {
+    // [+-] (digits [. [digits]] | . digits) [(e|E) [+-] digits]
     size_t i = 0;
     bool negative = false;
     if (i < word.size() && (word[i] == '+' || word[i] == '-')) {
         negative = word[i] == '-';
         ++i;
     }
-    if (equals_lower(word, i, "inf") || equals_lower(word, i, "infinity")) {
-        value = negative ? -std::numeric_limits<double>::infinity()
-                         : std::numeric_limits<double>::infinity();
-        return true;
-    }
-    if (equals_lower(word, i, "nan")) {
-        value = std::numeric_limits<double>::quiet_NaN();
-        return true;
-    }
-    std::string ascii;
-    bool ok = true;
     std::string int_digits;
-    i = digit_part(word, i, int_digits, ok);
-    ascii += int_digits.empty() ? "0" : int_digits;
+    i = digit_run(word, i, int_digits);
+    std::string ascii = int_digits.empty() ? "0" : int_digits;
     std::string frac_digits;
     if (i < word.size() && word[i] == '.') {
-        ++i;
-        if (i < word.size() && word[i] == '_') return false;
-        i = digit_part(word, i, frac_digits, ok);
-        ascii += '.';
-        ascii += frac_digits;
+        i = digit_run(word, i + 1, frac_digits);
+        ascii += '.' + frac_digits;
     }
-    if (!ok || (int_digits.empty() && frac_digits.empty())) return false;
+    if (int_digits.empty() && frac_digits.empty()) return false;
     long exponent_value = 0;
     if (i < word.size() && (word[i] == 'e' || word[i] == 'E')) {
         ++i;
@@ -140,10 +110,9 @@ bool parse_number(const Text& word, double& value) {
             exp += static_cast<char>(word[i]);
             ++i;
         }
-        if (i < word.size() && word[i] == '_') return false;
         std::string exp_digits;
-        i = digit_part(word, i, exp_digits, ok);
-        if (!ok || exp_digits.empty()) return false;
+        i = digit_run(word, i, exp_digits);
+        if (exp_digits.empty()) return false;
         for (char d : exp_digits) {
             if (exponent_value < 100000) exponent_value = exponent_value * 10 + (d - '0');
         }
@@ -215,6 +184,21 @@ std::string repr_double(double value) {
         out += exp;
     }
     return sign + out;
+}
+
+std::string shortest_text(double value) {
+    std::string text = repr_double(value);
+    size_t e = text.find('e');
+    std::string mantissa = text.substr(0, e);
+    std::string exponent = e == std::string::npos ? std::string() : text.substr(e + 1);
+    if (mantissa.size() > 2 && mantissa.compare(mantissa.size() - 2, 2, ".0") == 0) {
+        mantissa.erase(mantissa.size() - 2);
+    }
+    if (exponent.empty()) return mantissa;
+    // "e-05" as "e-5": the sign kept, the padding zero dropped.
+    std::string sign = exponent[0] == '-' ? "-" : "+";
+    size_t digits = exponent.find_first_not_of("+-0");
+    return mantissa + "e" + sign + exponent.substr(digits == std::string::npos ? exponent.size() - 1 : digits);
 }
 
 std::string format_g(double value) {

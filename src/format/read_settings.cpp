@@ -23,7 +23,7 @@ bool ends_with_json(const std::string& name) {
 }  // namespace
 
 bool read_settings(const unsigned char* bytes, size_t length, const std::string& name,
-                   peq_document& doc, std::string& message) {
+                   peq_document& doc, peq_doc_form* form, std::string& message) {
     if (length > static_cast<size_t>(PEQ_INPUT_BYTES_MAX)) {
         // Settings files are small; anything endless stops here.
         message = (name.empty() ? std::string("the input") : name) + " is larger than " +
@@ -34,9 +34,9 @@ bool read_settings(const unsigned char* bytes, size_t length, const std::string&
     Encoding encoding = Encoding::kUtf8;
     if (!decode_text(bytes, length, text, encoding, message)) return false;
     size_t first = 0;
-    while (first < text.size() && is_space(text[first])) ++first;
+    while (first < text.size() && (is_space(text[first]) || is_line_break(text[first]))) ++first;
     bool json = (first < text.size() && text[first] == '{') || ends_with_json(name);
-    bool ok = json ? read_json_settings(text, doc, message) : read_filter_list(text, doc, message);
+    bool ok = json ? read_json_settings(text, doc, message) : read_filter_list(text, doc, form, message);
     if (!ok) return false;
     doc.encoding = encoding == Encoding::kUtf16 ? PEQ_ENCODING_UTF16
                    : encoding == Encoding::kWindows1252 ? PEQ_ENCODING_WINDOWS_1252
@@ -58,7 +58,7 @@ std::string document_notes(const peq_document& doc) {
         std::string more = n > kShown ? " and " + std::to_string(n - kShown) + " more" : "";
         bool one = n == 1;
         out += std::to_string(n) + (one ? " line" : " lines") + " that " +
-               (one ? "is" : "are") + " not a filter or Preamp line skipped (" +
+               (one ? "is" : "are") + " not an ON filter or a Preamp line skipped (" +
                (one ? "line " : "lines ") + shown + more + ")";
     }
     if (doc.encoding == PEQ_ENCODING_WINDOWS_1252) {

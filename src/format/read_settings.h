@@ -9,9 +9,10 @@
 
 namespace peq::format {
 
-// doc must be zeroed; name may be empty. False with the one-line refusal.
+// doc (and form, which may be null) must be zeroed; name may be empty.
+// False with the one-line refusal.
 bool read_settings(const unsigned char* bytes, size_t length, const std::string& name,
-                   peq_document& doc, std::string& message);
+                   peq_document& doc, peq_doc_form* form, std::string& message);
 
 // What the reader left out or assumed, one line each.
 std::string document_notes(const peq_document& doc);

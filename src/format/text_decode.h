@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string>
 
-#include "format/py_text.h"
+#include "format/plain_text.h"
 
 namespace peq::format {
 

@@ -9,12 +9,6 @@ namespace peq {
 
 namespace {
 
-// The designed peak is capped at a linear 8 when the peak is kept.
-constexpr double kPeakCap = 8.0;
-// 20 log10 8 and 20 log10 4 rounded to four decimals: the rounded values are
-// the ceilings, not the exact logarithms.
-constexpr double kKeptPeakCeilingDb = 18.0618;
-constexpr double kNormalisedCeilingDb = 12.0412;
 constexpr double kNormalisedCeilingExponent = 0.60206;  // 12.0412 / 20
 
 void clear_figures(PeqParam& record) {

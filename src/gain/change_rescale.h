@@ -5,6 +5,14 @@
 
 namespace peq {
 
+// The designed peak is capped at a linear 8 when the peak is kept.
+constexpr double kPeakCap = 8.0;
+// 20 log10 8 and 20 log10 4 rounded to four decimals: the rounded values are
+// the ceilings of the requested gain under the two level rules, not the
+// exact logarithms.
+constexpr double kKeptPeakCeilingDb = 18.0618;
+constexpr double kNormalisedCeilingDb = 12.0412;
+
 enum class RescaleOutcome {
     kApplied,        // the five figures are set; *m_gain_db holds the limited gain
     kNoDesign,       // no usable design (resp_max not a positive number): figures 0.0

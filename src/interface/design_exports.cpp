@@ -18,7 +18,9 @@ PEQ_API int32_t PEQ_CALL generate_cofe(int32_t slot) {
     if (record == nullptr) return kNoRecord;
     peq::Workspace& ws = peq::library_workspace();
     const int32_t result = peq::generate_cofe(ws, *record);
-    if (result == 0 && record->file_output == 1) peq::write_coef_file(ws, *record);
+    if (result == 0 && record->file_output == 1) {
+        peq::write_coef_file(ws.band_coef, ws.stage_words, *record);
+    }
     return result;
 }
 

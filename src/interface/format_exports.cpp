@@ -5,12 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "format/design_figures.h"
 #include "format/design_input.h"
 #include "format/design_notes.h"
 #include "format/design_writers.h"
 #include "format/document_settings.h"
 #include "format/filter_list_writer.h"
 #include "format/read_settings.h"
+#include "format/width_conversions.h"
 #include "peq/peq_format.h"
 
 namespace {
@@ -42,28 +44,122 @@ int32_t put_output(const std::string& text, char* out, size_t out_size, size_t* 
     return PEQ_OK;
 }
 
+// A conversion's answer: value into *out and PEQ_OK when refusal is "",
+// else the refusal into message and PEQ_FORMAT_REFUSED.
+int32_t conversion_result(const std::string& refusal, double value, double* out, char* message,
+                          size_t message_size) {
+    if (!refusal.empty()) {
+        copy_text(refusal, message, message_size);
+        return PEQ_FORMAT_REFUSED;
+    }
+    *out = value;
+    return PEQ_OK;
+}
+
+// The refusal of a rate and a frequency inside it, or "".
+std::string rate_and_frequency_refusal(double freq_hz, double sample_rate) {
+    std::string refusal = peq::format::rate_refusal(sample_rate);
+    if (refusal.empty()) refusal = peq::format::frequency_refusal(freq_hz, sample_rate);
+    return refusal;
+}
+
 }  // namespace
 
 extern "C" {
 
-PEQ_PUBLIC int32_t PEQ_CDECL peq_read_settings(const char* bytes, size_t length, const char* name,
-                                               peq_document* doc, char* message,
-                                               size_t message_size) {
+PEQ_PUBLIC int32_t PEQ_CDECL peq_octaves_to_q(double octaves, double freq_hz, double sample_rate,
+                                              double* q, char* message, size_t message_size) {
+    copy_text(std::string(), message, message_size);
+    if (q == nullptr) return PEQ_ERROR_NULL_ARGUMENT;
+    try {
+        std::string refusal = rate_and_frequency_refusal(freq_hz, sample_rate);
+        if (refusal.empty()) refusal = peq::format::positive_refusal(octaves, "bandwidth (octaves)");
+        double value = 0.0;
+        if (refusal.empty()) {
+            value = peq::format::octaves_to_q(octaves, freq_hz, sample_rate);
+            refusal = peq::format::octaves_q_refusal(octaves, value);
+        }
+        return conversion_result(refusal, value, q, message, message_size);
+    } catch (...) {
+        return PEQ_ERROR_NO_MEMORY;
+    }
+}
+
+PEQ_PUBLIC int32_t PEQ_CDECL peq_q_to_octaves(double q, double freq_hz, double sample_rate,
+                                              double* octaves, char* message,
+                                              size_t message_size) {
+    copy_text(std::string(), message, message_size);
+    if (octaves == nullptr) return PEQ_ERROR_NULL_ARGUMENT;
+    try {
+        std::string refusal = rate_and_frequency_refusal(freq_hz, sample_rate);
+        if (refusal.empty()) refusal = peq::format::positive_refusal(q, "Q");
+        double value = 0.0;
+        if (refusal.empty()) {
+            value = peq::format::q_to_octaves(q, freq_hz, sample_rate);
+            refusal = peq::format::q_octaves_refusal(q, value);
+        }
+        return conversion_result(refusal, value, octaves, message, message_size);
+    } catch (...) {
+        return PEQ_ERROR_NO_MEMORY;
+    }
+}
+
+PEQ_PUBLIC int32_t PEQ_CDECL peq_slope_to_q(double slope, int32_t unit, double* q, char* message,
+                                            size_t message_size) {
+    copy_text(std::string(), message, message_size);
+    if (q == nullptr) return PEQ_ERROR_NULL_ARGUMENT;
+    try {
+        std::string refusal;
+        bool db = unit == PEQ_SLOPE_DB_PER_OCTAVE;
+        if (unit != PEQ_SLOPE_S && !db) {
+            refusal = "slope unit " + std::to_string(unit) +
+                      " is not one the library knows: 0 (S), 1 (dB per octave)";
+        }
+        if (refusal.empty()) {
+            refusal = peq::format::positive_refusal(slope, db ? "slope (dB per octave)" : "slope S");
+        }
+        double value = 0.0;
+        if (refusal.empty()) {
+            double s = db ? slope / peq::format::kSlopeDbPerS : slope;
+            if (!peq::format::slope_to_q(s, value)) refusal = peq::format::steep_slope_refusal(slope, db);
+        }
+        return conversion_result(refusal, value, q, message, message_size);
+    } catch (...) {
+        return PEQ_ERROR_NO_MEMORY;
+    }
+}
+
+PEQ_PUBLIC int32_t PEQ_CDECL peq_read_settings_form(const char* bytes, size_t length,
+                                                    const char* name, peq_document* doc,
+                                                    peq_doc_form* form, char* message,
+                                                    size_t message_size) {
     copy_text(std::string(), message, message_size);
     if (doc == nullptr || (bytes == nullptr && length > 0)) return PEQ_ERROR_NULL_ARGUMENT;
     std::memset(doc, 0, sizeof *doc);
+    if (form) std::memset(form, 0, sizeof *form);
+    auto clear = [&]() {
+        std::memset(doc, 0, sizeof *doc);
+        if (form) std::memset(form, 0, sizeof *form);
+    };
     try {
         std::string text;
         bool ok = peq::format::read_settings(reinterpret_cast<const unsigned char*>(bytes), length,
-                                             name ? std::string(name) : std::string(), *doc, text);
+                                             name ? std::string(name) : std::string(), *doc, form,
+                                             text);
         if (ok) return PEQ_OK;
-        std::memset(doc, 0, sizeof *doc);
+        clear();
         copy_text(text, message, message_size);
         return PEQ_FORMAT_REFUSED;
     } catch (...) {
-        std::memset(doc, 0, sizeof *doc);
+        clear();
         return PEQ_ERROR_NO_MEMORY;
     }
+}
+
+PEQ_PUBLIC int32_t PEQ_CDECL peq_read_settings(const char* bytes, size_t length, const char* name,
+                                               peq_document* doc, char* message,
+                                               size_t message_size) {
+    return peq_read_settings_form(bytes, length, name, doc, nullptr, message, message_size);
 }
 
 PEQ_PUBLIC int32_t PEQ_CDECL peq_document_notes(const peq_document* doc, char* out,
@@ -98,9 +194,11 @@ PEQ_PUBLIC int32_t PEQ_CDECL peq_document_settings(const peq_document* doc,
     }
 }
 
-PEQ_PUBLIC int32_t PEQ_CDECL peq_write_filter_list(const peq_document* doc, const char* header,
-                                                   char* out, size_t out_size, size_t* length,
-                                                   char* message, size_t message_size) {
+PEQ_PUBLIC int32_t PEQ_CDECL peq_write_filter_list_form(const peq_document* doc,
+                                                        const peq_doc_form* form,
+                                                        const char* header, char* out,
+                                                        size_t out_size, size_t* length,
+                                                        char* message, size_t message_size) {
     copy_text(std::string(), message, message_size);
     if (length) *length = 0;
     if (doc == nullptr || (out == nullptr && out_size > 0)) return PEQ_ERROR_NULL_ARGUMENT;
@@ -118,7 +216,7 @@ PEQ_PUBLIC int32_t PEQ_CDECL peq_write_filter_list(const peq_document* doc, cons
         }
         std::string text;
         std::string refusal;
-        if (!peq::format::write_filter_list(*doc, header ? &lines : nullptr, text, refusal)) {
+        if (!peq::format::write_filter_list(*doc, form, header ? &lines : nullptr, text, refusal)) {
             copy_text(refusal, message, message_size);
             return PEQ_FORMAT_REFUSED;
         }
@@ -126,6 +224,13 @@ PEQ_PUBLIC int32_t PEQ_CDECL peq_write_filter_list(const peq_document* doc, cons
     } catch (...) {
         return PEQ_ERROR_NO_MEMORY;
     }
+}
+
+PEQ_PUBLIC int32_t PEQ_CDECL peq_write_filter_list(const peq_document* doc, const char* header,
+                                                   char* out, size_t out_size, size_t* length,
+                                                   char* message, size_t message_size) {
+    return peq_write_filter_list_form(doc, nullptr, header, out, out_size, length, message,
+                                      message_size);
 }
 
 }  // extern "C"
@@ -177,10 +282,16 @@ int32_t write_design(int32_t output, const peq_document* doc, const peq_result* 
         std::string text;
         switch (output) {
             case PEQ_OUTPUT_JSON: text = peq::format::write_design_json(in); break;
-            case PEQ_OUTPUT_C_HEADER:
-                text = peq::format::write_c_header(in, name ? name : "peq_coef",
-                                                   origin ? origin : "");
+            case PEQ_OUTPUT_C_HEADER: {
+                const std::string array = name ? name : "peq_coef";
+                refusal = peq::format::c_header_name_refusal(array);
+                if (!refusal.empty()) {
+                    copy_text(refusal, message, message_size);
+                    return PEQ_FORMAT_REFUSED;
+                }
+                text = peq::format::write_c_header(in, array, origin ? origin : "");
                 break;
+            }
             case PEQ_OUTPUT_BIQUADS: text = peq::format::write_biquads(in); break;
             default: text = peq::format::write_curve_csv(in); break;
         }
@@ -263,6 +374,24 @@ PEQ_PUBLIC int32_t PEQ_CDECL peq_design_notes_rounded(const peq_document* doc,
         return PEQ_FORMAT_REFUSED;
     }
     return design_notes(doc, result, rounding, out, out_size, length);
+}
+
+PEQ_PUBLIC int32_t PEQ_CDECL peq_design_figures(const peq_document* doc, const peq_result* result,
+                                                peq_figures* figures) {
+    if (doc == nullptr || result == nullptr || figures == nullptr) return PEQ_ERROR_NULL_ARGUMENT;
+    std::memset(figures, 0, sizeof *figures);
+    try {
+        peq::format::DesignInput in{};
+        std::string refusal;
+        if (!peq::format::design_input(*doc, *result, in, refusal)) return PEQ_FORMAT_REFUSED;
+        peq_figures out{};
+        peq::format::design_figures(in, out);
+        *figures = out;
+        return PEQ_OK;
+    } catch (...) {
+        std::memset(figures, 0, sizeof *figures);
+        return PEQ_ERROR_NO_MEMORY;
+    }
 }
 
 }  // extern "C"

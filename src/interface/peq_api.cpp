@@ -15,6 +15,7 @@
 #include "design/word_block.h"
 #include "gain/change_rescale.h"
 #include "gain/output_scale.h"
+#include "interface/settings_record.h"
 #include "peq/peq.h"
 #include "record/peq_param.h"
 #include "record/workspace.h"
@@ -50,31 +51,6 @@ static_assert(same_kind(PEQ_KIND_LOW_SHELF, peq::kLowShelf) &&
 bool is_kind(int32_t kind) { return peq::is_designed_kind(kind, peq::KindSet::kAll); }
 
 peq_biquad to_public(const peq::Biquad& c) { return peq_biquad{c.b0, c.b1, c.b2, c.a1, c.a2}; }
-
-// The record that setParam(rate, band_count, level_rule, file_output 0) and
-// one band setter per band leave: a peaking band fills the peaking fields,
-// any other kind the pass fields, exactly as set_peq_point / set_xpf_point;
-// the kinds above 2 keep their gain in xpf_gain.
-void fill_record(const peq_settings& s, peq::PeqParam& r) {
-    r = peq::PeqParam();
-    r.sample_rate = s.sample_rate;
-    r.band_count = s.band_count;
-    r.rescale_mode = s.level_rule;
-    r.file_output = 0;
-    for (int32_t k = 0; k < s.band_count; ++k) {
-        const peq_band& b = s.bands[k];
-        if (b.kind == PEQ_KIND_PEAKING) {
-            r.peq_freq[k] = b.freq_hz;
-            r.peq_gain[k] = b.gain_db;
-            r.peq_bw[k] = b.bw_hz;
-        } else {
-            r.xpf_freq[k] = b.freq_hz;
-            r.xpf_q[k] = b.q;
-            if (b.kind > PEQ_KIND_HIGHPASS) r.xpf_gain[k] = b.gain_db;
-        }
-        r.band_type[k] = b.kind;
-    }
-}
 
 // The band that a failing generate_cofe result names, or -1.
 int32_t failing_band_of(int32_t code, const peq_settings& s, const peq::PeqParam& r) {
@@ -151,8 +127,8 @@ int32_t design_into(peq_workspace* ws, const peq_settings* settings, peq_result*
     if (!std::isfinite(s.gain_db)) return fail(out, PEQ_ERROR_GAIN_NOT_FINITE, -1);
 
     peq::PeqParam& record = ws->record;
-    fill_record(s, record);
-    const int32_t code = peq::generate_cofe(ws->ws, record, peq::KindSet::kAll, rounding);
+    peq::fill_record(s, record);
+    const int32_t code = peq::generate_cofe(ws->ws, record, peq::KindSet::kAll, nullptr, rounding);
     if (code != 0) return fail(out, code, failing_band_of(code, s, record));
 
     double limited_gain_db = 0.0;

@@ -19,10 +19,10 @@ namespace {
     PEQ_TIMES_16(__VA_ARGS__), PEQ_TIMES_16(__VA_ARGS__), PEQ_TIMES_16(__VA_ARGS__), \
         PEQ_TIMES_16(__VA_ARGS__)
 #if defined(_WIN32)
-SRWLOCK g_locks[] = {SRWLOCK_INIT};
+SRWLOCK g_locks[] = {SRWLOCK_INIT, SRWLOCK_INIT};
 SRWLOCK g_block_locks[kBlockLockStripes] = {PEQ_TIMES_64(SRWLOCK_INIT)};
 #else
-pthread_mutex_t g_locks[] = {PTHREAD_MUTEX_INITIALIZER};
+pthread_mutex_t g_locks[] = {PTHREAD_MUTEX_INITIALIZER, PTHREAD_MUTEX_INITIALIZER};
 pthread_mutex_t g_block_locks[kBlockLockStripes] = {PEQ_TIMES_64(PTHREAD_MUTEX_INITIALIZER)};
 #endif
 static_assert(kBlockLockStripes == 64, "one initialiser per stripe");

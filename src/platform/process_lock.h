@@ -8,6 +8,7 @@ namespace peq {
 
 enum class ProcessLock {
     kHostExports,  // serialises the fifteen host exports
+    kBandCheck,    // serialises peq_band_check's one work area
 };
 
 // The number of locks that key-striped guards share (see BlockLockGuard).

@@ -10,6 +10,34 @@ double size_of(double a, double b, double c) {
     return (std::fabs(a) + std::fabs(b)) + std::fabs(c);
 }
 
+bool all_finite(double a, double b, double c, double d, double e, double f) {
+    return std::isfinite(a) && std::isfinite(b) && std::isfinite(c) && std::isfinite(d) &&
+           std::isfinite(e) && std::isfinite(f);
+}
+
+// A section whose quadratics leave the double range (numerator coefficients
+// beyond about 1e154 square to infinity, and inf - inf is NaN, which the
+// kernels' max with 0 would turn into a bound of 0) proves nothing: its
+// numerator becomes the constant +inf and its denominator 0, so that every
+// bound of it is +inf, no block is skipped on it, and the scan meets its
+// values (and their overflow) point by point.
+void leave_unbounded(SectionQuadratics& q, int32_t k) {
+    q.n_a[k] = 0.0;
+    q.n_b[k] = 0.0;
+    q.n_c[k] = __builtin_inf();
+    q.n_vertex[k] = 0.0;
+    q.n_slack[k] = 0.0;
+    q.d_a[k] = 0.0;
+    q.d_b[k] = 0.0;
+    q.d_c[k] = 0.0;
+    q.d_vertex[k] = 0.0;
+    q.d_slack[k] = 0.0;
+    q.r_nc[k] = __builtin_inf();
+    q.r_dc[k] = 0.0;
+    q.r_n_size[k] = __builtin_inf();
+    q.r_d_size[k] = 0.0;
+}
+
 void fill_cosines(const RateTables& t, BlockCosines& c) {
     for (int32_t b = 0; b < t.block_count; ++b) {
         const int32_t first = b * kTableBlockPoints;
@@ -90,6 +118,10 @@ void prepare_section_quadratics(const CascadeSections& sections, SectionQuadrati
         q.r_dc[k] = q.d_c[k] - (q.d_slack[k] + q.d_error[k] * 2.0);
         q.r_n_size[k] = size_of(q.n_a[k], q.n_b[k], q.r_nc[k]);
         q.r_d_size[k] = size_of(q.d_a[k], q.d_b[k], q.r_dc[k]);
+        if (!all_finite(q.r_n_size[k], q.r_d_size[k], q.n_slack[k], q.d_slack[k], q.n_error[k],
+                        q.d_error[k])) {
+            leave_unbounded(q, k);
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 #include <complex>
 
 #include "platform/process_lock.h"
+#include "response/portable_unit_circle.h"
 
 namespace peq {
 
@@ -105,6 +106,11 @@ void build_block(const RateTables& t, int32_t block) {
 }  // namespace
 
 void unit_circle_entry(int32_t f, double sample_rate, Complex* z_inv1, Complex* z_inv2) {
+#if defined(PEQ_PORTABLE_UNIT_CIRCLE)
+    // The WebAssembly build: the native runtime's bits from IEEE operations
+    // alone, since its own complex functions and libm round otherwise.
+    corrected_unit_circle_entry(f, sample_rate, z_inv1, z_inv2);
+#else
     const double theta = (static_cast<double>(f) * kTwoPi) / sample_rate;
     // exp of (theta x 0.0, theta): the library's complex exponential, so
     // the entries carry the runtime's own rounding of cos and sin.
@@ -124,6 +130,7 @@ void unit_circle_entry(int32_t f, double sample_rate, Complex* z_inv1, Complex* 
     const std::complex<double> inv2 = std::polar(std::exp(-2.0 * t.real()), -2.0 * t.imag());
     *z_inv1 = Complex{inv1.real(), inv1.imag()};
     *z_inv2 = Complex{inv2.real(), inv2.imag()};
+#endif
 }
 
 const RateTables* rate_tables(int32_t rate) {

@@ -34,7 +34,10 @@ struct RateTables {
     std::atomic<bool>* block_ready;
 };
 
-// z^-1 and z^-2 at f Hz on the grid of sample_rate, as the tables hold them.
+// z^-1 and z^-2 at f Hz on the grid of sample_rate, as the tables hold them:
+// from the C++ runtime's complex exp, log and polar natively, and in a build
+// with PEQ_PORTABLE_UNIT_CIRCLE (WebAssembly) the same bits from
+// corrected_unit_circle_entry (response/portable_unit_circle.h).
 void unit_circle_entry(int32_t f, double sample_rate, Complex* z_inv1, Complex* z_inv2);
 
 // The tables of a supported integer rate (nullptr for any other rate). No

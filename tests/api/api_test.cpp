@@ -268,8 +268,8 @@ TEST(PeqResultString, EveryCodeHasItsOwnText) {
 
 TEST(PeqVersion, LibraryAndHeaderAgree) {
     EXPECT_EQ(peq_version(), PEQ_VERSION);
-    EXPECT_EQ(PEQ_VERSION, 10100);
-    EXPECT_STREQ(PEQ_VERSION_STRING, "1.1.0");
+    EXPECT_EQ(PEQ_VERSION, 10200);
+    EXPECT_STREQ(PEQ_VERSION_STRING, "1.2.0");
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // thread gets: first through the peq_ interface while the shared tables are
 // still cold (the threads build them side by side), then through the peq_
 // interface (one workspace per thread) and through the host exports (one slot
-// per thread, serialised by their lock) at once.
+// per thread, serialised by their lock) and peq_band_check (its one work
+// area behind its own lock) at once.
 // Built plainly for the test suite and again with ThreadSanitizer.
 //
 //   peq_thread_check [rounds]     exit status 0 when every result matched
@@ -54,6 +55,31 @@ void api_worker(const std::vector<peq_settings>* designs, const std::vector<peq_
         }
     }
     peq_workspace_free(ws);
+}
+
+// Every band of the designs through peq_band_check, against the
+// single-threaded reasons and biquads.
+struct BandOutcome {
+    int32_t reason;
+    peq_biquad designed;
+};
+
+void band_worker(const std::vector<peq_settings>* designs, const std::vector<BandOutcome>* expected,
+                 int32_t rounds, ThreadReport* report) {
+    for (int32_t round = 0; round < rounds; ++round) {
+        size_t i = 0;
+        for (const peq_settings& s : *designs) {
+            for (int32_t k = 0; k < s.band_count; ++k, ++i) {
+                BandOutcome got{};
+                got.reason = peq_band_check(s.sample_rate, &s.bands[k], &got.designed);
+                const BandOutcome& want = (*expected)[i];
+                if (got.reason != want.reason ||
+                    std::memcmp(&got.designed, &want.designed, sizeof got.designed) != 0) {
+                    report->mismatches++;
+                }
+            }
+        }
+    }
 }
 
 void host_worker(const std::vector<peq_settings>* designs,
@@ -137,6 +163,14 @@ int main(int argc, char** argv) {
     }
     peq_workspace_free(ws);
     destroy(9);
+    std::vector<BandOutcome> band_expected;
+    for (const peq_settings& s : designs) {
+        for (int32_t k = 0; k < s.band_count; ++k) {
+            BandOutcome o{};
+            o.reason = peq_band_check(s.sample_rate, &s.bands[k], &o.designed);
+            band_expected.push_back(o);
+        }
+    }
     if (successes < kThreads) {
         std::fprintf(stderr, "only %d of the designs succeed: the check would prove little\n", successes);
         return 1;
@@ -152,18 +186,21 @@ int main(int argc, char** argv) {
 
     std::vector<ThreadReport> api_reports(kThreads);
     std::vector<ThreadReport> host_reports(kThreads);
+    std::vector<ThreadReport> band_reports(kThreads);
     std::vector<std::thread> threads;
     // Both doors at once: the exports' lock and the workspaces must keep
     // them apart as well.
     for (int32_t t = 0; t < kThreads; ++t) {
         threads.emplace_back(api_worker, &designs, &api_expected, t, rounds, &api_reports[t]);
         threads.emplace_back(host_worker, &designs, &host_expected, t, rounds, &host_reports[t]);
+        threads.emplace_back(band_worker, &designs, &band_expected, rounds, &band_reports[t]);
     }
     for (std::thread& th : threads) th.join();
 
     const int32_t bad = total_mismatches("peq_design on cold tables", cold_reports) +
                         total_mismatches("peq_design", api_reports) +
-                        total_mismatches("host exports", host_reports);
+                        total_mismatches("host exports", host_reports) +
+                        total_mismatches("peq_band_check", band_reports);
     std::printf("%d threads per door, %d rounds of %d designs each (%d of %zu succeed): %s\n",
                 kThreads, rounds, kDesignsPerThread, successes, designs.size(),
                 bad == 0 ? "all results as on one thread" : "MISMATCH");

@@ -1,5 +1,5 @@
 # Checks the versioned names of the shared library on an ELF system:
-# LIBRARY is the real file libpeq_library.so.1.1.0, its SONAME (objdump -p)
+# LIBRARY is the real file libpeq_library.so.1.2.0, its SONAME (objdump -p)
 # is libpeq_library.so.1, and beside it libpeq_library.so.1 links to the real
 # file and libpeq_library.so (the name a linker looks for) to the .so.1.
 # PROGRAM, if given, is a program linked against the library: it must record
@@ -14,8 +14,8 @@ endif()
 set(problems "")
 get_filename_component(dir ${LIBRARY} DIRECTORY)
 get_filename_component(file_name ${LIBRARY} NAME)
-if(NOT file_name STREQUAL "libpeq_library.so.1.1.0")
-  string(APPEND problems "  the library file is ${file_name}, not libpeq_library.so.1.1.0\n")
+if(NOT file_name STREQUAL "libpeq_library.so.1.2.0")
+  string(APPEND problems "  the library file is ${file_name}, not libpeq_library.so.1.2.0\n")
 endif()
 
 function(dynamic_entry path tag out)
@@ -38,7 +38,7 @@ if(NOT soname STREQUAL "libpeq_library.so.1")
   string(APPEND problems "  SONAME is '${soname}', not libpeq_library.so.1\n")
 endif()
 
-foreach(link_and_target "libpeq_library.so.1|libpeq_library.so.1.1.0" "libpeq_library.so|libpeq_library.so.1")
+foreach(link_and_target "libpeq_library.so.1|libpeq_library.so.1.2.0" "libpeq_library.so|libpeq_library.so.1")
   string(REPLACE "|" ";" pair "${link_and_target}")
   list(GET pair 0 link)
   list(GET pair 1 target)

@@ -5,11 +5,11 @@
 #include <memory>
 #include <vector>
 
-#include "peq_ref/design/check_poles.h"
-#include "peq_ref/design/design_band.h"
-#include "peq_ref/design/generate_cofe.h"
-#include "peq_ref/record/peq_param.h"
+#include "design/check_poles.h"
+#include "design/design_band.h"
+#include "design/record_limits.h"
 #include "peq_ref/response/response_ops.h"
+#include "record/peq_param.h"
 
 namespace peq_golden {
 
@@ -18,8 +18,8 @@ namespace {
 struct Work {
     peq_ref::UnitCircleTables tables;
     peq_ref::ResponseScratch scratch;
-    peq_ref::Complex band_resp[peq_ref::kMaxGridLength];
-    peq_ref::PeqParam record;
+    peq::Complex band_resp[peq::kMaxGridLength];
+    peq::PeqParam record;
 };
 
 uint64_t bits_of(double v) {
@@ -33,11 +33,11 @@ uint64_t bits_of(double v) {
 bool peak_depends_on_root(const peq_draw::Design& d) {
     static const std::unique_ptr<Work> work = std::make_unique<Work>();
     Work& w = *work;
-    if (!peq_ref::is_supported_rate(d.sample_rate) || !peq_ref::is_valid_band_count(d.band_count)) {
+    if (!peq::is_supported_rate(d.sample_rate) || !peq::is_valid_band_count(d.band_count)) {
         return false;
     }
-    w.record = peq_ref::PeqParam{};
-    peq_ref::PeqParam& r = w.record;
+    w.record = peq::PeqParam{};
+    peq::PeqParam& r = w.record;
     r.sample_rate = d.sample_rate;
     r.band_count = d.band_count;
     for (int32_t k = 0; k < d.band_count; ++k) {
@@ -55,10 +55,10 @@ bool peak_depends_on_root(const peq_draw::Design& d) {
     const int32_t rate = static_cast<int32_t>(d.sample_rate);
     const int32_t n = peq_ref::grid_length(rate);
     for (int32_t k = 0; k < d.band_count; ++k) {
-        peq_ref::Biquad coef{};
-        peq_ref::BandOrderEntry entry{};
-        peq_ref::design_band(r, k, coef, entry);
-        if (!peq_ref::check_poles(coef) || !peq_ref::band_is_usable(coef)) return false;
+        peq::Biquad coef{};
+        peq::BandOrderEntry entry{};
+        peq::design_band(r, k, coef, entry);
+        if (!peq::check_poles(coef) || !peq::band_is_usable(coef)) return false;
         peq_ref::calc_section_resp(w.tables, coef, rate, w.band_resp);
         if (!peq_ref::resp_is_finite(w.band_resp, n)) return false;
         if (k == 0) {

@@ -22,7 +22,7 @@ set(here ${CMAKE_CURRENT_LIST_DIR})
 set(example ${SOURCE_DIR}/examples/peq_api_example.c)
 # The example's first word is the stage count: three bands, three stages,
 # 10 x 3 + 3 words.
-set(example_output "peq_library 10100, 33 words: 0003( [0-9a-f][0-9a-f][0-9a-f][0-9a-f])+\n")
+set(example_output "peq_library 10200, 33 words: 0003( [0-9a-f][0-9a-f][0-9a-f][0-9a-f])+\n")
 set(compilers -G ${GENERATOR} -DCMAKE_C_COMPILER=${C_COMPILER} -DCMAKE_CXX_COMPILER=${CXX_COMPILER})
 
 file(REMOVE_RECURSE ${WORK_DIR})
@@ -89,7 +89,7 @@ if(MODE STREQUAL "installed")
   set(prefix ${WORK_DIR}/prefix)
   run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
   check_installed_files(${prefix})
-  run(${CMAKE_COMMAND} -DOBJDUMP=${OBJDUMP} -DLIBRARY=${prefix}/lib/libpeq_library.so.1.1.0
+  run(${CMAKE_COMMAND} -DOBJDUMP=${OBJDUMP} -DLIBRARY=${prefix}/lib/libpeq_library.so.1.2.0
       -P ${SOURCE_DIR}/tests/exports/check_soname.cmake)
 
   build_with_find_package(${prefix} ${WORK_DIR}/find_package)
@@ -97,7 +97,7 @@ if(MODE STREQUAL "installed")
   run_example(${WORK_DIR}/find_package/peq_api_example)
 
   pkg_config(${prefix} --modversion)
-  if(NOT pc_output STREQUAL "1.1.0")
+  if(NOT pc_output STREQUAL "1.2.0")
     message(FATAL_ERROR "pkg-config gives version '${pc_output}'")
   endif()
   pkg_config(${prefix} --cflags)
@@ -113,7 +113,7 @@ if(MODE STREQUAL "installed")
   run(${C_COMPILER} -I${prefix}/include ${example} -L${prefix}/lib -lpeq_library
       -Wl,-rpath,${prefix}/lib -o ${WORK_DIR}/plain_example)
   run_example(${WORK_DIR}/plain_example)
-  run(${CMAKE_COMMAND} -DOBJDUMP=${OBJDUMP} -DLIBRARY=${prefix}/lib/libpeq_library.so.1.1.0
+  run(${CMAKE_COMMAND} -DOBJDUMP=${OBJDUMP} -DLIBRARY=${prefix}/lib/libpeq_library.so.1.2.0
       -DPROGRAM=${WORK_DIR}/plain_example -P ${SOURCE_DIR}/tests/exports/check_soname.cmake)
 
 elseif(MODE STREQUAL "static")

@@ -1,10 +1,14 @@
 /*
- * The plain model of the library: the design rules as straightforward,
- * full-grid code (its own section evaluation, products and peak scan, its
- * own unit-circle tables and work areas), built from its own sources in
- * namespace peq_ref. The library's fast path is checked and benchmarked
- * against it, so that a change in the library's numeric code cannot hide
- * behind a model that shares it.
+ * The plain model of the library: the straightforward versions of what the
+ * library optimises, in namespace peq_ref: the response on the whole grid
+ * (its own unit-circle tables, section evaluation, products and peak scan),
+ * the band loop, ordering and staging loops that build every product and
+ * peak from it, the curve from the whole grid, and slots and work areas of
+ * its own. The pure stages in between (band design, pole tests, staging and
+ * headroom rules, rounding, word block, level rules, the curve's grid and
+ * scaling, the diagnostic files) are the library's own objects, linked in
+ * (tests/reference/CMakeLists.txt); the golden fixture checks those. The
+ * library's fast engine is checked and benchmarked against this one.
  *
  * The fifteen functions behave exactly as the library's exports of the same
  * name without the ref_ prefix (include/peq_library.h documents them),

@@ -7,7 +7,7 @@
 // The settings go to peq_design and, as a document, with the result to
 // peq_write_design for each output (PEQ_OUTPUT_JSON .. PEQ_OUTPUT_CSV, the C
 // header under its default name, no origin). The document holds each band in
-// the form its kind reads, by the library's own kind tests: a peaking band's
+// the form its kind reads, by the library's peq_kind_fields: a peaking band's
 // bandwidth in Hz, the Q of a kind that reads one, no width otherwise; the
 // gain only where the kind reads one. Written to standard output, for each
 // output: a line "<output> <code> <length>", then <length> bytes, the text
@@ -19,7 +19,6 @@
 #include <string>
 #include <vector>
 
-#include "design/band_kinds.h"
 #include "peq/peq.h"
 #include "peq/peq_format.h"
 #include "settings_line.h"
@@ -40,11 +39,12 @@ peq_document document_of(const peq_settings& s) {
         peq_doc_band& d = doc.bands[k];
         d.kind = b.kind;
         d.freq_hz = b.freq_hz;
-        d.gain_db = peq::kind_has_gain(b.kind) ? b.gain_db : 0.0;
-        if (b.kind == PEQ_KIND_PEAKING) {
+        const uint32_t reads = peq_kind_fields(b.kind);
+        d.gain_db = (reads & PEQ_FIELD_GAIN) != 0 ? b.gain_db : 0.0;
+        if ((reads & PEQ_FIELD_BW) != 0) {
             d.width_form = PEQ_WIDTH_BW_HZ;
             d.width = b.bw_hz;
-        } else if (peq::kind_has_q(b.kind)) {
+        } else if ((reads & PEQ_FIELD_Q) != 0) {
             d.width_form = PEQ_WIDTH_Q;
             d.width = b.q;
         }

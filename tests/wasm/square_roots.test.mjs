@@ -39,14 +39,21 @@ test('no square root that the source does not write', (t) => {
   assert.ok(objects.length > 10, `too few objects under ${objectDir}`);
   const unexpected = [];
   let written = 0;
+  let stale = 0;
   for (const object of objects) {
     const source = join(sourceDir, relative(objectDir, object).replace(/\.o$/, ''));
+    // An object left in the build tree by a source since removed is no part
+    // of the module.
+    if (!existsSync(source)) {
+      ++stale;
+      continue;
+    }
     const disassembly = execFileSync(objdump, ['-d', object], { encoding: 'utf8', maxBuffer: 1 << 28 });
     const roots = (disassembly.match(/\bf64\.sqrt\b/g) ?? []).length;
     if (/(?:\b|__builtin_)sqrt\s*\(/.test(sourceWithHeaders(source))) written += roots;
     else if (roots > 0) unexpected.push(`${relative(objectDir, object)}: ${roots} f64.sqrt`);
   }
-  t.diagnostic(`${objects.length} objects; ${written} square roots where the source writes sqrt`);
+  t.diagnostic(`${objects.length} objects (${stale} of removed sources passed over); ${written} square roots where the source writes sqrt`);
   // The sources do write sqrt in places: seeing none there would mean that
   // the disassembly is not read right.
   assert.ok(written > 0, 'no f64.sqrt found at all: is the disassembly read right?');

@@ -36,7 +36,15 @@ PEQ_EXPORTS = {
     "peq_result_string", "peq_version", "peq_design_without_curve",
     "peq_band_curves", "peq_read_settings", "peq_document_notes",
     "peq_document_settings", "peq_write_filter_list", "peq_write_design",
-    "peq_design_notes", "peq_design_options_init", "peq_design_with_options",
+    "peq_design_notes", "peq_octaves_to_q", "peq_q_to_octaves", "peq_slope_to_q",
+    "peq_constant", "peq_supported_rates", "peq_settings_init",
+    "peq_band_init", "peq_kind_fields", "peq_kind_name", "peq_band_check",
+    "peq_band_design",
+    "peq_band_reason_text", "peq_design_figures",
+    "peq_read_settings_form", "peq_write_filter_list_form",
+    "peq_design_notes", "peq_fit_options_init", "peq_fit_workspace_create",
+    "peq_fit_workspace_free", "peq_fit", "peq_fit_points", "peq_read_measurement",
+    "peq_design_options_init", "peq_design_with_options",
     "peq_write_design_rounded", "peq_design_notes_rounded",
 }
 EXPORTS = HOST_EXPORTS | PEQ_EXPORTS

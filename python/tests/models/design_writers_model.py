@@ -26,6 +26,7 @@ LOWEST_PLOT_HZ = 10.0
 PLOT_POINTS = 2000
 DEFAULT_Q = 0.7071
 COEF_NAMES = ("b0", "b1", "b2", "a1", "a2")
+OUTPUT_STEPS = 262144.0  # steps of the output gain per unit, 2^18
 
 # -- responses -------------------------------------------------------------
 
@@ -175,6 +176,15 @@ class Stage:
         return STAGING_LIMIT_DB - self.peak_db
 
 
+def _rounded(value, bits):
+    """A coefficient rounded to the DSP's steps of 2^-bits as the staging
+    rounds it: to the nearest step, halves up, held in -2^23 .. 2^23 - 1
+    steps."""
+    v = value * 2.0 ** bits + 0.5
+    v = min(max(v, -8388608.0), float(HIGHEST_COUNT))
+    return math.floor(v) / 2.0 ** bits
+
+
 def _at_limit(coefs):
     names = []
     for name, value, steps in (("b0", coefs[0], 2.0 ** 23), ("b1", coefs[1], 2.0 ** 22),
@@ -253,6 +263,111 @@ class Model:
         j = int(np.argmax(d))
         return float(d[j]), float(f[j]), f[d > QUANTISATION_NOTE_DB]
 
+    # -- the notes' figures (since the library wrote the notes) -------------
+
+    def safe_output_gain(self):
+        """The largest multiple of 2^-18 (at most 32 - 2^-18) whose chain
+        peaks at or below 0 dB."""
+        last = float(self.partial_peaks[-1])
+        count = float(HIGHEST_COUNT)
+        if last > 0.0:
+            count = min(count, math.floor(OUTPUT_STEPS / last))
+        while count > 0.0 and (count / OUTPUT_STEPS) * last > 1.0:
+            count -= 1.0
+        return count / OUTPUT_STEPS
+
+    def chain_peak_note(self):
+        """Above 0 dB by more than the rounding of every design."""
+        if not self.chain_peak_db > QUANTISATION_NOTE_DB:
+            return None
+        res = self.res
+        safe = self.safe_output_gain()
+        safe_db = 20.0 * math.log10(safe) if safe > 0.0 else -math.inf
+        return ("chain peak %s is above 0 dB: a full-scale input overflows the DSP's output there "
+                "(level rule %s, gain %s applied); an output gain of at most %.8f (%s), about "
+                "what a requested gain of %s gives, keeps it at 0 dB"
+                % (format_db(self.chain_peak_db), self.settings.level_rule,
+                   format_db(res.limited_gain_db), safe, format_db(safe_db),
+                   format_db(res.limited_gain_db - self.chain_peak_db)))
+
+    def divisor(self, s):
+        """The divisor the staging gave stage s's numerator: the one of its
+        candidates (the first divisor for stage 0, the band's scale or 1 for
+        the others) whose rounding gives the stage's numerator."""
+        band = self.res.bands_designed[int(self.res.order[s])]
+        stage = self.res.stages[s]
+        scale = max(abs(band[0]), abs(band[1] * 0.5), abs(band[2]))
+
+        def gives(d):
+            return all(_rounded(band[j] / d, bits) == stage[j]
+                       for j, bits in ((0, 23), (1, 22), (2, 23)))
+
+        if s == 0:
+            if gives(self.res.first_divisor):
+                return self.res.first_divisor
+        elif gives(scale):
+            return scale
+        elif scale < 1.0 and gives(1.0):
+            return 1.0
+        return scale / max(abs(stage[0]), abs(stage[1] * 0.5), abs(stage[2]))
+
+    def stage_deviations(self, at):
+        """(signed deviation, the same off the top step) of every stage at
+        `at`, and the level's part: 20 log10 |g| - sum 20 log10 d -
+        rescaling_db."""
+        rate = self.rate
+        devs = []
+        level = self.output_gain_db
+        for st in self.stage_list:
+            band = self.res.bands_designed[st.band_index]
+            d = self.divisor(st.position)
+            ideal = float(to_db(section_responses(band, [at], rate))[0, 0]) - 20.0 * math.log10(d)
+            own = float(to_db(section_responses(st.coefs, [at], rate))[0, 0]) - ideal
+            up = np.array(st.coefs, dtype=float)
+            for name, j, value in (("b0", 0, 1.0), ("b1", 1, 2.0), ("b2", 2, 1.0)):
+                if name in st.at_limit:
+                    up[j] = value
+            off = float(to_db(section_responses(up, [at], rate))[0, 0]) - ideal
+            devs.append((own, off))
+            level -= 20.0 * math.log10(d)
+        return devs, level - self.res.rescaling_db
+
+    def cause(self, at):
+        """The quantisation note's end: the stage that departs most from its
+        own ideal at `at`, and what its coefficients on the top step do."""
+        devs, level = self.stage_deviations(at)
+        s = max(range(len(devs)), key=lambda i: (abs(devs[i][0]), -i))
+        own, off = devs[s]
+        if not abs(own) > QUANTISATION_NOTE_DB:
+            text = "; no stage departs from its own ideal by more than %.1f dB there" \
+                % QUANTISATION_NOTE_DB
+            if abs(level) > QUANTISATION_NOTE_DB:
+                return text + (": the output gain's rounding to steps of 2^-18 puts the "
+                               "chain's level %s off" % format_db(level))
+            return text + ": their small departures add up"
+        st = self.stage_list[s]
+        text = "; there stage %d, %s, departs most from its own ideal, by %s" % (
+            s, band_label(st.band_index, st.band), format_db(abs(own), sign=False))
+        if not st.at_limit or not abs(own - off) > QUANTISATION_NOTE_DB:
+            return text
+        names = st.at_limit
+        b1, b02 = "b1" in names, any(n in names for n in ("b0", "b2"))
+        short_of = "1 (b1: of 2)" if b1 and b02 else ("2" if b1 else "1")
+        c = [float(x) for x in st.coefs]
+        up = [1.0 if "b0" in names else c[0], 2.0 if b1 else c[1], 1.0 if "b2" in names else c[2]]
+        dc, nyquist = (c[0] + c[1]) + c[2], (c[0] - c[1]) + c[2]
+        if (up[0] + up[1]) + up[2] == 0.0 and dc != 0.0:
+            effect = "so its numerator no longer cancels at 0 Hz (b0 + b1 + b2 = %.3g; " % dc
+        elif (up[0] - up[1]) + up[2] == 0.0 and nyquist != 0.0:
+            effect = "so its numerator no longer cancels at fs/2 (b0 - b1 + b2 = %.3g; " % nyquist
+        else:
+            effect = "which moves its zeros ("
+        one = len(names) == 1
+        return text + (": the staging put its %s on the top step of %s, one step short of %s, "
+                       "%swith %s a step higher it would be %s off)"
+                       % (" and ".join(names), "its range" if one else "their range", short_of,
+                          effect, "it" if one else "them", format_db(abs(off), sign=False)))
+
     def notes(self):
         res = self.res
         out = []
@@ -265,6 +380,18 @@ class Model:
                        "range; the chain is %s below the level the settings ask for"
                        % (res.output_gain, format_db(self.output_gain_db),
                           format_db(self.intended_level_db - res.rescaling_db, sign=False)))
+        peak = self.chain_peak_note()
+        if peak:
+            out.append(peak)
+        over = [st for st in self.stage_list if st.headroom_db < 0.0]
+        if over:
+            out.append("partial cascade above the staging limit, a gain of 4 (%s): %s: the DSP's "
+                       "intermediate signal can overflow there for a full-scale input"
+                       % (format_db(STAGING_LIMIT_DB), "; ".join(
+                           "after stage %d, %s, it peaks at %s (headroom %s)"
+                           % (st.position, band_label(st.band_index, st.band),
+                              format_db(st.peak_db), format_db(st.headroom_db))
+                           for st in over)))
         worst, at, where = (0.0, None, None) if self.silent else self.quantisation_deviation()
         if worst > QUANTISATION_NOTE_DB:
             top = self.rate / 2.0
@@ -272,15 +399,7 @@ class Model:
                     "response by up to %s (at %.1f Hz; by more than %.1f dB between %.1f and "
                     "%.1f Hz)" % (LOWEST_PLOT_HZ, top, format_db(worst, sign=False), at,
                                   QUANTISATION_NOTE_DB, where.min(), where.max()))
-            for st in self.stage_list:
-                if type(st.band) is HighPass and st.at_limit:
-                    dc = float(st.coefs[0] + st.coefs[1] + st.coefs[2])
-                    if dc != 0.0:
-                        text += ("; stage %d, %s, has %s on the top step of their range, so "
-                                 "its numerator no longer cancels at 0 Hz (b0 + b1 + b2 = %.3g)"
-                                 % (st.position, band_label(st.band_index, st.band),
-                                    " and ".join(st.at_limit), dc))
-            out.append(text)
+            out.append(text + self.cause(at))
         if self.settings.gain_db > res.limited_gain_db:
             out.append("requested gain %s is above the ceiling %s of the level rule; %s is "
                        "applied" % (format_db(self.settings.gain_db),

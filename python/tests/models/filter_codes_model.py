@@ -72,23 +72,6 @@ def corner_to_midpoint(corner_hz, gain_db, slope, high):
     return corner_hz / factor if high else corner_hz * factor
 
 
-def q_to_slope(q, gain_db):
-    """The cookbook's S of a shelf of this Q (the inverse of its relation
-    1/Q^2 = (A + 1/A)(1/S - 1) + 2); None when there is none above 0."""
-    try:
-        a = 10.0 ** (gain_db / 40.0)
-    except OverflowError:
-        return None
-    if not a > 0.0:
-        # A cut of thousands of dB underflows A as a boost overflows it.
-        return None
-    q_squared = q * q
-    if not q_squared > 0.0:
-        return None
-    d = ((1.0 / q_squared) - 2.0) / (a + 1.0 / a) + 1.0
-    return 1.0 / d if d > 0.0 and math.isfinite(d) else None
-
-
 def read_filter(code, tokens, source, fail, read_params):
     """The band of one filter of a code of CODES. tokens: the words after
     the code; fail(message) raises the line's error; read_params(tokens) the
@@ -125,11 +108,14 @@ def _shelf(code, params, slope_db, source, fail):
     cls = HighShelf if high else LowShelf
     if slope_db is not None and "Q" in params:
         fail("%s filter with both a slope and a Q" % code)
-    corner = not code.endswith("C")
+    # LS and HS name the midpoint as LSC and HSC do; LS 6dB, LS 12dB, HS 6dB
+    # and HS 12dB the corner frequency.
+    corner_code = not code.endswith("C")
+    corner = corner_code and slope_db is not None
     if slope_db is not None:
         if not slope_db > 0.0 or not math.isfinite(slope_db):
             fail("%s slope %g dB per octave must be above 0" % (code, slope_db))
-        if corner and slope_db not in CORNER_SLOPES_DB:
+        if corner_code and slope_db not in CORNER_SLOPES_DB:
             fail("%s takes a slope of 6 or 12 dB per octave (%s 6dB, %s 12dB); for another "
                  "slope use %sC x dB" % (code, code, code, code))
     if "Q" in params and not params["Q"] > 0.0:
@@ -138,11 +124,7 @@ def _shelf(code, params, slope_db, source, fail):
              else None if "Q" in params else DEFAULT_SHELF_SLOPE)
     freq = params["Fc"]
     if corner:
-        s = slope if slope is not None else q_to_slope(params["Q"], gain)
-        if s is None:
-            fail("%s Q %g at %g dB gives no midpoint for its corner frequency (use %sC with "
-                 "the shelf's midpoint)" % (code, params["Q"], gain, code))
-        freq = corner_to_midpoint(freq, gain, s, high)
+        freq = corner_to_midpoint(freq, gain, slope, high)
         if freq is None:
             fail("%s gain %g dB gives no midpoint for its corner frequency" % (code, gain))
     if slope is not None:

@@ -20,8 +20,8 @@ export and equaliser programs import, one filter per line:
 
 Every line that is neither a Filter nor a Preamp line (the header lines such
 programs write, a program and version line, a bare date, notes) is skipped
-and listed in Source.skipped; blank lines, '#' comments and filters of type
-"None" (an unused filter) are skipped silently. A line that starts as a
+and listed in Source.skipped, as are OFF filters and those of type "None"
+(an unused filter); blank lines and '#' comments are skipped silently. A line that starts as a
 filter or a Preamp line and is malformed is refused. Frequencies may be given
 in kHz, and numbers with a decimal comma where the line has no decimal point.
 
@@ -66,7 +66,7 @@ class Source:
         if self.skipped:
             shown = ", ".join(str(n) for n in self.skipped[:8])
             more = " and %d more" % (len(self.skipped) - 8) if len(self.skipped) > 8 else ""
-            out.append("input: %d line%s that %s not a filter or Preamp line skipped (line%s %s%s)"
+            out.append("input: %d line%s that %s not an ON filter or a Preamp line skipped (line%s %s%s)"
                        % (len(self.skipped), "" if len(self.skipped) == 1 else "s",
                           "is" if len(self.skipped) == 1 else "are",
                           "" if len(self.skipped) == 1 else "s", shown, more))
@@ -210,6 +210,8 @@ def parse_filter_list(text):
             if band is not None:
                 src.bands.append(band)
                 src.lines[band.source] = line.strip()
+            else:
+                src.skipped.append(line_no)  # OFF and None filters are listed
             continue
         m = _PREAMP.match(stripped)
         if m:

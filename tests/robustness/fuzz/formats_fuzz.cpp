@@ -5,7 +5,8 @@
 // read goes on through the notes, peq_document_settings at a rate taken from
 // the input (one of the four, or the document's own), peq_design of the
 // settings when they form (once per input), peq_write_design of its outputs
-// and peq_design_notes of that design (refused or not; one input in four),
+// and peq_design_notes and peq_design_figures of that design (refused or
+// not; one input in four),
 // and
 // peq_write_filter_list, whose text is read back. The target checks what
 // peq_format.h promises:
@@ -97,9 +98,12 @@ peq_doc_band written_form(const peq_doc_band& b) {
             break;
         case PEQ_KIND_LOW_SHELF:
         case PEQ_KIND_HIGH_SHELF:
-            out.width_form = PEQ_WIDTH_Q;
-            if (b.width_form == PEQ_WIDTH_NONE) out.width = peq::format::kDefaultQ;
-            if (b.width_form == PEQ_WIDTH_SLOPE) peq::format::slope_to_q(b.width, b.gain_db, out.width);
+            // No width is written as Q 0.7071; a slope stays a slope unless
+            // no x dB per octave reads back as it (check_read_back).
+            if (b.width_form == PEQ_WIDTH_NONE) {
+                out.width_form = PEQ_WIDTH_Q;
+                out.width = peq::format::kDefaultQ;
+            }
             break;
         default:
             break;
@@ -123,6 +127,10 @@ void check_read_back(const peq_document& doc, const char* text, size_t length) {
     for (int32_t k = 0; k < doc.band_count; ++k) {
         peq_doc_band want = written_form(doc.bands[k]);
         const peq_doc_band& got = again.bands[k];
+        if (want.width_form == PEQ_WIDTH_SLOPE && got.width_form == PEQ_WIDTH_Q) {
+            want.width_form = PEQ_WIDTH_Q;
+            peq::format::slope_to_q(doc.bands[k].width, want.width);
+        }
         bool same = got.kind == want.kind && got.width_form == want.width_form &&
                     same_bits(got.freq_hz, want.freq_hz) && same_bits(got.gain_db, want.gain_db) &&
                     same_bits(got.width, want.width);
@@ -172,6 +180,41 @@ void check_filter_list(const peq_document& doc) {
             "a buffer without room for the NUL is not refused as too small");
 
     check_read_back(doc, text, length);
+}
+
+// A filter list read with its form and written back through it reads as
+// the same bands, bit for bit, and writes the same text again.
+void check_form_round_trip(const uint8_t* data, size_t size) {
+    static peq_document doc, again;
+    static peq_doc_form form, again_form;
+    static char text[kTextBytes], text_again[kTextBytes];
+    const char* bytes = reinterpret_cast<const char*>(data);
+    if (peq_read_settings_form(bytes, size, nullptr, &doc, &form, nullptr, 0) != PEQ_OK) return;
+    if (doc.format != PEQ_FORMAT_FILTER_LIST || doc.band_count > PEQ_DOC_BANDS_MAX) return;
+    size_t length = 0;
+    int32_t code = peq_write_filter_list_form(&doc, &form, "", text, sizeof text, &length, nullptr, 0);
+    if (code == PEQ_FORMAT_REFUSED) return;  // a first-order shelf, a slope without a Q, a long OFF line
+    require(code == PEQ_OK, "the form writer gives another code");
+    code = peq_read_settings_form(text, length, nullptr, &again, &again_form, nullptr, 0);
+    if (code != PEQ_OK) {
+        std::fprintf(stderr, "written:\n%.*s\n", static_cast<int>(length), text);
+        fail("a filter list written through its form does not read back");
+    }
+    require(again.band_count == doc.band_count, "a form's filter list reads back with other bands");
+    for (int32_t k = 0; k < doc.band_count; ++k) {
+        peq_doc_band a = doc.bands[k], b = again.bands[k];
+        a.line = b.line = 0;
+        if (std::memcmp(&a, &b, sizeof a) != 0) {
+            std::fprintf(stderr, "written:\n%.*s\nband %d\n", static_cast<int>(length), text,
+                         static_cast<int>(k));
+            fail("a filter list written through its form reads back to another band");
+        }
+    }
+    size_t length_again = 0;
+    require(peq_write_filter_list_form(&again, &again_form, "", text_again, sizeof text_again,
+                                       &length_again, nullptr, 0) == PEQ_OK &&
+                length_again == length && std::memcmp(text, text_again, length) == 0,
+            "a filter list written through its form is not written again the same");
 }
 
 void check_notes(const peq_document& doc, const uint8_t* data, size_t size) {
@@ -289,6 +332,19 @@ void check_design_texts(const peq_document& doc, const peq_result& result, const
     require(code == PEQ_OK || code == PEQ_FORMAT_REFUSED, "peq_design_notes gives another code");
     size_t n = text_length(notes, sizeof notes, "the design notes' NUL");
     if (result.code != PEQ_OK) require(code == PEQ_FORMAT_REFUSED, "notes on a refused design");
+    // The figures are refused exactly where the notes are (and then all
+    // zero), and name their stages within the design.
+    static peq_figures figures;
+    static const peq_figures zero{};
+    const int32_t figures_code = peq_design_figures(&doc, &result, &figures);
+    require(figures_code == code, "peq_design_figures and peq_design_notes refuse apart");
+    if (code == PEQ_OK) {
+        require(figures.stage_count == (result.word_count - 3) / 10 &&
+                    figures.deviation_stage >= -1 && figures.deviation_stage < figures.stage_count,
+                "the figures' stages are not the design's");
+    } else {
+        require(std::memcmp(&figures, &zero, sizeof figures) == 0, "refused figures are not zero");
+    }
     if (code == PEQ_FORMAT_REFUSED) {
         require(n == 0, "refused design notes are not empty");
         return;
@@ -371,6 +427,7 @@ bool read_and_check(const uint8_t* data, size_t size, const char* name, bool des
             "peq_read_settings's code depends on having a message buffer");
 
     if (code == PEQ_OK) check_document(doc, data, size, design);
+    if (code == PEQ_OK && name == nullptr) check_form_round_trip(data, size);
     return code == PEQ_OK;
 }
 

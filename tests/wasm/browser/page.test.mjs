@@ -250,7 +250,8 @@ test('a refused design names its band and keeps the last good curve and words', 
   const wordsBefore = await shownWords();
   const curveBefore = await page.evaluate(() => window.peqPage.shownCurve());
   assert.equal(curveBefore.stale, false);
-  // Q 0: the low-pass in row 1 has no finite coefficients.
+  // Q 0: the low-pass in row 1 has no finite coefficients, and the
+  // document's checks refuse it as they refuse it in a file.
   await typeInto('#bands tr:nth-child(1) [data-field="q"]', 0);
   await idle();
   const refused = await tableSettings();
@@ -258,7 +259,9 @@ test('a refused design names its band and keeps the last good curve and words', 
   assert.notEqual(native.code, 0, 'the library refuses the design');
   assert.equal(native.failing_band, 0);
   const message = await page.$eval('#message', (e) => (e.hidden ? null : e.textContent));
-  assert.ok(message && message.includes('band 1') && message.includes(`code ${native.code}`), message);
+  assert.ok(message && message.startsWith('Design refused (row 1 of the table): ' +
+    'bands[0] (low-pass 8000 Hz): Q 0 must be above 0.'), message);
+  assert.equal(await page.$eval('#bands tr:nth-child(1)', (e) => e.classList.contains('refused')), true);
   assert.deepEqual(await shownWords(), wordsBefore);
   const curve = await page.evaluate(() => window.peqPage.shownCurve());
   assert.equal(curve.stale, true);
@@ -454,21 +457,95 @@ test('a shelf\'s handle follows the pointer in frequency and gain; a notch\'s mo
   assert.deepEqual(page.errors, []);
 });
 
-test('a band setting out of range (-9) names the band, its kind and the library\'s reason', async () => {
-  const peq = await loadFrom(webDir);
+test('a band setting out of range names the band, its kind and the library\'s reason', async () => {
   await setDesignThroughTable(KIND_DESIGNS[0]);
   const wordsBefore = await shownWords();
-  // The high shelf's Q left empty.
+  // The high shelf's Q left empty (peq_design alone would refuse it with -9).
   await typeInto('#bands tr:nth-child(3) [data-field="q"]', '');
   await idle();
   const native = await nativeResult(await tableSettings());
   assert.equal(native.code, -9);
   assert.equal(native.failing_band, 2);
   const message = await page.$eval('#message', (e) => (e.hidden ? null : e.textContent));
-  assert.ok(message && message.includes(`band 3, high shelf at 7000 Hz: ${peq.resultString(-9)}, code -9`), message);
+  assert.ok(message && message.startsWith('Design refused (row 3 of the table): ' +
+    'bands[2] (high shelf 7000 Hz): Q is nan: it must be a finite number.'), message);
   assert.deepEqual(await shownWords(), wordsBefore);
   assert.equal(await page.$eval('#bands tr:nth-child(3)', (e) => e.classList.contains('refused')), true);
   assert.equal((await page.evaluate(() => window.peqPage.shownCurve())).stale, true);
+});
+
+// ---- the page refuses what the command line refuses, and takes the
+// library's defaults ----
+
+// The library's text for a peaking band of 0 Hz bandwidth, the first band
+// of a design (peq_document_settings' "bands[k] (<kind> <freq> Hz): ...").
+const ZERO_BANDWIDTH = 'bands[0] (peaking 1000 Hz): bandwidth (Hz) 0 must be above 0';
+
+test('a peaking band of 0 Hz bandwidth, typed into the table or given in the address, is refused with the command line\'s reason', async () => {
+  // The command line refuses the band in a file with that text.
+  const file = join(files, 'zero_bandwidth.json');
+  writeFileSync(file, JSON.stringify({ rate: 48000, bands: [{ type: 'peaking', freq_hz: 1000, gain_db: -3, bw_hz: 0 }] }));
+  assert.ok(commandLineRefusal(file).includes(ZERO_BANDWIDTH), commandLineRefusal(file));
+
+  // Typed into the table: the last good words stay, the row is marked, and
+  // no notes of the refused design appear.
+  await setDesignThroughTable({ sample_rate: 48000, level_rule: 1, gain_db: 0, bands: [peak(1000, -3, 500)] });
+  const wordsBefore = await shownWords();
+  const notesBefore = await shownNotes(page);
+  await typeInto('#bands tr:nth-child(1) [data-field="bw_hz"]', 0);
+  await idle();
+  assert.equal(await shownMessage(page), `Design refused (row 1 of the table): ${ZERO_BANDWIDTH}. ` +
+    'The plot and the words show the last design that worked.');
+  assert.deepEqual(await shownWords(), wordsBefore);
+  assert.equal((await page.evaluate(() => window.peqPage.shownCurve())).stale, true);
+  assert.deepEqual(await shownNotes(page), notesBefore);
+  assert.equal(await page.$eval('#bands tr:nth-child(1)', (e) => e.classList.contains('refused')), true);
+
+  // In the address: the table holds the band, the page refuses it and
+  // shows the design it opened with.
+  const other = await openPage(`${server.url}#peq1/48000/1/0/0,1000,-3,0,0.7071`);
+  assert.equal(await shownMessage(other), `Design refused (row 1 of the table): ${ZERO_BANDWIDTH}. ` +
+    'The plot and the words show the last design that worked.');
+  const notes = await shownNotes(other);
+  assert.ok(!notes.lines.some((line) => line.includes('code')), notes.lines.join('\n'));
+  assert.equal((await tableSettings(other)).bands[0].bw_hz, 0);
+  assert.deepEqual(other.errors, []);
+  await other.close();
+});
+
+// The library's default Q, 0.7071 (peq.h: PEQ_CONSTANT_DEFAULT_Q), and a
+// peaking band's default bandwidth, freq_hz / 0.7071.
+const DEFAULT_Q = 0.7071;
+
+test('a new band has the library\'s default Q and bandwidth, and as a high-pass designs the library\'s default high-pass', async () => {
+  await setDesignThroughTable({ sample_rate: 48000, level_rule: 1, gain_db: 0, bands: [peak(1000, -3, 500)] });
+  await page.click('#add-band');
+  await idle();
+  const row = '#bands tr:nth-child(2)';
+  const added = (await tableSettings()).bands[1];
+  assert.equal(added.kind, PEAKING);
+  assert.equal(added.q, DEFAULT_Q);
+  assert.equal(added.bw_hz, added.freq_hz / DEFAULT_Q);
+  assert.equal(await page.$eval(`${row} [data-field="q"]`, (e) => e.value), '0.7071');
+
+  // Its kind changed to high-pass, its Q stays the default one: the words
+  // are those of the native library's high-pass of Q 0.7071 there.
+  await page.select(`${row} [data-field="kind"]`, String(HIGHPASS));
+  await idle();
+  const design = await tableSettings();
+  assert.equal(design.bands[1].q, DEFAULT_Q);
+  const native = await nativeResult({ ...design, bands: [peak(1000, -3, 500), pass(HIGHPASS, added.freq_hz, DEFAULT_Q)] });
+  assert.equal(native.code, 0);
+  assert.deepEqual(await shownWords(), nativeWords(native));
+
+  // A band added by a double-click in an empty place has the same defaults.
+  const empty = await page.evaluate(() => window.peqPage.pointAt(5000, 12));
+  await page.mouse.click(empty.x, empty.y, { clickCount: 2 });
+  await idle();
+  const third = (await tableSettings()).bands[2];
+  assert.equal(third.kind, PEAKING);
+  assert.equal(third.q, DEFAULT_Q);
+  assert.equal(third.bw_hz, third.freq_hz / DEFAULT_Q);
 });
 
 // ---- the design in the page's address ----
@@ -585,7 +662,7 @@ test('an address written by hand with every kind gives those bands in the table 
 test('the address gives back every double bit for bit, and names what is wrong in a malformed one', async () => {
   const { decodeAddress, encodeAddress } = await import(pathToFileURL(join(webDir, 'address.js')).href);
   const peq = await loadFrom(webDir);
-  const context = { kinds: new Map(peq.kinds.map((info) => [info.kind, info])), rates: [44100, 48000, 88200, 96000] };
+  const context = { kinds: new Map(peq.kinds.map((info) => [info.kind, info])), rates: peq.rates, bandsMax: peq.bandsMax };
   // Doubles a decimal writer gets wrong: -0, the smallest subnormal, the
   // largest double, sums and quotients with 17 digits, neighbours of 1.
   const doubles = [-0, 5e-324, 1.7976931348623157e308, 0.1 + 0.2, 1 / 3, -2 / 3, 1 + 2 ** -52, 1 - 2 ** -53,
@@ -870,7 +947,7 @@ test('each design download equals the native library\'s text for the design on s
   // are still of it.
   await typeInto('#bands tr:nth-child(1) [data-field="q"]', 0, other);
   await other.evaluate(() => window.peqPage.idle());
-  assert.match(await shownMessage(other) ?? '', /band 1/);
+  assert.match(await shownMessage(other) ?? '', /^Design refused \(row 1 of the table\): bands\[0\] \(high-pass 28 Hz\): Q 0 must be above 0\./);
   const kept = await downloadOf(other, '#download-biquads', downloads);
   assert.ok(kept.bytes.equals(native[2].bytes));
   assert.deepEqual(other.errors, []);
@@ -941,9 +1018,11 @@ const addressOf = ({ sample_rate, level_rule, gain_db, bands }) =>
 
 test('the notes under the figures are the native library\'s lines; a drag updates them at its end, a refused edit keeps them', async () => {
   const noted = nativeNotes(NOTED);
-  assert.equal(noted.length, 2, 'the design has a quantisation and a gain note');
-  assert.match(noted[0], /^quantisation: .*\(high-pass 5 Hz\)/);
-  assert.match(noted[1], /^requested gain \+24\.0000 dB is above the ceiling/);
+  assert.equal(noted.length, 3, 'the design has a chain peak, a quantisation and a gain note');
+  assert.match(noted[0], /^chain peak \+18\.06\d\d dB is above 0 dB/);
+  // The notch, its b0 and b2 on the top step, departs where the chain does.
+  assert.match(noted[1], /^quantisation: .*; there stage 1, bands\[1\] \(notch 40 Hz\), departs most/);
+  assert.match(noted[2], /^requested gain \+24\.0000 dB is above the ceiling/);
   const other = await openPage(`${server.url}${addressOf(NOTED)}`);
   assert.deepEqual(await shownNotes(other), { lines: noted, hidden: false, pending: false });
 
@@ -966,7 +1045,7 @@ test('the notes under the figures are the native library\'s lines; a drag update
   // A refused edit (the high-pass's Q 0) keeps the last good design's notes.
   await typeInto('#bands tr:nth-child(3) [data-field="q"]', 0, other);
   await other.evaluate(() => window.peqPage.idle());
-  assert.match(await shownMessage(other) ?? '', /band 3/);
+  assert.match(await shownMessage(other) ?? '', /^Design refused \(row 3 of the table\): bands\[2\] \(high-pass 5 Hz\): Q 0/);
   assert.deepEqual(await shownNotes(other), { lines: moved, hidden: false, pending: false });
   assert.deepEqual(other.errors, []);
   await other.close();
@@ -983,19 +1062,44 @@ test('the wrapper gives peq_design_notes\' lines without designing again the set
   const peq = await loadFrom(webDir);
   // The wrapper's one way to peq_design (the module's own export cannot be
   // wrapped: the module sets its exports again as it runs).
-  const designOf = peq.designInModule.bind(peq);
+  const designOf = peq.designFormed.bind(peq);
   let designs = 0;
-  peq.designInModule = (settings) => { designs += 1; designOf(settings); };
+  peq.designFormed = () => { designs += 1; designOf(); };
   const [noted, quiet] = [NOTED, QUIET].map((settings) => nativeNotes(settings));
-  peq.design(NOTED);
+  // As the page designs.
+  assert.ok(peq.designDocument(NOTED).result);
   assert.deepEqual(peq.designNotes(structuredClone(NOTED)), { notes: noted });
   assert.equal(designs, 1, 'the result in the module was of these settings');
   assert.deepEqual(peq.designNotes(QUIET), { notes: quiet });
   assert.deepEqual(peq.designNotes(NOTED), { notes: noted });
   assert.equal(designs, 3, 'other settings are designed first');
+  // Settings the document's checks refuse: their message.
   const refused = peq.designNotes({ ...QUIET, bands: [{ kind: PEAKING, freq_hz: 30000, gain_db: 3, bw_hz: 500 }] });
-  assert.equal(refused.notes, undefined);
-  assert.match(refused.message, /\(code -\d+\)$/);
+  assert.deepEqual(refused, { message: 'bands[0] (peaking 30000 Hz): frequency 30000 Hz is at or above fs/2 ' +
+    '(24000 Hz at 48000 Hz)' });
+});
+
+// The wrapper's figures are the library's (peq_design_figures), those the
+// JSON download holds; a refused design gives the writers' reason.
+test('the wrapper gives peq_design_figures as an object', async () => {
+  const peq = await loadFrom(webDir);
+  const { figures } = peq.designFigures(NOTED);
+  const json = JSON.parse(peq.writeDesign(0, NOTED).text);
+  assert.equal(figures.stage_count, 3);
+  assert.equal(figures.stages.length, 3);
+  assert.deepEqual(figures.stages.map((st) => st.peak_db), json.stages.map((st) => st.peak_after_db));
+  assert.deepEqual(figures.stages.map((st) => st.headroom_db), json.stages.map((st) => st.headroom_db));
+  assert.equal(figures.chain_peak_db, json.chain_peak_db);
+  assert.equal(figures.intended_level_db, json.intended_level_db);
+  // b0 and b2 (mask 1 | 4) of the notch on the top step, as the JSON lists them.
+  assert.equal(figures.stages[1].at_limit, 5);
+  assert.deepEqual(json.stages[1].at_limit, ['b0', 'b2']);
+  assert.equal(figures.deviation_stage, 1);
+  const above = { ...QUIET, bands: [{ kind: PEAKING, freq_hz: 30000, gain_db: 3, bw_hz: 500 }] };
+  const refused = peq.designFigures(above);
+  assert.equal(refused.figures, undefined);
+  assert.match(refused.message, /at or above fs\/2/);
+  assert.equal(refused.message, peq.writeDesign(0, above).message);
 });
 
 // ---- the rounding switch ----
@@ -1038,4 +1142,34 @@ test('the rounding switch gives the native library\'s faithful words and notes, 
   assert.deepEqual(again.errors, []);
   await other.close();
   await again.close();
+});
+
+test('in the faithful rounding a drag shows the nearest rounding\'s words, and the faithful ones when it ends', async () => {
+  const design = { sample_rate: 96000, level_rule: 0, gain_db: 0,
+    bands: [{ ...peak(30, -10, 3), q: 0.7071 }, { ...peak(1000, 3, 500), q: 0.7071 }] };
+  const on = await openPage(`${server.url}${addressOf(design).replace(/^#peq1\/96000\/0\/0\//, '#peq1/96000/0/0/faithful/')}`);
+  assert.equal(await on.$eval('#rounding', (e) => e.value), 'faithful');
+  const start = await on.evaluate(() => window.peqPage.handlePosition(0));
+  await on.mouse.move(start.x, start.y);
+  await on.mouse.down();
+  await on.mouse.move(start.x + 20, start.y - 10, { steps: 4 });
+  await on.evaluate(() => window.peqPage.idle());
+  const dragged = await tableSettings(on);
+  assert.notEqual(dragged.bands[0].freq_hz, 30, 'the handle moved');
+  const nearest = await nativeResult(dragged);
+  const faithful = await nativeFaithfulResult(dragged);
+  assert.notDeepEqual(nativeWords(faithful), nativeWords(nearest));
+  assert.deepEqual(await shownWords(on), nativeWords(nearest), 'the nearest rounding while dragging');
+  await on.mouse.up();
+  await on.evaluate(() => window.peqPage.idle());
+  assert.deepEqual(await shownWords(on), nativeWords(faithful), 'the faithful rounding once the drag ends');
+  // The notes are the faithful design's: none of the nearest rounding's
+  // quantisation line.
+  const notes = await shownNotes(on);
+  assert.equal(notes.pending, false);
+  assert.ok(!notes.lines.some((line) => line.startsWith('quantisation: ')), notes.lines.join('\n'));
+  await on.waitForFunction(() => window.peqPage.addressWritten());
+  assert.match(new URL(on.url()).hash, /^#peq1\/96000\/0\/0\/faithful\//);
+  assert.deepEqual(on.errors, []);
+  await on.close();
 });

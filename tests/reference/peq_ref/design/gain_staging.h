@@ -1,20 +1,15 @@
-// Stage-by-stage scaling and quantisation of the ordered cascade.
+// The staging loop, with each partial cascade built and scanned on the whole grid.
 #pragma once
 
-#include "peq_ref/record/peq_param.h"
 #include "peq_ref/record/workspace.h"
 
 namespace peq_ref {
 
-// Margin factor in stage 0's divisor; the output gain multiplies it back.
-constexpr double kStagingMargin = 1.19;
-
-// Scale of a section: the largest of |b0|, |b1 x 0.5| and |b2|.
-double section_scale(const Biquad& coef);
-
-// Divides each stage's numerator by its divisor, rounds all five
-// coefficients to 24-bit steps, and leaves the final stages in band_coef,
-// their responses in stage_resp, and the staging figures in the record.
+// For each stage k of the ordered cascade: the product of the unquantised
+// stages 0 .. k on the whole grid and its peak by a full scan, handed to the
+// library's scale_first_stage / scale_next_stage; leaves the final stages in
+// band_coef, their responses in stage_resp, and the staging figures in the
+// record.
 void stage_gains(Workspace& ws, PeqParam& record);
 
 }  // namespace peq_ref

@@ -1,53 +1,16 @@
 #include "peq_ref/design/generate_cofe.h"
 
-#include <cmath>
-
+#include "design/check_poles.h"
+#include "design/design_band.h"
+#include "design/generate_cofe.h"
+#include "design/staging_figures.h"
+#include "design/word_block.h"
 #include "peq_ref/design/cascade_order.h"
-#include "peq_ref/design/check_poles.h"
-#include "peq_ref/design/design_band.h"
 #include "peq_ref/design/gain_staging.h"
-#include "peq_ref/design/word_block.h"
 
 namespace peq_ref {
 
 namespace {
-
-// The figures that ordering and staging write into the record, kept so that a
-// design rejected after them leaves the record as it was.
-struct StagingFigures {
-    double resp_max, stage_resp_max, headroom, stage_gain_product, stage_scale, first_divisor,
-        inverse_gain, freq_resp_max;
-};
-
-StagingFigures staging_figures(const PeqParam& r) {
-    return StagingFigures{r.resp_max,     r.stage_resp_max, r.headroom,     r.stage_gain_product,
-                          r.stage_scale, r.first_divisor,  r.inverse_gain, r.freq_resp_max};
-}
-
-void restore_staging_figures(PeqParam& r, const StagingFigures& f) {
-    r.resp_max = f.resp_max;
-    r.stage_resp_max = f.stage_resp_max;
-    r.headroom = f.headroom;
-    r.stage_gain_product = f.stage_gain_product;
-    r.stage_scale = f.stage_scale;
-    r.first_divisor = f.first_divisor;
-    r.inverse_gain = f.inverse_gain;
-    r.freq_resp_max = f.freq_resp_max;
-}
-
-bool is_finite_positive(double v) { return std::isfinite(v) && v > 0.0; }
-
-// Bands that are each finite can still multiply out of the double range
-// (boosts of thousands of dB): an infinite peak makes the first divisor
-// infinite and every numerator word 0, and an infinite gain product has no
-// output scale. The output scale's first product is checked too. Figures
-// that underflow to 0 stay as the rules give them (a silent output gain);
-// only a first divisor of 0 would turn the numerator words infinite.
-bool staging_is_finite(const PeqParam& r) {
-    return std::isfinite(r.resp_max) && is_finite_positive(r.first_divisor) &&
-           std::isfinite(r.stage_gain_product) &&
-           std::isfinite(r.stage_gain_product * r.headroom);
-}
 
 // The band of the first cascade stage whose response takes the running
 // product of the stages before it out of range; the last stage's band when
@@ -64,63 +27,44 @@ int32_t first_overflowing_band(Workspace& ws, const PeqParam& record) {
     return ws.band_order[n - 1].band_index;
 }
 
-// The lowest band index among the final stages that the DSP cannot run, or
-// -1 when every stage passes.
-int32_t first_unrunnable_band(const Workspace& ws, int32_t n) {
-    int32_t lowest = -1;
-    for (int32_t s = 0; s < n; ++s) {
-        const int32_t b = ws.band_order[s].band_index;
-        if (!stage_is_runnable(ws.band_coef[s]) && (lowest < 0 || b < lowest)) lowest = b;
-    }
-    return lowest;
-}
-
 }  // namespace
 
-bool is_supported_rate(double sample_rate) {
-    return sample_rate == 48000.0 || sample_rate == 44100.0 || sample_rate == 88200.0 ||
-           sample_rate == 96000.0;
-}
-
-bool is_valid_band_count(int32_t band_count) {
-    return band_count >= 1 && band_count <= kMaxBands;
-}
-
 int32_t generate_cofe(Workspace& ws, PeqParam& record) {
-    if (!is_supported_rate(record.sample_rate)) return kUnsupportedRate;
-    if (!is_valid_band_count(record.band_count)) return kBadBandCount;
+    if (!peq::is_supported_rate(record.sample_rate)) return peq::kUnsupportedRate;
+    if (!peq::is_valid_band_count(record.band_count)) return peq::kBadBandCount;
 
     const int32_t rate = static_cast<int32_t>(record.sample_rate);
     for (int32_t k = 0; k < record.band_count; ++k) {
         const int32_t type = record.band_type[k];
-        if (type != kPeaking && type != kLowPass && type != kHighPass) {
-            return kUnsupportedBandType;
+        if (type != peq::kPeaking && type != peq::kLowPass && type != peq::kHighPass) {
+            return peq::kUnsupportedBandType;
         }
-        design_band(record, k, ws.design_scratch, ws.band_order[k]);
-        if (!check_poles(ws.design_scratch) || !band_is_usable(ws.design_scratch)) {
-            return kFirstBandFailure - k;
+        peq::design_band(record, k, ws.design_scratch, ws.band_order[k]);
+        if (!peq::check_poles(ws.design_scratch) || !peq::band_is_usable(ws.design_scratch)) {
+            return peq::kFirstBandFailure - k;
         }
         calc_section_resp(ws.tables, ws.design_scratch, rate, ws.band_resp[k]);
-        if (!resp_is_finite(ws.band_resp[k], grid_length(rate))) return kFirstBandFailure - k;
+        if (!resp_is_finite(ws.band_resp[k], grid_length(rate))) return peq::kFirstBandFailure - k;
         ws.band_coef[k] = ws.design_scratch;
     }
 
-    const StagingFigures before = staging_figures(record);
+    const peq::StagingFigures before = peq::staging_figures(record);
     order_cascade(ws, record);
     stage_gains(ws, record);
-    if (!staging_is_finite(record)) {
+    if (!peq::staging_is_finite(record)) {
         const int32_t k = first_overflowing_band(ws, record);
-        restore_staging_figures(record, before);
-        return kFirstBandFailure - k;
+        peq::restore_staging_figures(record, before);
+        return peq::kFirstBandFailure - k;
     }
     // The poles were tested before rounding; the stages the DSP will run are
     // tested again as quantised, and a band whose stage fails fails the design.
-    const int32_t unrunnable = first_unrunnable_band(ws, record.band_count);
+    const int32_t unrunnable =
+        peq::first_unrunnable_band(ws.band_coef, ws.band_order, record.band_count);
     if (unrunnable >= 0) {
-        restore_staging_figures(record, before);
-        return kFirstBandFailure - unrunnable;
+        peq::restore_staging_figures(record, before);
+        return peq::kFirstBandFailure - unrunnable;
     }
-    write_stage_words(ws, record);
+    peq::write_stage_words(ws.band_coef, ws.stage_words, record);
     return 0;
 }
 

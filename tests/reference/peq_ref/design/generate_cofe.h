@@ -1,27 +1,18 @@
-// The whole design of one record: band loop, ordering, staging, stage words.
+// The whole design of one record, band by band on the whole grid.
 #pragma once
 
 #include <cstdint>
 
-#include "peq_ref/record/peq_param.h"
 #include "peq_ref/record/workspace.h"
 
 namespace peq_ref {
 
-constexpr int32_t kUnsupportedRate = -1;
-constexpr int32_t kUnsupportedBandType = -2;
-constexpr int32_t kBadBandCount = -4;
-constexpr int32_t kFirstBandFailure = -10;  // band k fails with -10 - k
-
-// True for exactly 44100.0, 48000.0, 88200.0 or 96000.0.
-bool is_supported_rate(double sample_rate);
-
-// True for a band_count of 1 .. 16.
-bool is_valid_band_count(int32_t band_count);
-
-// Designs the record's bands. 0 on success, with the new design in the
+// Designs the record's bands (kinds 0, 1 and 2) as the library's
+// generate_cofe does for the host: 0 on success, with the new design in the
 // record and the work areas; otherwise -1, -2, -4 or -10 - k, and the record
-// is exactly as it was. Writes no file.
+// is exactly as it was. Each band's response is evaluated on the whole grid
+// and tested for finite values as soon as it is designed; an overflowing
+// staging is traced to its band by the running product itself. Writes no file.
 int32_t generate_cofe(Workspace& ws, PeqParam& record);
 
 }  // namespace peq_ref

@@ -1,6 +1,7 @@
 // ref_generate_freq_resp, ref_get_resp_freq and ref_get_resp_y.
+#include "curve/freq_resp.h"
+#include "design/record_limits.h"
 #include "peq_ref/curve/freq_resp.h"
-#include "peq_ref/design/generate_cofe.h"
 #include "peq_ref/interface/library_state.h"
 #include "ref_peq_library.h"
 
@@ -8,13 +9,13 @@ extern "C" {
 
 int32_t ref_generate_freq_resp(int32_t slot) {
     peq_ref::PeqParam* record = peq_ref::find_record(slot);
-    if (record == nullptr || !peq_ref::is_valid_band_count(record->band_count)) return 0;
+    if (record == nullptr || !peq::is_valid_band_count(record->band_count)) return 0;
     // A record at an unsupported rate never holds a design, so its curve
     // stays zero like that of any record not designed yet, and no file is
     // written for it.
-    const bool computed = peq_ref::is_supported_rate(record->sample_rate) &&
+    const bool computed = peq::is_supported_rate(record->sample_rate) &&
                           peq_ref::generate_freq_resp(peq_ref::library_workspace(), *record);
-    if (computed && record->file_output == 1) peq_ref::write_resp_file(*record);
+    if (computed && record->file_output == 1) peq::write_resp_file(*record);
     return peq_ref::kCurvePoints;
 }
 

@@ -9,8 +9,8 @@ namespace {
 // Plain zero-initialised storage: no constructor runs when the library loads.
 Workspace g_workspace;
 PeqParam* g_slots[kSlotCount];
-int16_t g_zero_words[kMaxWords];
-double g_zero_curve[kCurvePoints];
+int16_t g_zero_words[peq::kMaxWords];
+double g_zero_curve[peq::kCurvePoints];
 
 }  // namespace
 

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 
-#include "peq_ref/record/peq_param.h"
 #include "peq_ref/record/workspace.h"
 
 namespace peq_ref {

@@ -35,7 +35,7 @@ void ref_set_peq_point(int32_t slot, int32_t band, double freq, double gain, dou
     record->peq_freq[band] = freq;
     record->peq_gain[band] = gain;
     record->peq_bw[band] = bw;
-    record->band_type[band] = peq_ref::kPeaking;
+    record->band_type[band] = peq::kPeaking;
 }
 
 void ref_set_xpf_point(int32_t slot, int32_t band, double freq, double q, int32_t type) {

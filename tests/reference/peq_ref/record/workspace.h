@@ -1,20 +1,22 @@
-// The process-wide work areas of a design, kept together in one plain struct.
-// The exports own one static instance; tests and tools may make their own.
+// The model's work areas: every response on the whole grid, kept together in
+// one plain struct. The model's exports own one static instance. The record
+// is the library's own (record/peq_param.h), so that the shared stages read
+// and write it directly.
 #pragma once
 
 #include <cstdint>
 
-#include "peq_ref/record/peq_param.h"
 #include "peq_ref/response/response_ops.h"
-#include "peq_ref/response/response_types.h"
 #include "peq_ref/response/unit_circle_tables.h"
+#include "record/peq_param.h"
+#include "record/workspace.h"
 
 namespace peq_ref {
 
-struct BandOrderEntry {
-    int32_t band_index;  // the band's index in the record
-    double gain_key;     // peaking gain in dB as stored; 0.0 for low/high pass
-};
+using peq::BandOrderEntry;
+using peq::kCurvePoints;
+using peq::kMaxBands;
+using peq::PeqParam;
 
 struct Workspace {
     UnitCircleTables tables;

@@ -1,4 +1,4 @@
-#include "peq_ref/response/response_types.h"
+#include "peq_ref/response/response_ops.h"
 
 namespace peq_ref {
 

@@ -20,4 +20,11 @@ void scan_resp_peak(ResponseScratch& scratch, const Complex* source, double samp
     }
 }
 
+bool resp_is_finite(const Complex* resp, int32_t n) {
+    for (int32_t i = 0; i < n; ++i) {
+        if (!std::isfinite(resp[i].re) || !std::isfinite(resp[i].im)) return false;
+    }
+    return true;
+}
+
 }  // namespace peq_ref

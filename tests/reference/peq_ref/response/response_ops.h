@@ -3,10 +3,12 @@
 
 #include <cstdint>
 
-#include "peq_ref/response/response_types.h"
 #include "peq_ref/response/unit_circle_tables.h"
 
 namespace peq_ref {
+
+// Grid length n = fs/2 of a supported integer rate, or 0 for any other rate.
+int32_t grid_length(int32_t rate);
 
 // The engine's working arrays: the running product, one product pass, and
 // the magnitudes of the response scanned last.
@@ -31,6 +33,12 @@ void copy_resp(Complex* destination, const Complex* source, double sample_rate);
 
 // cascade_resp = cascade_resp x factor, through product_scratch.
 void mul_cascade_resp(ResponseScratch& scratch, double sample_rate, const Complex* factor);
+
+// True when every one of the n grid points of a section's response is a
+// finite number. A pole on the unit circle at or next to a grid frequency
+// (a radius of exactly 1.0 passes check_poles) divides by zero there, and an
+// infinite or NaN point would carry into the peak, the staging and the curve.
+bool resp_is_finite(const Complex* resp, int32_t n);
 
 // Fills scratch.magnitude with |source| and sets peak to the largest of them
 // (0.0 if none is above 0; a NaN never becomes the peak).

@@ -3,9 +3,14 @@
 
 #include <cstdint>
 
-#include "peq_ref/response/response_types.h"
+#include "response/response_types.h"
 
 namespace peq_ref {
+
+using peq::Biquad;
+using peq::Complex;
+using peq::kMaxGridLength;
+using peq::kTwoPi;
 
 template <int32_t N>
 struct RateTableSet {

@@ -1,0 +1,105 @@
+#include "fit/ideal_response.h"
+
+#include <cmath>
+
+#include "design/design_band.h"
+#include "design/design_shelf.h"
+
+namespace peq::fit {
+
+namespace {
+
+// dB per neper of power: 10 / ln 10.
+constexpr double kDbPerLogPower = 4.342944819032518;
+// Central-difference steps of the coefficients' derivatives: ln f, dB, ln Q.
+constexpr double kStep[3] = {1e-6, 1e-5, 1e-6};
+
+struct Coefs {
+    double c[5];  // b0, b1, b2, a1, a2
+};
+
+Coefs coefs_of(const Biquad& b) { return Coefs{{b.b0, b.b1, b.b2, b.a1, b.a2}}; }
+
+Coefs band_at(const Problem& p, Kind kind, const double* x) {
+    return coefs_of(band_biquad(kind, std::exp(x[0]), x[1], std::exp(x[2]), p.rate));
+}
+
+// Power of one band at a point and, with `d`, d ln|H|^2 / d coefficient.
+struct PointTerms {
+    double power;
+    double dlog[5];
+};
+
+PointTerms point_terms(const Coefs& k, double c1, double s1, double c2, double s2) {
+    const double nr = k.c[0] + k.c[1] * c1 + k.c[2] * c2;
+    const double ni = k.c[1] * s1 + k.c[2] * s2;
+    const double dr = 1.0 + k.c[3] * c1 + k.c[4] * c2;
+    const double di = k.c[3] * s1 + k.c[4] * s2;
+    const double n2 = nr * nr + ni * ni;
+    const double d2 = dr * dr + di * di;
+    PointTerms t{};
+    t.power = n2 / d2;
+    t.dlog[0] = (nr + nr) / n2;
+    t.dlog[1] = ((nr * c1 + ni * s1) * 2.0) / n2;
+    t.dlog[2] = ((nr * c2 + ni * s2) * 2.0) / n2;
+    t.dlog[3] = -(((dr * c1 + di * s1) * 2.0) / d2);
+    t.dlog[4] = -(((dr * c2 + di * s2) * 2.0) / d2);
+    return t;
+}
+
+// The cascade at n points of trig tables into db[], with derivatives into
+// deriv[i][...] when asked.
+template <typename TrigT>
+void cascade_at(const Problem& p, const Bands& bands, const TrigT& trig, int32_t n,
+                const double* fixed_db, double* db, double (*deriv)[kMaxParams]) {
+    Coefs coefs[kMaxBandsFit];
+    Coefs dcoef[kMaxBandsFit][3];
+    for (int32_t k = 0; k < bands.n; ++k) {
+        const double* x = bands.x + 3 * k;
+        coefs[k] = band_at(p, bands.kind[k], x);
+        if (deriv == nullptr) continue;
+        for (int j = 0; j < 3; ++j) {
+            double up[3] = {x[0], x[1], x[2]};
+            double down[3] = {x[0], x[1], x[2]};
+            up[j] = x[j] + kStep[j];
+            down[j] = x[j] - kStep[j];
+            const Coefs a = band_at(p, bands.kind[k], up);
+            const Coefs b = band_at(p, bands.kind[k], down);
+            for (int m = 0; m < 5; ++m) dcoef[k][j].c[m] = (a.c[m] - b.c[m]) / (kStep[j] + kStep[j]);
+        }
+    }
+    for (int32_t i = 0; i < n; ++i) {
+        double power = 1.0;
+        for (int32_t k = 0; k < bands.n; ++k) {
+            const PointTerms t = point_terms(coefs[k], trig.c1[i], trig.s1[i], trig.c2[i], trig.s2[i]);
+            power = power * t.power;
+            if (deriv == nullptr) continue;
+            for (int j = 0; j < 3; ++j) {
+                double sum = 0.0;
+                for (int m = 0; m < 5; ++m) sum = sum + t.dlog[m] * dcoef[k][j].c[m];
+                deriv[i][3 * k + j] = kDbPerLogPower * sum;
+            }
+        }
+        const double value = 10.0 * std::log10(power);
+        db[i] = fixed_db != nullptr ? value + fixed_db[i] : value;
+    }
+}
+
+}  // namespace
+
+Biquad band_biquad(Kind kind, double freq_hz, double gain_db, double q, double rate) {
+    switch (kind) {
+    case Kind::kLowShelf: return design_low_shelf(freq_hz, gain_db, q, rate);
+    case Kind::kHighShelf: return design_high_shelf(freq_hz, gain_db, q, rate);
+    default: return design_peaking(freq_hz, gain_db, freq_hz / q, rate);
+    }
+}
+
+void ideal_eval(const Problem& p, const Bands& bands, const double* fixed_db, bool derivatives,
+                IdealScratch& s) {
+    cascade_at(p, bands, p.trig, p.n, fixed_db, s.eq_db, derivatives ? s.deriv : nullptr);
+    cascade_at(p, bands, p.outside_trig, p.n_outside, nullptr, s.outside_db,
+               derivatives ? s.outside_deriv : nullptr);
+}
+
+}  // namespace peq::fit

@@ -1,0 +1,377 @@
+#include "fit/ideal_search.h"
+
+#define EIGEN_DONT_VECTORIZE
+#define EIGEN_DONT_PARALLELIZE
+#define EIGEN_MPL2_ONLY
+#include <Eigen/Cholesky>
+#include <Eigen/Core>
+#include <cmath>
+
+#include "fit/fit_rules.h"
+#include "fit/ideal_response.h"
+
+namespace peq::fit {
+
+namespace {
+
+// Weight of a dB of boost outside the fit range above the highest inside.
+constexpr double kOutsideWeight = 1.0;
+// Weight of a dB of gain beyond the fighting rule.
+constexpr double kFightWeight = 1.0;
+// Levenberg-Marquardt damping: start, bounds, and its factors.
+constexpr double kFirstDamping = 1e-3;
+constexpr double kLeastDamping = 1e-12;
+constexpr double kMostDamping = 1e12;
+constexpr double kDampingDown = 1.0 / 3.0;
+constexpr double kDampingUp = 4.0;
+// A seeded start's fit: a short one (the few best are refined afterwards).
+constexpr int32_t kSeededIterations = 40;
+constexpr double kSeededTolerance = 1e-5;
+// Where a shelf starts: its midpoint (Hz) and Q.
+constexpr double kLowShelfStartHz = 105.0;
+constexpr double kHighShelfStartHz = 8000.0;
+constexpr double kShelfStartQ = 0.7071;
+// The narrowest width a new peaking band starts with, octaves.
+constexpr double kNarrowestStartOctaves = 1.0 / 12.0;
+constexpr double kLn2 = 0.6931471805599453;
+
+using Matrix = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, 0, kMaxParams, kMaxParams>;
+using Vector = Eigen::Matrix<double, Eigen::Dynamic, 1, 0, kMaxParams, 1>;
+
+double clamp(double v, double lo, double hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+// The highest level of the pure ideal chain on the grid, at least 0 dB.
+double inside_peak(const Problem& p, const IdealScratch& s, const double* fixed_db) {
+    double m = 0.0;
+    for (int32_t i = 0; i < p.n; ++i) {
+        const double v = fixed_db != nullptr ? s.eq_db[i] - fixed_db[i] : s.eq_db[i];
+        if (v > m) m = v;
+    }
+    return m;
+}
+
+struct CostParts {
+    double mean_error;
+    double mean_level;
+    double outside_ceiling;
+    double cost;
+};
+
+CostParts cost_of(const Problem& p, const IdealScratch& s, const double* fixed_db,
+                  double mean_weight) {
+    CostParts c{0.0, 0.0, 0.0, 0.0};
+    for (int32_t i = 0; i < p.n; ++i) {
+        c.mean_error = c.mean_error + p.weight[i] * (s.eq_db[i] - p.desired_db[i]);
+        c.mean_level = c.mean_level + p.weight[i] * s.eq_db[i];
+    }
+    double sum = 0.0;
+    for (int32_t i = 0; i < p.n; ++i) {
+        const double e = (s.eq_db[i] - p.desired_db[i]) - c.mean_error;
+        sum = sum + p.weight[i] * (e * e);
+    }
+    const double level = mean_weight * c.mean_level;
+    sum = sum + level * level;
+    if (p.options->outside_boost != 0) {
+        c.outside_ceiling = inside_peak(p, s, fixed_db) + kOutsideToleranceDb;
+        for (int32_t o = 0; o < p.n_outside; ++o) {
+            const double over = s.outside_db[o] - c.outside_ceiling;
+            if (over > 0.0) sum = sum + (kOutsideWeight * over) * (kOutsideWeight * over);
+        }
+    }
+    c.cost = std::isfinite(sum) ? sum : HUGE_VAL;
+    return c;
+}
+
+// The normal equations J^T J and J^T r of the free columns, every sum in
+// index order.
+void normal_equations(const Problem& p, const IdealScratch& s, const CostParts& c,
+                      double mean_weight, const int32_t* cols, int32_t m, Matrix& jtj,
+                      Vector& jtr) {
+    double mean[kMaxParams];
+    for (int32_t a = 0; a < m; ++a) {
+        double sum = 0.0;
+        for (int32_t i = 0; i < p.n; ++i) sum = sum + p.weight[i] * s.deriv[i][cols[a]];
+        mean[a] = sum;
+    }
+    jtj.setZero(m, m);
+    jtr.setZero(m);
+    for (int32_t i = 0; i < p.n; ++i) {
+        const double w = p.weight[i];
+        const double e = (s.eq_db[i] - p.desired_db[i]) - c.mean_error;
+        double row[kMaxParams];
+        for (int32_t a = 0; a < m; ++a) row[a] = s.deriv[i][cols[a]] - mean[a];
+        for (int32_t a = 0; a < m; ++a) {
+            const double wa = w * row[a];
+            jtr(a) = jtr(a) + wa * e;
+            for (int32_t b = a; b < m; ++b) jtj(a, b) = jtj(a, b) + wa * row[b];
+        }
+    }
+    const double level2 = mean_weight * mean_weight;
+    for (int32_t a = 0; a < m; ++a) {
+        jtr(a) = jtr(a) + level2 * (mean[a] * c.mean_level);
+        for (int32_t b = a; b < m; ++b) jtj(a, b) = jtj(a, b) + level2 * (mean[a] * mean[b]);
+    }
+    if (p.options->outside_boost != 0) {
+        const double w2 = kOutsideWeight * kOutsideWeight;
+        for (int32_t o = 0; o < p.n_outside; ++o) {
+            const double over = s.outside_db[o] - c.outside_ceiling;
+            if (!(over > 0.0)) continue;
+            for (int32_t a = 0; a < m; ++a) {
+                const double da = s.outside_deriv[o][cols[a]];
+                jtr(a) = jtr(a) + w2 * (da * over);
+                for (int32_t b = a; b < m; ++b) {
+                    jtj(a, b) = jtj(a, b) + w2 * (da * s.outside_deriv[o][cols[b]]);
+                }
+            }
+        }
+    }
+    for (int32_t a = 0; a < m; ++a) {
+        for (int32_t b = 0; b < a; ++b) jtj(a, b) = jtj(b, a);
+    }
+}
+
+// The fighting rule as a penalty: for two peaking bands that fight, the dB
+// by which the smaller gain is beyond the rule's gain.
+double fight_excess(const Limits& lim, const Bands& b, int32_t j, int32_t k, int32_t& smaller) {
+    if (b.kind[j] != Kind::kPeaking || b.kind[k] != Kind::kPeaking) return 0.0;
+    const double* x = b.x + 3 * j;
+    const double* y = b.x + 3 * k;
+    if (!fight(lim, x[0], x[1], y[0], y[1])) return 0.0;
+    smaller = std::fabs(x[1]) < std::fabs(y[1]) ? j : k;
+    return std::fabs(b.x[3 * smaller + 1]) - lim.fight_gain_db;
+}
+
+double fight_cost(const Limits& lim, const Bands& b) {
+    double sum = 0.0;
+    for (int32_t j = 0; j < b.n; ++j) {
+        for (int32_t k = j + 1; k < b.n; ++k) {
+            int32_t smaller = -1;
+            const double e = kFightWeight * fight_excess(lim, b, j, k, smaller);
+            sum = sum + e * e;
+        }
+    }
+    return sum;
+}
+
+// The penalty's rows in the normal equations: each a single entry, d excess
+// / d gain = the sign of the smaller gain.
+void fight_equations(const Limits& lim, const Bands& b, const int32_t* cols, int32_t m,
+                     Matrix& jtj, Vector& jtr) {
+    for (int32_t j = 0; j < b.n; ++j) {
+        for (int32_t k = j + 1; k < b.n; ++k) {
+            int32_t smaller = -1;
+            const double e = fight_excess(lim, b, j, k, smaller);
+            if (!(e > 0.0)) continue;
+            const int32_t col = 3 * smaller + 1;
+            const double d = b.x[col] > 0.0 ? kFightWeight : -kFightWeight;
+            for (int32_t a = 0; a < m; ++a) {
+                if (cols[a] != col) continue;
+                jtj(a, a) = jtj(a, a) + d * d;
+                jtr(a) = jtr(a) + d * (kFightWeight * e);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+double ideal_cost(const Problem& p, const Bands& bands, const double* fixed_db, IdealScratch& s,
+                  double mean_weight) {
+    ideal_eval(p, bands, fixed_db, false, s);
+    return cost_of(p, s, fixed_db, mean_weight).cost;
+}
+
+double fit_ideal(const Problem& p, const IdealFit& how, Bands& bands, IdealScratch& s) {
+    const Limits& lim = p.limits;
+    project(lim, bands, false);
+    int32_t cols[kMaxParams];
+    int32_t m = 0;
+    for (int32_t k = how.first_free; k < bands.n; ++k) {
+        const double lo[3] = {lim.log_freq[0], lim.gain_db[0], lim.log_q[0]};
+        const double hi[3] = {lim.log_freq[1], lim.gain_db[1], lim.log_q[1]};
+        for (int j = 0; j < 3; ++j) {
+            if (lo[j] < hi[j]) cols[m++] = 3 * k + j;
+        }
+    }
+    ideal_eval(p, bands, how.fixed_db, true, s);
+    const double mw = how.plain ? 0.0 : kMeanLevelWeight;
+    CostParts c = cost_of(p, s, how.fixed_db, mw);
+    c.cost = c.cost + fight_cost(lim, bands);
+    if (m == 0) return c.cost;
+    double damping = kFirstDamping;
+    Matrix jtj(m, m);
+    Vector jtr(m);
+    Matrix a(m, m);
+    Eigen::LDLT<Matrix> solver(m);
+    Bands trial = bands;
+    for (int32_t it = 0; it < how.max_iterations; ++it) {
+        normal_equations(p, s, c, mw, cols, m, jtj, jtr);
+        fight_equations(lim, bands, cols, m, jtj, jtr);
+        bool moved = false;
+        double cost = c.cost;
+        while (damping < kMostDamping) {
+            a = jtj;
+            for (int32_t j = 0; j < m; ++j) a(j, j) = jtj(j, j) + damping * (jtj(j, j) + 1e-9);
+            solver.compute(a);
+            if (solver.info() != Eigen::Success) {
+                damping = damping * kDampingUp;
+                continue;
+            }
+            const Vector step = solver.solve(jtr);
+            trial = bands;
+            bool finite = true;
+            for (int32_t j = 0; j < m; ++j) {
+                finite = finite && std::isfinite(step(j));
+                trial.x[cols[j]] = bands.x[cols[j]] - step(j);
+            }
+            if (!finite) {
+                damping = damping * kDampingUp;
+                continue;
+            }
+            project(lim, trial, false);
+            const double t = ideal_cost(p, trial, how.fixed_db, s, mw) + fight_cost(lim, trial);
+            if (t < cost) {
+                bands = trial;
+                cost = t;
+                moved = true;
+                damping = damping * kDampingDown;
+                if (damping < kLeastDamping) damping = kLeastDamping;
+                break;
+            }
+            damping = damping * kDampingUp;
+        }
+        if (!moved) break;
+        const double before = c.cost;
+        ideal_eval(p, bands, how.fixed_db, true, s);
+        c = cost_of(p, s, how.fixed_db, mw);
+        c.cost = c.cost + fight_cost(lim, bands);
+        if (before - c.cost <= how.tolerance * before) break;
+    }
+    return c.cost;
+}
+
+void add_start_band(const Problem& p, Kind kind, Bands& bands, IdealScratch& s) {
+    const Limits& lim = p.limits;
+    ideal_eval(p, bands, nullptr, false, s);
+    double mean = 0.0;
+    for (int32_t i = 0; i < p.n; ++i) mean = mean + p.weight[i] * (s.eq_db[i] - p.desired_db[i]);
+    const int32_t k = bands.n;
+    double* x = bands.x + 3 * k;
+    bands.kind[k] = kind;
+    bands.n = k + 1;
+    if (kind != Kind::kPeaking) {
+        const double f0 = clamp(kind == Kind::kLowShelf ? kLowShelfStartHz : kHighShelfStartHz,
+                                std::exp(lim.log_freq[0]), std::exp(lim.log_freq[1]));
+        double sum = 0.0;
+        double w = 0.0;
+        for (int32_t i = 0; i < p.n; ++i) {
+            const bool side = kind == Kind::kLowShelf ? p.freq_hz[i] < f0 : p.freq_hz[i] > f0;
+            if (!side) continue;
+            sum = sum + p.weight[i] * ((s.eq_db[i] - p.desired_db[i]) - mean);
+            w = w + p.weight[i];
+        }
+        const double g0 = w > 0.0 ? -(sum / w) : 0.0;
+        x[0] = std::log(f0);
+        x[1] = clamp(g0, lim.gain_db[0], lim.gain_db[1]);
+        x[2] = clamp(std::log(kShelfStartQ), lim.log_q[0], lim.log_q[1]);
+        return;
+    }
+    // The largest weighted error within the band limits.
+    int32_t j = -1;
+    double largest = -1.0;
+    for (int32_t i = 0; i < p.n; ++i) {
+        const double lf = std::log(p.freq_hz[i]);
+        if (lf < lim.log_freq[0] || lf > lim.log_freq[1]) continue;
+        const double e = std::fabs((s.eq_db[i] - p.desired_db[i]) - mean) * p.weight[i];
+        if (e > largest) {
+            largest = e;
+            j = i;
+        }
+    }
+    if (j < 0) j = 0;
+    auto err = [&](int32_t i) { return (s.eq_db[i] - p.desired_db[i]) - mean; };
+    const double ej = err(j);
+    auto keeps = [&](int32_t i) {
+        const double e = err(i);
+        return ((e > 0.0) == (ej > 0.0)) && std::fabs(e) >= 0.5 * std::fabs(ej);
+    };
+    int32_t lo = j;
+    while (lo > 0 && keeps(lo - 1)) --lo;
+    int32_t hi = j;
+    while (hi < p.n - 1 && keeps(hi + 1)) ++hi;
+    double octaves = std::log2(p.freq_hz[hi] / p.freq_hz[lo]);
+    if (octaves < kNarrowestStartOctaves) octaves = kNarrowestStartOctaves;
+    const double q = 1.0 / (2.0 * std::sinh((kLn2 / 2.0) * octaves));
+    x[0] = clamp(std::log(p.freq_hz[j]), lim.log_freq[0], lim.log_freq[1]);
+    x[1] = clamp(-ej, lim.gain_db[0], lim.gain_db[1]);
+    x[2] = clamp(std::log(q), lim.log_q[0], lim.log_q[1]);
+}
+
+double greedy_fit(const Problem& p, const Kind* kinds, int32_t n, Bands& out, IdealScratch& s) {
+    out.n = 0;
+    for (int32_t k = 0; k < n; ++k) {
+        add_start_band(p, kinds[k], out, s);
+        const bool last = k + 1 == n;
+        fit_ideal(p, IdealFit{k, 12, 1e-4, nullptr, false}, out, s);
+        fit_ideal(p, IdealFit{0, last ? 100 : 12, last ? 1e-9 : 1e-4, nullptr, false}, out, s);
+    }
+    return ideal_cost(p, out, nullptr, s, kMeanLevelWeight);
+}
+
+uint64_t Sequence::next() {
+    state = state + 0x9E3779B97F4A7C15ull;
+    uint64_t z = state;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+double Sequence::uniform() { return static_cast<double>(next() >> 11) * (1.0 / 9007199254740992.0); }
+
+double seeded_fit(const Problem& p, const Bands& best, int32_t index, Sequence& seq, Bands& out,
+                  IdealScratch& s) {
+    const Limits& lim = p.limits;
+    out = best;
+    const bool fresh = (index % 2) == 1;
+    int32_t peaking[kMaxBandsFit];
+    int32_t count = 0;
+    for (int32_t k = 0; k < out.n; ++k) {
+        if (out.kind[k] == Kind::kPeaking) peaking[count++] = k;
+    }
+    if (count == 0) return fit_ideal(p, IdealFit{0, kSeededIterations, kSeededTolerance, nullptr, false}, out, s);
+    bool moved[kMaxBandsFit] = {};
+    if (fresh) {
+        for (int32_t j = 0; j < count; ++j) moved[peaking[j]] = true;
+    } else {
+        for (int r = 0; r < 2; ++r) {
+            moved[peaking[static_cast<int32_t>(seq.uniform() * count)]] = true;
+        }
+    }
+    // The moved bands at random frequencies, flat first, each with the gain
+    // the remaining error asks at its frequency.
+    for (int32_t k = 0; k < out.n; ++k) {
+        if (moved[k]) out.x[3 * k + 1] = 0.0;
+    }
+    ideal_eval(p, out, nullptr, false, s);
+    double mean = 0.0;
+    for (int32_t i = 0; i < p.n; ++i) mean = mean + p.weight[i] * (s.eq_db[i] - p.desired_db[i]);
+    for (int32_t k = 0; k < out.n; ++k) {
+        if (!moved[k]) continue;
+        const double lf = lim.log_freq[0] + seq.uniform() * (lim.log_freq[1] - lim.log_freq[0]);
+        const double lq = lim.log_q[0] + seq.uniform() * (lim.log_q[1] - lim.log_q[0]);
+        // The grid point nearest lf.
+        int32_t near = 0;
+        for (int32_t i = 1; i < p.n; ++i) {
+            if (std::fabs(std::log(p.freq_hz[i]) - lf) < std::fabs(std::log(p.freq_hz[near]) - lf)) {
+                near = i;
+            }
+        }
+        const double e = (s.eq_db[near] - p.desired_db[near]) - mean;
+        out.x[3 * k] = lf;
+        out.x[3 * k + 1] = clamp(-e, lim.gain_db[0], lim.gain_db[1]);
+        out.x[3 * k + 2] = lq;
+    }
+    return fit_ideal(p, IdealFit{0, kSeededIterations, kSeededTolerance, nullptr, false}, out, s);
+}
+
+}  // namespace peq::fit

@@ -1,0 +1,82 @@
+// The plot under the pointer: drag a handle (frequency, and gain where the
+// kind has one), Shift-drag or wheel (Q or bandwidth), double-click (a new
+// peaking band); the readout follows the pointer.
+import { dbOfY, freqOfX, handleAt } from './plot.js';
+import { addBand, hasWidth, moveBand, newBand, roundTo, sharpenBand, updateNotes } from './state.js';
+
+// Pixels of a Shift-drag per step of sharpenBand (10 % of Q).
+const WIDTH_STEP_PX = 12;
+
+export function attachPointer(page) {
+  const { els, state, peq } = page;
+  const plot = els.plot;
+  let drags = 0;
+
+  function pointer(event) {
+    const box = plot.getBoundingClientRect();
+    return { x: event.clientX - box.left, y: event.clientY - box.top };
+  }
+
+  plot.addEventListener('pointerdown', (event) => {
+    const p = pointer(event);
+    const index = handleAt(page.axes, state, p.x, p.y);
+    state.selected = index;
+    if (index >= 0) {
+      plot.setPointerCapture(event.pointerId);
+      const { bw_hz, q } = state.settings.bands[index];
+      // With Shift held, the drag changes the width only: up sharpens.
+      const width = event.shiftKey && hasWidth(state, index) ? { y: p.y, bw_hz, q } : null;
+      state.drag = { band: index, axes: page.axes, id: ++drags, width };
+    }
+    page.redraw();
+  });
+
+  plot.addEventListener('pointermove', (event) => {
+    const p = pointer(event);
+    state.cursorHz = freqOfX(page.axes, p.x);
+    if (!state.drag) {
+      page.redraw();
+      return;
+    }
+    const { band, id, width } = state.drag;
+    if (width) {
+      page.change(() => sharpenBand(state, band, (width.y - p.y) / WIDTH_STEP_PX, width), `drag ${id}`);
+    } else {
+      page.change(() => moveBand(state, band, freqOfX(page.axes, p.x), dbOfY(page.axes, p.y)), `drag ${id}`);
+    }
+  });
+
+  plot.addEventListener('pointerleave', () => {
+    if (state.drag) return;
+    state.cursorHz = null;
+    page.redraw();
+  });
+
+  // The notes wait for the end of a drag (state.js, redesign).
+  function endDrag() {
+    if (!state.drag) return;
+    state.drag = null;
+    updateNotes(state, peq);
+    page.redraw();
+  }
+  plot.addEventListener('pointerup', endDrag);
+  plot.addEventListener('pointercancel', endDrag);
+
+  plot.addEventListener('wheel', (event) => {
+    const p = pointer(event);
+    const index = handleAt(page.axes, state, p.x, p.y);
+    const target = index >= 0 ? index : state.selected;
+    if (target < 0) return;
+    event.preventDefault();
+    if (!hasWidth(state, target)) return;
+    state.selected = target;
+    page.change(() => sharpenBand(state, target, event.deltaY < 0 ? 1 : -1), `wheel ${target}`);
+  }, { passive: false });
+
+  plot.addEventListener('dblclick', (event) => {
+    const p = pointer(event);
+    if (state.settings.bands.length >= peq.bandsMax || handleAt(page.axes, state, p.x, p.y) >= 0) return;
+    const freq = roundTo(freqOfX(page.axes, p.x), 1);
+    page.change(() => addBand(state, newBand(state, freq, { gain_db: roundTo(dbOfY(page.axes, p.y), 1) })));
+  });
+}
