@@ -17,6 +17,7 @@
 #include "record/peq_param.h"
 #include "record/workspace.h"
 #include "response/cascade_scan.h"
+#include "peq/peq_fit.h"
 #include "peq/peq_format.h"
 #include "support/hard_cases.h"
 
@@ -485,6 +486,15 @@ TEST(FaithfulRounding, OptionsOutOfRangeAreRefused) {
     EXPECT_EQ(o.without_curve, 0);
     EXPECT_EQ(peq_design_with_options(nullptr, &s, &o, &r->a), PEQ_ERROR_NULL_ARGUMENT);
     EXPECT_STREQ(peq_result_string(PEQ_ERROR_OPTION), "unknown design option");
+    // Its number is no other code of the library's (the band codes, the
+    // formats' and the fit's), so a caller's table of codes stays one.
+    EXPECT_TRUE(PEQ_ERROR_OPTION > 0 || PEQ_ERROR_OPTION < PEQ_ERROR_BAND_LAST);
+    const int32_t others[] = {PEQ_FORMAT_REFUSED,        PEQ_FORMAT_BUFFER_TOO_SMALL,
+                              PEQ_FIT_ERROR_OPTION,      PEQ_FIT_ERROR_MEASUREMENT,
+                              PEQ_FIT_ERROR_NOT_FOUND,   PEQ_FIT_CANCELLED};
+    for (const int32_t other : others) {
+        EXPECT_NE(PEQ_ERROR_OPTION, other);
+    }
     peq_workspace_free(ws);
 }
 

@@ -133,7 +133,8 @@ def _design_command(args, out):
         settings = _settings_from(args, src)
         if args.files:
             host_kinds_only(settings, "--files")
-        result = design(settings, args.rounding)
+        # design() is given a rounding only when one is asked for.
+        result = design(settings) if args.rounding is None else design(settings, args.rounding)
         result.notes()  # the summary's, asked for before anything is written
         if args.filter_list:
             to_filter_list(settings)  # refuses a kind the format has no code for
