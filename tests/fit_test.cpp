@@ -428,6 +428,57 @@ TEST(Fit, GivesTheSameWordsInEveryRunAndFromThreads) {
     }
 }
 
+// ---- the rounding --------------------------------------------------------------
+
+// A fit in the faithful rounding designs its candidates through
+// peq_design_with_options: its design is bit for bit what that call gives
+// for the fitted settings (low room modes at 96 kHz, where the faithful
+// words differ from the nearest ones). Options of the first 1.2.0 layout
+// (size PEQ_FIT_OPTIONS_SIZE_1_2, whatever lies beyond) fit as the nearest
+// rounding's defaults do.
+TEST(Fit, FaithfulRoundingDesignsTheCandidatesInIt) {
+    const Curve m = load("synthetic-room-modes.txt");
+    peq_fit_options o;
+    peq_fit_options_init(&o);
+    o.sample_rate = 96000.0;
+    o.band_count = 4;
+    o.starts = 2;
+    o.max_designs = 300;
+    const FitRun nearest = run(m, nullptr, o);
+    o.rounding = PEQ_ROUNDING_FAITHFUL;
+    const FitRun faithful = run(m, nullptr, o);
+    ASSERT_EQ(nearest.code, PEQ_OK) << nearest.message;
+    ASSERT_EQ(faithful.code, PEQ_OK) << faithful.message;
+
+    peq_workspace* ws = peq_workspace_create();
+    auto again = std::make_unique<peq_result>();
+    auto plain = std::make_unique<peq_result>();
+    peq_design_options d;
+    peq_design_options_init(&d);
+    d.rounding = PEQ_ROUNDING_FAITHFUL;
+    ASSERT_EQ(peq_design_with_options(ws, &faithful.r->settings, &d, again.get()), PEQ_OK);
+    ASSERT_EQ(peq_design(ws, &faithful.r->settings, plain.get()), PEQ_OK);
+    peq_workspace_free(ws);
+    EXPECT_EQ(faithful.r->design.word_count, again->word_count);
+    EXPECT_EQ(std::memcmp(faithful.r->design.words, again->words, sizeof again->words), 0);
+    EXPECT_NE(std::memcmp(plain->words, again->words, sizeof again->words), 0)
+        << "the case must be one where the roundings differ";
+
+    auto old = std::make_unique<unsigned char[]>(sizeof(peq_fit_options));
+    peq_fit_options_init(reinterpret_cast<peq_fit_options*>(old.get()));
+    std::memset(old.get() + PEQ_FIT_OPTIONS_SIZE_1_2, 0xA5,
+                sizeof(peq_fit_options) - PEQ_FIT_OPTIONS_SIZE_1_2);
+    peq_fit_options* first_layout = reinterpret_cast<peq_fit_options*>(old.get());
+    first_layout->size = static_cast<uint32_t>(PEQ_FIT_OPTIONS_SIZE_1_2);
+    first_layout->sample_rate = 96000.0;
+    first_layout->band_count = 4;
+    first_layout->starts = 2;
+    first_layout->max_designs = 300;
+    const FitRun older = run(m, nullptr, *first_layout);
+    ASSERT_EQ(older.code, PEQ_OK) << older.message;
+    EXPECT_EQ(std::memcmp(older.r->design.words, nearest.r->design.words, sizeof older.r->design.words), 0);
+}
+
 // ---- options and refusals ------------------------------------------------------
 
 TEST(Fit, OptionsStartAtTheirDocumentedDefaults) {
@@ -465,6 +516,7 @@ TEST(Fit, OptionsStartAtTheirDocumentedDefaults) {
     EXPECT_EQ(o.outside_boost, 1);
     EXPECT_EQ(o.progress, nullptr);
     EXPECT_EQ(o.progress_user, nullptr);
+    EXPECT_EQ(o.rounding, PEQ_ROUNDING_NEAREST);
 }
 
 TEST(Fit, RefusesOptionsOutOfRangeNamingThem) {
@@ -499,6 +551,8 @@ TEST(Fit, RefusesOptionsOutOfRangeNamingThem) {
         {[](peq_fit_options& o) { o.max_designs = 5; }, PEQ_FIT_OPTION_BUDGET, nullptr},
         {[](peq_fit_options& o) { o.treble_weight = 0.0; }, PEQ_FIT_OPTION_RULES, nullptr},
         {[](peq_fit_options& o) { o.size = 8; }, PEQ_FIT_OPTION_SIZE, nullptr},
+        {[](peq_fit_options& o) { o.rounding = 2; }, PEQ_FIT_OPTION_ROUNDING,
+         "rounding 2: nearest (0) or faithful (1)"},
     };
     for (const Case& c : cases) {
         peq_fit_options o;

@@ -33,6 +33,8 @@ static const peq_wasm_enum kEnums[] = {
     ENUM(PEQ_FIT_KIND_LOW_SHELF),
     ENUM(PEQ_FIT_KIND_HIGH_SHELF),
     ENUM(PEQ_FIT_CANCELLED),
+    ENUM(PEQ_ROUNDING_NEAREST),
+    ENUM(PEQ_ROUNDING_FAITHFUL),
 };
 
 /* The table and its length. */

@@ -75,7 +75,8 @@ enum {
     PEQ_FIT_OPTION_LEVEL_RULE = 12,
     PEQ_FIT_OPTION_BUDGET = 13,
     PEQ_FIT_OPTION_RULES = 14,
-    PEQ_FIT_OPTION_SIZE = 15
+    PEQ_FIT_OPTION_SIZE = 15,
+    PEQ_FIT_OPTION_ROUNDING = 16
 };
 
 /* Kinds the fit may use (peq_fit_options.kinds), a mask. Shelves need
@@ -133,7 +134,17 @@ typedef struct peq_fit_options {
                                    only cut (1) */
     peq_fit_progress progress;  /* may be NULL (NULL) */
     void* progress_user;        /* passed to progress (NULL) */
+    /* Added after the first 1.2.0 layout; options whose size is
+     * PEQ_FIT_OPTIONS_SIZE_1_2 (a program built before it) are read without
+     * it, as PEQ_ROUNDING_NEAREST. */
+    int32_t rounding;           /* PEQ_ROUNDING_NEAREST or PEQ_ROUNDING_FAITHFUL: the rounding
+                                   the candidates are designed in (peq_design_with_options), so
+                                   that the error is measured on that chain, and that
+                                   result->design has (PEQ_ROUNDING_NEAREST) */
 } peq_fit_options;
+
+/* The size of peq_fit_options before `rounding`, which peq_fit takes too. */
+#define PEQ_FIT_OPTIONS_SIZE_1_2 (offsetof(peq_fit_options, rounding))
 
 /* A response: count points, frequencies in Hz rising strictly, levels in
  * dB, all finite; at least PEQ_MEASUREMENT_MIN_POINTS. Only read. */
@@ -153,7 +164,8 @@ typedef struct peq_fit_result {
                                    frequency 5 significant digits, gain 0.01 dB, Q 4 digits;
                                    with normalise and dense_peak, level rule keep and gain_db
                                    the Preamp, see dense_peak) */
-    peq_result design;          /* peq_design(settings), curve included */
+    peq_result design;          /* peq_design(settings), curve included (with
+                                   PEQ_ROUNDING_FAITHFUL peq_design_with_options in it) */
     uint32_t kinds_used;        /* PEQ_FIT_KIND_* of the bands */
     int32_t point_count;        /* points of the error grid */
     double grid_min_hz, grid_max_hz; /* the grid's ends (the fit range where the data cover it) */

@@ -60,11 +60,21 @@ PEQ_PUBLIC int32_t PEQ_CDECL peq_fit(peq_fit_workspace* ws, const peq_fit_curve*
         copy_message("null argument", message, message_size);
         return PEQ_ERROR_NULL_ARGUMENT;
     }
+    // Options of the first 1.2.0 layout (without `rounding`): read into a
+    // whole struct whose later fields keep their defaults.
+    peq_fit_options whole{};
+    const peq_fit_options* used = options;
+    if (options->size == PEQ_FIT_OPTIONS_SIZE_1_2) {
+        peq_fit_options_init(&whole);
+        std::memcpy(&whole, options, PEQ_FIT_OPTIONS_SIZE_1_2);
+        whole.size = sizeof whole;
+        used = &whole;
+    }
     std::string text;
     int32_t code = PEQ_ERROR_NO_MEMORY;
     ws->prepared = 0;
     try {
-        code = peq::fit::run_fit(*ws, *measurement, target, *options, *result, text);
+        code = peq::fit::run_fit(*ws, *measurement, target, *used, *result, text);
     } catch (...) {
         // The fit allocates only its messages; a failure there is memory.
         code = PEQ_ERROR_NO_MEMORY;
