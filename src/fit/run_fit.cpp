@@ -257,11 +257,12 @@ void search_group(peq_fit_workspace& ws, const Group& group, int32_t designs_end
         starts[k].cost = fit_ideal(p, IdealFit{0, kRefitIterations, kRefitTolerance, nullptr, true}, starts[k].bands, ws.ideal);
         if (starts[k].cost < best_ideal.cost) best_ideal = starts[k];
     }
-    // Every start brought onto the chain (made acceptable, then refitted
-    // against the chain's deviation): a few designs each. Only the best few
-    // of them are searched on the chain, each with half its share of the
-    // designs left, the best of them then with the rest: the budget goes to
-    // the starts that end best rather than being spread thin over all.
+    // Every start brought onto the chain as it is (made acceptable: a
+    // design or a few) and ranked there. Only the better half of them are
+    // refitted against the chain's deviation and searched on the chain, each
+    // with half its share of the designs left, the best of them then with
+    // the rest: the budget goes to the starts that end best rather than
+    // being spread thin over all.
     Candidate onchain[kKept + 4];
     int32_t from[kKept + 4];
     int32_t onchain_count = 0;
