@@ -95,9 +95,12 @@ int32_t fit_one(peq_fit_workspace* ws, const Curve& m, const Curve* t, const peq
     return code;
 }
 
-double median_seconds(const Curve& m, const Curve& t, double rate, int32_t bands) {
+double median_seconds(const Curve& m, const Curve& t, double rate, int32_t bands, int32_t starts,
+                      int32_t designs) {
     peq_fit_options o;
     peq_fit_options_init(&o);
+    if (starts > 0) o.starts = starts;
+    if (designs > 0) o.max_designs = designs;
     o.sample_rate = rate;
     o.band_count = bands;
     peq_fit_workspace* ws = peq_fit_workspace_create();
@@ -119,18 +122,25 @@ int main(int argc, char** argv) {
     int threads = 4;
     int32_t starts = 300;
     bool markdown = false;
+    bool fit_only = false;
+    int32_t fit_starts = 0;   // 0: the default
+    int32_t fit_designs = 0;  // 0: the default
     std::vector<double> rates = {44100.0, 48000.0, 88200.0, 96000.0};
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--threads") && i + 1 < argc) threads = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--starts") && i + 1 < argc) starts = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--markdown")) markdown = true;
+        else if (!std::strcmp(argv[i], "--fit-only")) fit_only = true;
+        else if (!std::strcmp(argv[i], "--fit-starts") && i + 1 < argc) fit_starts = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--fit-designs") && i + 1 < argc) fit_designs = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--rates") && i + 1 < argc) {
             rates.clear();
             for (char* p = std::strtok(argv[++i], ","); p != nullptr; p = std::strtok(nullptr, ",")) {
                 rates.push_back(std::atof(p));
             }
         } else {
-            std::fprintf(stderr, "usage: %s [--threads N] [--starts N] [--rates R,R] [--markdown]\n",
+            std::fprintf(stderr, "usage: %s [--threads N] [--starts N] [--rates R,R] [--markdown] [--fit-only]\n"
+                         "          [--fit-starts N] [--fit-designs N]\n",
                          argv[0]);
             return 2;
         }
@@ -160,10 +170,17 @@ int main(int argc, char** argv) {
             o.sample_rate = job.rate;
             o.max_hz = c.max_hz;
             if (job.shelves) o.kinds = PEQ_FIT_KIND_PEAKING | PEQ_FIT_KIND_LOW_SHELF | PEQ_FIT_KIND_HIGH_SHELF;
+            if (fit_starts > 0) o.starts = fit_starts;
+            if (fit_designs > 0) o.max_designs = fit_designs;
             const Curve* t = c.target != nullptr ? &targets[job.c] : nullptr;
             auto start = std::chrono::steady_clock::now();
             job.fit_code = fit_one(ws, meas[job.c], t, o, *job.fit);
             job.fit_s = seconds_since(start);
+            if (fit_only) {
+                *job.reference = *job.fit;
+                job.reference_code = job.fit_code;
+                continue;
+            }
             o.starts = starts;
             o.max_designs = 10000000;
             start = std::chrono::steady_clock::now();
@@ -179,8 +196,8 @@ int main(int argc, char** argv) {
     const char* sep = markdown ? " | " : "  ";
     if (markdown) {
         std::printf("| measurement | rate | kinds | fit (weighted) | reference | ratio | fit RMS | "
-                    "reference RMS | quantised afterwards RMS | headroom dB | chain peak dB | fit s | "
-                    "reference s |\n|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+                    "reference RMS | quantised afterwards RMS | quantised afterwards (weighted) | headroom dB | chain peak dB | fit s | "
+                    "reference s |\n|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
     }
     int beyond = 0;
     for (const Job& j : jobs) {
@@ -194,16 +211,16 @@ int main(int argc, char** argv) {
         }
         const double ratio = f.weighted_rms_db / r.weighted_rms_db;
         if (ratio > 1.03) ++beyond;
-        std::printf("%s%s%s%g%s%s%s%.4f%s%.4f%s%.3f%s%.4f%s%.4f%s%.4f%s%.2f%s%.3f%s%.3f%s%.2f%s\n",
+        std::printf("%s%s%s%g%s%s%s%.4f%s%.4f%s%.3f%s%.4f%s%.4f%s%.4f%s%.4f%s%.2f%s%.3f%s%.3f%s%.2f%s\n",
                     markdown ? "| " : "", kCases[j.c].measurement, sep, j.rate, sep,
                     j.shelves ? "pk,ls,hs" : "pk", sep, f.weighted_rms_db, sep, r.weighted_rms_db, sep,
                     ratio, sep, f.rms_db, sep, r.rms_db, sep, f.baseline_rms_db, sep,
-                    f.worst_headroom_db, sep, f.chain_peak_db, sep, j.fit_s, sep, j.reference_s,
+                    f.baseline_weighted_rms_db, sep, f.worst_headroom_db, sep, f.chain_peak_db, sep, j.fit_s, sep, j.reference_s,
                     markdown ? " |" : "");
     }
     std::printf("\ncases beyond 3 %% of the reference: %d of %zu\n", beyond, jobs.size());
     std::printf("one fit, one core (median of 7): 10 bands at 48 kHz %.3f s, 16 bands at 96 kHz %.3f s\n",
-                median_seconds(meas[0], targets[0], 48000.0, 10),
-                median_seconds(meas[0], targets[0], 96000.0, 16));
+                median_seconds(meas[0], targets[0], 48000.0, 10, fit_starts, fit_designs),
+                median_seconds(meas[0], targets[0], 96000.0, 16, fit_starts, fit_designs));
     return beyond == 0 ? 0 : 1;
 }

@@ -213,3 +213,49 @@ def test_a_batch_needs_an_output_folder(tmp_path):
     status, stdout, stderr = run_cli(["fit", AKG, AKG, "--target", TARGET] + QUICK)
     assert (status, stdout) == (2, "")
     assert "--out-dir DIR" in stderr
+
+
+def test_an_interrupted_batch_keeps_every_finished_unit_whole(tmp_path):
+    # Interrupted once the first unit is written: exit status 130, a summary
+    # of the finished units only, each with all its outputs whole (read back
+    # to the same words), no unit with part of its outputs and no partial file.
+    import signal
+    import subprocess
+    import sys
+    import time
+
+    units = tmp_path / "units"
+    units.mkdir()
+    data = open(AKG, "rb").read()
+    count = 12
+    for k in range(count):
+        (units / ("unit-%02d.csv" % k)).write_bytes(data)
+    out = tmp_path / "out"
+    out.mkdir()
+    env = dict(os.environ)
+    env["PYTHONPATH"] = os.path.join(REPO, "python") + os.pathsep + env.get("PYTHONPATH", "")
+    child = subprocess.Popen(
+        [sys.executable, "-m", "peq", "fit", str(units), "--target", TARGET, "--out-dir", str(out),
+         "--outputs", "json,filter-list", "--jobs", "1", "--quiet"],
+        env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    deadline = time.monotonic() + 120.0
+    while not any(n.endswith(".txt") for n in os.listdir(out)) and time.monotonic() < deadline:
+        if child.poll() is not None:
+            break
+        time.sleep(0.01)
+    child.send_signal(signal.SIGINT)
+    stdout, stderr = child.communicate(timeout=120)
+    assert child.returncode == 130, stderr
+    assert b"interrupted" in stderr
+    rows = list(csv.DictReader((out / "summary.csv").read_text().splitlines()))
+    assert 1 <= len(rows) < count
+    assert all(r["result"] == "fitted" for r in rows)
+    finished = [r["unit"] for r in rows]
+    assert sorted(os.listdir(out)) == sorted(
+        ["summary.csv"] + [u + e for u in finished for e in (".json", ".txt")])
+    for u in finished:
+        doc = read_json((out / (u + ".json")).read_text())
+        again = tmp_path / (u + "-again.json")
+        assert run_cli(["design", str(out / (u + ".txt")), "--rate", "48000", "--level-rule", "keep",
+                        "--json", str(again), "--quiet"])[0] == 0
+        assert np.array_equal(read_json(again.read_text())["words"], doc["words"])

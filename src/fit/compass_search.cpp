@@ -84,10 +84,11 @@ bool try_candidate(peq_fit_workspace& ws, const Params& p, double below, double&
 
 namespace {
 
-// Errors within which two fits count as the same: a hundredth of either,
-// or 0.005 dB (far below what a measurement tells).
+// Errors within which two fits count as the same: a hundredth of either
+// (far below what a measurement tells). Relative only: an absolute margin
+// would make every fit of a response that an equaliser matches almost
+// exactly (errors of a few thousandths of a dB) equal.
 constexpr double kSameError = 0.01;
-constexpr double kSameErrorDb = 0.005;
 
 double bands_peak(peq_fit_workspace& ws, const Params& p) {
     if (!design_params(ws.problem, p, ws.designer)) return HUGE_VAL;
@@ -101,8 +102,8 @@ double bands_peak(peq_fit_workspace& ws, const Params& p) {
 bool better(peq_fit_workspace& ws, const Candidate& a, const Candidate& b) {
     if (!(a.objective < HUGE_VAL)) return false;
     if (!(b.objective < HUGE_VAL)) return true;
-    const double a_tol = a.objective * kSameError > kSameErrorDb ? a.objective * kSameError : kSameErrorDb;
-    const double b_tol = b.objective * kSameError > kSameErrorDb ? b.objective * kSameError : kSameErrorDb;
+    const double a_tol = a.objective * kSameError;
+    const double b_tol = b.objective * kSameError;
     if (a.objective < b.objective - b_tol) return true;
     if (b.objective < a.objective - a_tol) return false;
     const double pa = bands_peak(ws, a.params);

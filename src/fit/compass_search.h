@@ -17,7 +17,7 @@ struct Candidate {
 };
 
 // Whether `a` is the better fit: a lower error, or, within a hundredth of
-// each other's error (or 0.005 dB), the one whose bands rise less (the same correction as
+// each other's error, the one whose bands rise less (the same correction as
 // a cut where a boost would cost the level, as a high shelf up against a
 // low shelf down). Evaluates both (ws's design is left at an arbitrary one).
 bool better(peq_fit_workspace& ws, const Candidate& a, const Candidate& b);

@@ -255,13 +255,13 @@ void set_trig(double freq_hz, double rate, double& c1, double& s1, double& c2, d
     s2 = std::sin(w + w);
 }
 
-void outside_points(Problem& p) {
+void outside_points(Problem& p, int32_t per_octave) {
     const double lowest = format::kLowestPlotHz;
     const double top = (p.rate / 2.0) * kTopFraction;
     const double lo = p.freq_hz[0];
     const double hi = p.freq_hz[p.n - 1];
     int32_t n = 0;
-    const double step = std::log(2.0) / kOutsidePerOctave;
+    const double step = std::log(2.0) / per_octave;
     for (int32_t i = 0; n < kMaxOutside; ++i) {
         const double f = lowest * std::exp(step * i);
         if (!(f < lo)) break;
@@ -297,7 +297,8 @@ void set_limits(const peq_fit_options& o, Limits& l) {
 // The problem on a grid of points_per_octave.
 int32_t grid_problem(peq_fit_workspace& ws, Problem& p, const peq_fit_curve& measurement,
                      const peq_fit_curve* target, const peq_fit_options& o,
-                     int32_t points_per_octave, int32_t& option, std::string& message) {
+                     int32_t points_per_octave, int32_t outside_per_octave, int32_t& option,
+                     std::string& message) {
     p.options = &o;
     p.rate = o.sample_rate;
     double lo = o.min_hz > measurement.freq_hz[0] ? o.min_hz : measurement.freq_hz[0];
@@ -345,7 +346,7 @@ int32_t grid_problem(peq_fit_workspace& ws, Problem& p, const peq_fit_curve& mea
     }
     for (int32_t i = 0; i < p.n; ++i) p.weight[i] = p.weight[i] / weight_sum;
     p.plain_weight = 1.0 / static_cast<double>(p.n);
-    outside_points(p);
+    outside_points(p, outside_per_octave);
     set_limits(o, p.limits);
     return PEQ_OK;
 }
@@ -372,7 +373,7 @@ void default_options(peq_fit_options& o) {
     o.level_rule = PEQ_LEVEL_NORMALISE;
     o.gain_db = 0.0;
     o.max_designs = 2000;
-    o.starts = 24;
+    o.starts = 48;
     o.seed = 1;
     o.stage_headroom = 1;
     o.dense_peak = 1;
@@ -398,18 +399,22 @@ int32_t make_problem(peq_fit_workspace& ws, const peq_fit_curve& measurement,
     if (code == PEQ_OK && target != nullptr) code = check_curve(*target, "target", message);
     if (code != PEQ_OK) return code;
 
-    code = grid_problem(ws, ws.problem, measurement, target, o, o.points_per_octave, option,
-                        message);
+    code = grid_problem(ws, ws.problem, measurement, target, o, o.points_per_octave,
+                        kOutsidePerOctave, option, message);
     if (code != PEQ_OK) return code;
     // The coarse grid the seeded starts are fitted on.
     const int32_t coarse = o.points_per_octave / kCoarseDivisor > kCoarseLeast
                                ? o.points_per_octave / kCoarseDivisor
                                : (o.points_per_octave < kCoarseLeast ? o.points_per_octave : kCoarseLeast);
-    code = grid_problem(ws, ws.coarse, measurement, target, o, coarse, option, message);
+    // Its outside points as sparse as its grid (the boost rule there is a
+    // guide for the starts; the whole grid keeps it exactly).
+    const int32_t coarse_outside = coarse < kOutsidePerOctave ? coarse : kOutsidePerOctave;
+    code = grid_problem(ws, ws.coarse, measurement, target, o, coarse, coarse_outside, option,
+                        message);
     // A range too short for the coarse grid has the fine one twice.
     if (code != PEQ_OK) {
-        code = grid_problem(ws, ws.coarse, measurement, target, o, o.points_per_octave, option,
-                            message);
+        code = grid_problem(ws, ws.coarse, measurement, target, o, o.points_per_octave,
+                            kOutsidePerOctave, option, message);
     }
     return code;
 }

@@ -24,8 +24,9 @@ constexpr double kLeastDamping = 1e-12;
 constexpr double kMostDamping = 1e12;
 constexpr double kDampingDown = 1.0 / 3.0;
 constexpr double kDampingUp = 4.0;
-// A seeded start's fit: a short one (the few best are refined afterwards).
-constexpr int32_t kSeededIterations = 40;
+// A seeded start's fit: a short one (the few best are refined afterwards;
+// more starts find more basins than longer fits of fewer).
+constexpr int32_t kSeededIterations = 15;
 constexpr double kSeededTolerance = 1e-5;
 // Where a shelf starts: its midpoint (Hz) and Q.
 constexpr double kLowShelfStartHz = 105.0;

@@ -15,10 +15,14 @@ namespace peq::fit {
 
 namespace {
 
-// Ideal solutions the search on the chain starts from: a quarter of the
+// Ideal solutions the search on the chain starts from: a sixth of the
 // starts, at least 3, at most kKept.
 constexpr int32_t kKept = 64;
+constexpr int32_t kKeptDivisor = 6;
 constexpr int32_t kKeptLeast = 3;
+// Of those, the ones searched on the chain after their first design: the
+// better half, at least 4.
+constexpr int32_t kRefinedLeast = 4;
 // Rounds of refitting the ideal bands against the chain's deviation, and
 // the fits' iterations; the plain refit of a start searched on the chain.
 constexpr int32_t kDeviationRounds = 3;
@@ -210,8 +214,9 @@ void search_group(peq_fit_workspace& ws, const Group& group, int32_t designs_end
     static_assert(kKept >= kKeptLeast, "kept starts");
     Ideal kept[kKept];
     int32_t kept_count = 0;
-    const int32_t most = o.starts / 4 > kKeptLeast ? (o.starts / 4 < kKept ? o.starts / 4 : kKept)
-                                                   : kKeptLeast;
+    const int32_t most = o.starts / kKeptDivisor > kKeptLeast
+                             ? (o.starts / kKeptDivisor < kKept ? o.starts / kKeptDivisor : kKept)
+                             : kKeptLeast;
     Ideal greedy[4];
     Sequence seq{group.seed};
     // The seeded starts are fitted, and all starts ranked, on the coarse grid.
@@ -252,13 +257,36 @@ void search_group(peq_fit_workspace& ws, const Group& group, int32_t designs_end
         starts[k].cost = fit_ideal(p, IdealFit{0, kRefitIterations, kRefitTolerance, nullptr, true}, starts[k].bands, ws.ideal);
         if (starts[k].cost < best_ideal.cost) best_ideal = starts[k];
     }
+    // Every start brought onto the chain as it is (made acceptable: a
+    // design or a few) and ranked there. Only the better half of them are
+    // refitted against the chain's deviation and searched on the chain, each
+    // with half its share of the designs left, the best of them then with
+    // the rest: the budget goes to the starts that end best rather than
+    // being spread thin over all.
+    Candidate onchain[kKept + 4];
+    int32_t from[kKept + 4];
+    int32_t onchain_count = 0;
     for (int32_t k = 0; k < start_count; ++k) {
         Candidate here{};
         here.objective = HUGE_VAL;
         if (!make_acceptable(ws, starts[k].bands, here)) continue;
-        deviation_rounds(ws, starts[k].bands, here);
+        int32_t at = onchain_count;
+        while (at > 0 && here.objective < onchain[at - 1].objective) {
+            onchain[at] = onchain[at - 1];
+            from[at] = from[at - 1];
+            --at;
+        }
+        onchain[at] = here;
+        from[at] = k;
+        ++onchain_count;
+    }
+    const int32_t half = onchain_count / 2 > kRefinedLeast ? onchain_count / 2 : kRefinedLeast;
+    const int32_t refined = onchain_count < half ? onchain_count : half;
+    for (int32_t k = 0; k < refined; ++k) {
+        Candidate& here = onchain[k];
+        deviation_rounds(ws, starts[from[k]].bands, here);
         const int32_t left = designs_end - d.designs;
-        const int32_t share = left > 0 ? left / (2 * (start_count - k)) : 0;
+        const int32_t share = left > 0 ? left / (2 * (refined - k)) : 0;
         compass_search(ws, here, d.designs + share, budget);
         if (budget.cancelled) return;
         if (better(ws, here, best)) best = here;
@@ -314,6 +342,22 @@ int32_t run_fit(peq_fit_workspace& ws, const peq_fit_curve& measurement,
         return PEQ_FIT_CANCELLED;
     }
     const int32_t starts_done = state.starts_done;
+    // The ideal fit quantised afterwards is a candidate too, where it keeps
+    // the rules: the fit never ends above it in the error it minimises.
+    if (best_ideal.cost < HUGE_VAL) {
+        Candidate plain{};
+        to_lattice(best_ideal.bands, plain.params);
+        double objective = HUGE_VAL;
+        if (try_candidate(ws, plain.params, best.objective, objective)) {
+            plain.objective = objective;
+            best = plain;
+        }
+        // And the same projected onto the rules (its boosts scaled down
+        // where the staging limit needs it), as every start is.
+        Candidate ruled{};
+        ruled.objective = HUGE_VAL;
+        if (make_acceptable(ws, best_ideal.bands, ruled) && ruled.objective < best.objective) best = ruled;
+    }
 
     // The usual method for comparison: the best ideal fit designed as it is.
     result.baseline_rms_db = NAN;
