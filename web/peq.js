@@ -14,6 +14,7 @@
 //   const json = peq.writeDesign(OUTPUT.JSON, settings);      // { text } or { message }
 //   const notes = peq.designNotes(settings);                  // { notes: [line, ...] } or { message }
 //   const figs = peq.designFigures(settings);                 // { figures } or { message }
+//   peq.designCertain(settings)             // 1: the words are the native library's for sure
 //   const d = peq.designDocument(settings);  // the command line's route: { result } or { message, band }
 //   peq.settingsInit(), peq.bandInit(KIND.NOTCH, 60), peq.rates, peq.bandsMax  // the library's defaults
 import createPeqModule from './peq_wasm.js';
@@ -456,6 +457,16 @@ export class Peq {
     } finally {
       m._free(at);
     }
+  }
+
+  // Whether the module's words for `settings` (shaped as design() takes
+  // them, designed the command line's way) are certain to be the native
+  // library's (peq_wasm_design_certain, web/peq_wasm_certainty.cpp): 1, 0
+  // when some maths result one step away moves a word, -1 when the check
+  // could not run (no memory) or the settings are refused before a design.
+  designCertain(settings) {
+    if (this.ensureDesigned(settings).message) return -1;
+    return this.module._peq_wasm_design_certain(this.settingsAt, this.resultAt);
   }
 
   // `settings` as the document the writers take: the bands in the form

@@ -63,11 +63,20 @@ export function initialState(peq) {
     result: null,
     refusal: null,  // { text, band } while the settings are refused
     addressError: null, // why the page's address could not be read, until the next change
-    fileMessage: null, // what an import or download said (notes or the library's refusal), until the next change
+    // What an import or download said (notes or the library's refusal):
+    // { text, tone: 'info' | 'error' }, until the next change or message.
+    notice: null,
+    // Whether the module's words of the design on screen are certain
+    // (peq_wasm_design_certain): true, false, or null while a drag goes on.
+    certain: true,
+    // The library's figures of the design on screen (peq_design_figures:
+    // each stage's headroom), null until the design settles.
+    figures: null,
+    view: { rangeDb: 48 }, // the plot's dB range (its zoom)
     selected: -1,   // band index in the table, or -1
     cursorHz: null, // the frequency under the pointer, for the readout
     drag: null,     // { band, axes } while a handle is dragged
-    history: [],    // earlier settings, the latest last (undo)
+    history: [],    // { settings, what } before each change, the latest last (undo)
     lastChange: null, // what the latest remembered change was, to merge a drag's moves
     timing: { designMs: 0, curvesMs: 0, notesMs: 0, renderMs: 0 },
   };
@@ -108,7 +117,9 @@ export function redesign(state, peq) {
     result.earlierNotes = state.result ? state.result.notes ?? state.result.earlierNotes : [];
     state.result = result;
     state.refusal = null;
-    if (!state.drag) updateNotes(state, peq);
+    state.certain = null;
+    state.figures = null;
+    if (!state.drag) settle(state, peq);
   } else {
     state.refusal = { text: designed.message, band: designed.band >= 0 ? enabled[designed.band] : -1 };
   }
@@ -129,12 +140,26 @@ export function shownDesign(state) {
 
 // One change of the settings without the drawing: remember the settings
 // before it (see remember for `kind`), apply it, design.
-export function applyChange(state, peq, mutate, kind = null) {
-  remember(state, kind);
+// `what` names the change for the undo button ("move band 2").
+export function applyChange(state, peq, mutate, kind = null, what = 'change') {
+  remember(state, kind, what);
   state.addressError = null;
-  state.fileMessage = null;
+  state.notice = null;
   mutate();
   redesign(state, peq);
+}
+
+// What the page asks of a design once it settles (a drag's end, any other
+// change), not on every drag step: its notes, its figures (each stage's
+// headroom) and whether its words are certain.
+export function settle(state, peq) {
+  updateNotes(state, peq);
+  const r = state.result;
+  if (!r || state.certain !== null) return;
+  const settings = designedSettings(r.settings, r.bandOf);
+  const figures = peq.designFigures(settings);
+  state.figures = figures.figures ?? null;
+  state.certain = peq.designCertain(settings) !== 0;
 }
 
 // The library's notes on the last good design, where they are not there yet
@@ -169,10 +194,11 @@ export function settingsOfFile(state, settings) {
 export function importFile(state, peq, bytes, name, change) {
   const read = peq.readSettings(bytes, name, state.settings.sample_rate);
   if (read.message) {
-    state.fileMessage = `Import refused: ${name}: ${read.message}. The page keeps the design it had.`;
+    state.addressError = null;
+    state.notice = { text: `Import refused: ${name}: ${read.message}. The page keeps the design it had.`, tone: 'error' };
   } else {
-    change(() => loadSettings(state, settingsOfFile(state, read.settings)));
-    state.fileMessage = `Imported ${name}${read.notes ? `: ${read.notes.split('\n').join('; ')}` : ''}.`;
+    change(() => loadSettings(state, settingsOfFile(state, read.settings)), null, `import ${name}`);
+    state.notice = { text: `Imported ${name}${read.notes ? `: ${read.notes.split('\n').join('; ')}` : ''}.`, tone: 'info' };
   }
   return read;
 }
@@ -203,21 +229,27 @@ const HISTORY_MAX = 200;
 // Keeps the settings as they are before a change, unless the change
 // continues the previous one (`kind` equal and not null: the moves of one
 // drag, the wheel steps on one band), so that one undo takes back the whole.
-export function remember(state, kind = null) {
+export function remember(state, kind = null, what = 'change') {
   if (kind !== null && kind === state.lastChange) return;
   state.lastChange = kind;
-  state.history.push(structuredClone(state.settings));
+  state.history.push({ settings: structuredClone(state.settings), what });
   if (state.history.length > HISTORY_MAX) state.history.shift();
 }
 
-// Back to the settings before the latest change; false when there is none.
+// Back to the settings before the latest change: what it took back, or null
+// when there is none.
 export function undo(state) {
   const previous = state.history.pop();
-  if (!previous) return false;
-  state.settings = previous;
+  if (!previous) return null;
+  state.settings = previous.settings;
   state.lastChange = null;
-  if (state.selected >= previous.bands.length) state.selected = -1;
-  return true;
+  if (state.selected >= state.settings.bands.length) state.selected = -1;
+  return previous.what;
+}
+
+// What the next undo takes back, or null.
+export function undoLabel(state) {
+  return state.history.at(-1)?.what ?? null;
 }
 
 // The share of its gain that a band has at its own frequency, where its
