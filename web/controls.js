@@ -36,10 +36,13 @@ export function attachControls(page) {
     // nothing to write.
     if (!band || (field !== 'on' && input.value === input.dataset.shown)) return;
     state.selected = index;
+    const peakingWidth = state.kinds.get(band.kind)?.bw_hz && ['bw_hz', 'bw_oct', 'q'].includes(field);
     page.change(() => {
       if (field === 'on') band.on = input.checked;
       else if (field === 'kind') band.kind = Number(input.value);
       else band[field] = parsed(input);
+      // A peaking band's width is kept in the form last typed.
+      if (peakingWidth) band.width_form = field;
     }, null, `${field === 'on' ? 'switch' : 'edit'} of band ${index + 1}`);
   });
 

@@ -24,9 +24,9 @@ export function attachPointer(page) {
     state.selected = index;
     if (index >= 0) {
       plot.setPointerCapture(event.pointerId);
-      const { bw_hz, q } = state.settings.bands[index];
+      const { bw_hz, q, bw_oct } = state.settings.bands[index];
       // With Shift held, the drag changes the width only: up sharpens.
-      const width = event.shiftKey && hasWidth(state, index) ? { y: p.y, bw_hz, q } : null;
+      const width = event.shiftKey && hasWidth(state, index) ? { y: p.y, bw_hz, q, bw_oct } : null;
       state.drag = { band: index, axes: page.axes, id: ++drags, width };
     }
     page.redraw();

@@ -2,7 +2,7 @@
 // the figures, the design's notes, the refusal message and the word block. Nothing here changes
 // the state.
 import { bandCurve, drawPlot, makeAxes, nearestPoint } from './plot.js';
-import { undoLabel } from './state.js';
+import { undoLabel, widthForm } from './state.js';
 import { wordLines } from './words.js';
 
 // What the table calls a kind: the library's name for it (peq_kind_name).
@@ -19,6 +19,8 @@ export function plotAxes(els, state) {
 }
 
 const number = (value) => String(value);
+// A width the library converted, to six digits ('' where it refused).
+const shortNumber = (value) => (Number.isFinite(value) ? String(Number(value.toPrecision(6))) : '');
 
 // Sets an input's value. The field being typed in keeps its text while the
 // state under it is what it showed; when the state changed (an import, an
@@ -41,6 +43,7 @@ function bandRow(state, index) {
     <td><input data-field="freq_hz" inputmode="decimal" aria-label="band ${index + 1} frequency"></td>
     <td><input data-field="gain_db" inputmode="decimal" aria-label="band ${index + 1} gain"></td>
     <td><input data-field="bw_hz" inputmode="decimal" aria-label="band ${index + 1} bandwidth"></td>
+    <td><input data-field="bw_oct" inputmode="decimal" aria-label="band ${index + 1} octaves"></td>
     <td><input data-field="q" inputmode="decimal" aria-label="band ${index + 1} Q"></td>
     <td><button data-action="remove" title="remove band ${index + 1}">&times;</button></td>`;
   return row;
@@ -60,13 +63,24 @@ function renderTable(els, state) {
     show(field('kind'), String(band.kind));
     show(field('freq_hz'), number(band.freq_hz));
     show(field('gain_db'), number(band.gain_db));
-    show(field('bw_hz'), number(band.bw_hz));
-    show(field('q'), number(band.q));
-    // Only the fields that the library reads for this kind can be edited.
+    // Only the fields that the library reads for this kind can be edited; a
+    // peaking band's width in any of its three forms (bandwidth in Hz,
+    // octaves, Q): the one it is kept in as it is, the other two as the
+    // library converts it, in grey, until one of them is typed in.
     const reads = state.kinds.get(band.kind) ?? {};
+    const widths = reads.bw_hz ? state.widths[index] : null;
+    const form = reads.bw_hz ? widthForm(band) : null;
+    for (const name of ['bw_hz', 'bw_oct', 'q']) {
+      const derived = widths !== null && widths !== undefined && name !== form;
+      const value = derived ? shortNumber(widths[name]) : name === 'bw_oct' ? (band.bw_oct === undefined ? '' : number(band.bw_oct))
+        : number(band[name]);
+      show(field(name), value);
+      field(name).classList.toggle('derived', derived);
+    }
     field('gain_db').disabled = !reads.gain_db;
     field('bw_hz').disabled = !reads.bw_hz;
-    field('q').disabled = !reads.q;
+    field('bw_oct').disabled = !reads.bw_hz;
+    field('q').disabled = !reads.q && !reads.bw_hz;
   });
   els.add.disabled = bands.length >= state.bandsMax;
   const what = undoLabel(state);

@@ -78,6 +78,7 @@ export function initialState(peq) {
     drag: null,     // { band, axes } while a handle is dragged
     history: [],    // { settings, what } before each change, the latest last (undo)
     lastChange: null, // what the latest remembered change was, to merge a drag's moves
+    widths: [],     // per band: a peaking band's { bw_hz, q, bw_oct } (redesign), else null
     timing: { designMs: 0, curvesMs: 0, notesMs: 0, renderMs: 0 },
   };
 }
@@ -98,6 +99,7 @@ export function roundTo(value, decimals) {
 // quantised chain and the ideal response at 2000 points to find where they
 // part): during a drag they wait for its end (updateNotes).
 export function redesign(state, peq) {
+  state.widths = peakingWidths(state, peq);
   const enabled = [];
   state.settings.bands.forEach((band, index) => { if (band.on) enabled.push(index); });
   const start = performance.now();
@@ -123,6 +125,13 @@ export function redesign(state, peq) {
   } else {
     state.refusal = { text: designed.message, band: designed.band >= 0 ? enabled[designed.band] : -1 };
   }
+}
+
+// Each peaking band's width in all three forms (peq.peakingWidths), for the
+// table to show beside the one the band is kept in; null for other kinds.
+function peakingWidths(state, peq) {
+  const rate = state.settings.sample_rate;
+  return state.settings.bands.map((band) => (band.kind === KIND.PEAKING ? peq.peakingWidths(band, rate) : null));
 }
 
 // The settings peq_design gets for the page's: the bands that are on
@@ -184,7 +193,9 @@ export function settingsOfFile(state, settings) {
   return { sample_rate, level_rule, gain_db, bands: settings.bands.map((band) => {
     const defaults = state.bandInit(band.kind, band.freq_hz);
     const kept = (name) => (band[name] !== 0 ? band[name] : defaults[name]);
-    return { ...defaults, gain_db: band.gain_db, bw_hz: kept('bw_hz'), q: kept('q') };
+    // A peaking width given as Q or in octaves stays in that form.
+    const form = band.width_form ? { width_form: band.width_form, [band.width_form]: band[band.width_form] } : {};
+    return { ...defaults, gain_db: band.gain_db, bw_hz: kept('bw_hz'), q: kept('q'), ...form };
   }) };
 }
 
@@ -259,15 +270,23 @@ export function gainShareAtFrequency(kind) {
   return kind === KIND.PEAKING ? 1 : 0.5;
 }
 
+// A peaking band's width form: the field that holds its width.
+export function widthForm(band) {
+  return band.width_form ?? 'bw_hz';
+}
+
 // Moves band `index` to a frequency and, for a kind with a gain, to the
-// gain whose level at that frequency is `level_db`, keeping its Q (a
-// peaking band's bandwidth follows the frequency).
+// gain whose level at that frequency is `level_db`, keeping its width as
+// it is kept (a peaking band's bandwidth in Hz follows the frequency, so
+// that its Q stays; its Q or octaves stay as they are).
 export function moveBand(state, index, freq_hz, level_db) {
   const band = state.settings.bands[index];
-  const q = band.freq_hz / band.bw_hz;
+  const q = state.widths[index]?.q ?? NaN;
   band.freq_hz = roundTo(freq_hz, 1);
   if (state.kinds.get(band.kind)?.gain_db) band.gain_db = roundTo(level_db / gainShareAtFrequency(band.kind), 1);
-  if (band.kind === KIND.PEAKING && Number.isFinite(q) && q > 0) band.bw_hz = roundTo(band.freq_hz / q, 2);
+  if (band.kind === KIND.PEAKING && widthForm(band) === 'bw_hz' && Number.isFinite(q) && q > 0) {
+    band.bw_hz = roundTo(band.freq_hz / q, 2);
+  }
 }
 
 // Whether band `index` has a width for sharpenBand to change.
@@ -276,13 +295,17 @@ export function hasWidth(state, index) {
   return Boolean(info && (info.q || info.bw_hz));
 }
 
-// Sharpens (steps > 0) or widens a band: Q by 10 % a step, for a peaking
-// band through its bandwidth; from the band's width now, or from `from`
-// ({ bw_hz, q }: where a Shift-drag started, so that steps need not be whole).
+// Sharpens (steps > 0) or widens a band by 10 % a step: its Q, or a
+// peaking band's width in the form it is kept (bandwidth in Hz or octaves
+// divided, Q multiplied); from the band's width now, or from `from` ({
+// bw_hz, q, bw_oct }: where a Shift-drag started, so that steps need not
+// be whole).
 export function sharpenBand(state, index, steps, from = null) {
   const band = state.settings.bands[index];
   const start = from ?? band;
   const factor = 1.1 ** steps;
-  if (band.kind === KIND.PEAKING) band.bw_hz = Math.max(0.01, roundTo(start.bw_hz / factor, 2));
+  const form = band.kind === KIND.PEAKING ? widthForm(band) : 'q';
+  if (form === 'bw_hz') band.bw_hz = Math.max(0.01, roundTo(start.bw_hz / factor, 2));
+  else if (form === 'bw_oct') band.bw_oct = Math.max(0.001, roundTo(start.bw_oct / factor, 4));
   else band.q = Math.max(0.001, roundTo(start.q * factor, 3));
 }
