@@ -10,6 +10,8 @@ const LOW_HZ = 10;
 const MARGIN = { left: 50, right: 12, top: 10, bottom: 30 };
 // The dB ranges the plot can be zoomed to; eight grid steps each.
 export const DB_RANGES = [12, 24, 48, 96];
+// What the axes measure, in their units.
+const AXIS_TITLES = Object.freeze({ x: 'frequency (Hz)', y: 'level (dB)' });
 export const HANDLE_RADIUS = 7;
 
 // The axes for a canvas of width x height CSS pixels; the dB range is
@@ -27,7 +29,7 @@ export function makeAxes(width, height, sampleRate, result, keep = null, rangeDb
     for (const db of result.curve_db) if (db > peak) peak = db;
     top = Math.max(top, Math.ceil((peak + step / 2) / step) * step);
   }
-  return { width, height, lowHz: LOW_HZ, highHz: sampleRate / 2, topDb: top, bottomDb: top - rangeDb };
+  return { width, height, lowHz: LOW_HZ, highHz: sampleRate / 2, topDb: top, bottomDb: top - rangeDb, titles: AXIS_TITLES };
 }
 
 export function xOfFreq(axes, freq_hz) {
@@ -132,11 +134,11 @@ function gridLines(ctx, axes) {
     }
   }
   // The units: hertz under the frequency axis, dB beside the level axis.
-  ctx.fillText('frequency (Hz)', (MARGIN.left + axes.width - MARGIN.right) / 2, axes.height - 3);
+  ctx.fillText(axes.titles.x, (MARGIN.left + axes.width - MARGIN.right) / 2, axes.height - 3);
   ctx.save();
   ctx.translate(11, (MARGIN.top + axes.height - MARGIN.bottom) / 2);
   ctx.rotate(-Math.PI / 2);
-  ctx.fillText('level (dB)', 0, 0);
+  ctx.fillText(axes.titles.y, 0, 0);
   ctx.restore();
   ctx.textAlign = 'right';
   const step = (axes.topDb - axes.bottomDb) / 8;
