@@ -1,6 +1,6 @@
 // The band table, the settings above it and the keys outside the inputs:
 // each edit is one change of the state.
-import { LEVEL } from './peq.js';
+import { LEVEL, NUMBER } from './peq.js';
 import { DB_RANGES } from './plot.js';
 import { addBand, gainShareAtFrequency, hasWidth, moveBand, newBand, removeBand, roundTo, sharpenBand } from './state.js';
 
@@ -12,10 +12,15 @@ const KEY_GAIN_DB = 0.5;
 // The level rules as the settings offer them (PEQ_LEVEL_*).
 const LEVEL_RULES = [[LEVEL.NORMALISE, 'peak normalised to 0 dB'], [LEVEL.KEEP_PEAK, 'peak kept, up to the gain ceiling']];
 
-// A field as typed: empty is NaN (which the library refuses), not 0.
-function parsed(input) {
+// What each field's number is in, for the library's reading of it.
+const FIELD_UNITS = { freq_hz: NUMBER.HZ, gain_db: NUMBER.DB, bw_hz: NUMBER.HZ, bw_oct: NUMBER.PLAIN, q: NUMBER.PLAIN };
+
+// A field as typed, read by the library as the filter-list reader reads
+// numbers (peq.readNumber: "1k", "1,5"): { value }, NaN for an empty field
+// (which the design then refuses, naming the band), or { message }.
+function parsed(peq, input, unit) {
   const text = input.value.trim();
-  return text === '' ? NaN : Number(text);
+  return text === '' ? { value: NaN } : peq.readNumber(text, unit);
 }
 
 export function attachControls(page) {
@@ -37,10 +42,15 @@ export function attachControls(page) {
     if (!band || (field !== 'on' && input.value === input.dataset.shown)) return;
     state.selected = index;
     const peakingWidth = state.kinds.get(band.kind)?.bw_hz && ['bw_hz', 'bw_oct', 'q'].includes(field);
+    const number = field in FIELD_UNITS ? parsed(peq, input, FIELD_UNITS[field]) : null;
+    if (number?.message) {
+      refuseText(`row ${index + 1}, ${input.getAttribute('aria-label').replace(/^band \d+ /, '')}`, number.message);
+      return;
+    }
     page.change(() => {
       if (field === 'on') band.on = input.checked;
       else if (field === 'kind') band.kind = Number(input.value);
-      else band[field] = parsed(input);
+      else band[field] = number.value;
       // A peaking band's width is kept in the form last typed.
       if (peakingWidth) band.width_form = field;
     }, null, `${field === 'on' ? 'switch' : 'edit'} of band ${index + 1}`);
@@ -74,8 +84,17 @@ export function attachControls(page) {
   }, null, 'level rule'));
   els.gain.addEventListener('change', () => {
     if (els.gain.value === els.gain.dataset.shown) return;
-    page.change(() => { state.settings.gain_db = parsed(els.gain); }, null, 'requested gain');
+    const number = parsed(peq, els.gain, NUMBER.DB);
+    if (number.message) refuseText('requested gain', number.message);
+    else page.change(() => { state.settings.gain_db = number.value; }, null, 'requested gain');
   });
+
+  // A field's text the library does not read as a number: its reason, and
+  // the design stays as it was (the field shows it again when left).
+  function refuseText(what, message) {
+    state.notice = { text: `Not a number (${what}): ${message}. The design stays as it was.`, tone: 'error' };
+    page.redraw();
+  }
 
   els.undo.addEventListener('click', page.takeBack);
 

@@ -32,6 +32,8 @@ export const LEVEL = Object.freeze({ NORMALISE: 0, KEEP_PEAK: 1 });
 // The design's texts peq_write_design writes (PEQ_OUTPUT_*).
 export const OUTPUT = Object.freeze({ JSON: 0, C_HEADER: 1, BIQUADS: 2, CSV: 3 });
 export const OK = 0;
+// What a number typed into a field is in (PEQ_NUMBER_*: peq.readNumber).
+export const NUMBER = Object.freeze({ PLAIN: 0, HZ: 1, DB: 2 });
 // How a document band's width is given (PEQ_WIDTH_*).
 const WIDTH = Object.freeze({ NONE: 0, BW_HZ: 1, Q: 2, BW_OCT: 3 });
 // Result codes of peq_format.h.
@@ -46,7 +48,8 @@ const ENUMS = [
   ['PEQ_OK', OK], ['PEQ_LEVEL_NORMALISE', LEVEL.NORMALISE], ['PEQ_LEVEL_KEEP_PEAK', LEVEL.KEEP_PEAK],
   ['PEQ_OUTPUT_JSON', OUTPUT.JSON], ['PEQ_OUTPUT_C_HEADER', OUTPUT.C_HEADER], ['PEQ_OUTPUT_BIQUADS', OUTPUT.BIQUADS],
   ['PEQ_OUTPUT_CSV', OUTPUT.CSV], ['PEQ_WIDTH_NONE', WIDTH.NONE], ['PEQ_WIDTH_BW_HZ', WIDTH.BW_HZ],
-  ['PEQ_WIDTH_Q', WIDTH.Q], ['PEQ_WIDTH_BW_OCT', WIDTH.BW_OCT], ['PEQ_FORMAT_REFUSED', FORMAT_REFUSED], ['PEQ_FORMAT_BUFFER_TOO_SMALL', FORMAT_BUFFER_TOO_SMALL],
+  ['PEQ_WIDTH_Q', WIDTH.Q], ['PEQ_WIDTH_BW_OCT', WIDTH.BW_OCT], ['PEQ_NUMBER_PLAIN', NUMBER.PLAIN],
+  ['PEQ_NUMBER_HZ', NUMBER.HZ], ['PEQ_NUMBER_DB', NUMBER.DB], ['PEQ_FORMAT_REFUSED', FORMAT_REFUSED], ['PEQ_FORMAT_BUFFER_TOO_SMALL', FORMAT_BUFFER_TOO_SMALL],
   ['PEQ_REASON_NONE', REASON_NONE], ['PEQ_REASON_IN_CASCADE', REASON_IN_CASCADE],
 ];
 // Room for a refusal or the notes; longer text is cut by the library at a
@@ -406,6 +409,25 @@ export class Peq {
     else if (form === 'bw_oct') out.q = this.convertWidth('_peq_octaves_to_q', band.bw_oct, band.freq_hz, sampleRate);
     if (form !== 'bw_oct') out.bw_oct = this.convertWidth('_peq_q_to_octaves', out.q, band.freq_hz, sampleRate);
     return out;
+  }
+
+  // A number typed into a field (`unit`: NUMBER.*), read by the library as
+  // the filter-list reader reads numbers (peq_read_number: a decimal comma,
+  // "1k", "2.5 kHz", "-3 dB"): { value } or { message } with its refusal.
+  readNumber(text, unit) {
+    const m = this.module;
+    const bytes = new TextEncoder().encode(`${text}\0`);
+    const textAt = m._malloc(bytes.length);
+    const valueAt = m._malloc(8);
+    try {
+      if (!textAt || !valueAt) return { message: "the text does not fit in the module's memory" };
+      m.HEAPU8.set(bytes, textAt);
+      const code = m._peq_read_number(textAt, unit, valueAt, this.messageAt, MESSAGE_BYTES);
+      return code === OK ? { value: m.HEAPF64[valueAt >> 3] } : { message: this.formatMessage(code) };
+    } finally {
+      m._free(textAt);
+      m._free(valueAt);
+    }
   }
 
   // peq_octaves_to_q or peq_q_to_octaves (`name`): the result, or NaN where

@@ -265,6 +265,37 @@ test('a peaking band keeps its width as Q or octaves: shown so, kept by a drag, 
   await page.close();
 });
 
+test('the table reads numbers as the filter list does and gives the library\'s refusals', async () => {
+  const page = await openPage();
+  const typeInto = async (selector, text) => {
+    await page.click(selector, { clickCount: 3 });
+    await page.keyboard.type(text);
+    await page.keyboard.press('Tab');
+    await idle(page);
+  };
+  const row = '#bands tr:nth-child(3)';
+  await typeInto(`${row} [data-field="freq_hz"]`, '1,2k');
+  await typeInto(`${row} [data-field="gain_db"]`, '-4,5 dB');
+  let band = (await tableSettings(page)).bands[2];
+  assert.deepEqual([band.freq_hz, band.gain_db], [1200, -4.5]);
+  assert.equal(await shownMessage(page), null);
+  assert.deepEqual(await shownWords(page), nativeWords(await nativeResult(await tableSettings(page))));
+  // Not a number: the library's reason, and the band as it was.
+  await typeInto(`${row} [data-field="freq_hz"]`, '12 volts');
+  let message = await shownMessage(page);
+  assert.equal(message.text, 'Not a number (row 3, frequency): unit \'volts\' is not one this field takes (Hz, kHz or k). ' +
+    'The design stays as it was.');
+  assert.ok(message.error);
+  band = (await tableSettings(page)).bands[2];
+  assert.equal(band.freq_hz, 1200);
+  // A frequency at fs/2: the library's words for it, as the command line's.
+  await typeInto(`${row} [data-field="freq_hz"]`, '24k');
+  message = await shownMessage(page);
+  assert.ok(message.text.includes('at or above fs/2 (24000 Hz at 48000 Hz)') && message.error, message.text);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
 test('messages replace each other and show what they are: news plain, refusals red', async () => {
   const page = await openPage();
   await drop(page, 'good.txt', 'Filter 1: ON PK Fc 1000 Hz Gain -3 dB Q 2\n');
