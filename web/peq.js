@@ -334,7 +334,8 @@ export class Peq {
   // (peq_read_settings, then peq_document_settings): { settings (shaped as
   // design() takes them), notes (the lines the reader skipped or assumed,
   // "" for none) }, or { message } with the library's refusal naming the
-  // line. `name` chooses JSON by a ".json" ending, as the command line does;
+  // line; `widths` (documentWidths) says how the file gave each peaking
+  // band's width. `name` chooses JSON by a ".json" ending, as the command line does;
   // `sampleRate` is the rate for a file that gives none (a filter list).
   readSettings(bytes, name, sampleRate) {
     const m = this.module;
@@ -367,9 +368,9 @@ export class Peq {
     const code = m._peq_document_settings(this.documentAt, this.settingsAt, this.messageAt, MESSAGE_BYTES);
     if (code !== OK) return { message: this.formatMessage(code) };
     const settings = this.readStruct(this.settingsAt, this.settingsMembers, this.bandMembers);
-    settings.bands = settings.bands.slice(0, settings.band_count).map((band, k) => ({ ...band, ...widths[k] }));
+    settings.bands = settings.bands.slice(0, settings.band_count);
     delete settings.band_count;
-    return { settings, notes };
+    return { settings, notes, widths };
   }
 
   // How the document in the module gives each peaking band's width, as the

@@ -188,9 +188,12 @@ export function updateNotes(state, peq) {
 // The page's settings for those the library read from a file
 // (Peq.readSettings): each band on, the fields its kind does not read at
 // the library's defaults for it.
-export function settingsOfFile(state, settings) {
+// `widths`: per band, how the file gave a peaking band's width
+// (peq.readSettings' widths: { width_form, q } or { width_form, bw_oct }).
+export function settingsOfFile(state, settings, widths = []) {
   const { sample_rate, level_rule, gain_db } = settings;
-  return { sample_rate, level_rule, gain_db, bands: settings.bands.map((band) => {
+  return { sample_rate, level_rule, gain_db, bands: settings.bands.map((given, k) => {
+    const band = { ...given, ...widths[k] };
     const defaults = state.bandInit(band.kind, band.freq_hz);
     const kept = (name) => (band[name] !== 0 ? band[name] : defaults[name]);
     // A peaking width given as Q or in octaves stays in that form.
@@ -208,7 +211,7 @@ export function importFile(state, peq, bytes, name, change) {
     state.addressError = null;
     state.notice = { text: `Import refused: ${name}: ${read.message}. The page keeps the design it had.`, tone: 'error' };
   } else {
-    change(() => loadSettings(state, settingsOfFile(state, read.settings)), null, `import ${name}`);
+    change(() => loadSettings(state, settingsOfFile(state, read.settings, read.widths)), null, `import ${name}`);
     state.notice = { text: `Imported ${name}${read.notes ? `: ${read.notes.split('\n').join('; ')}` : ''}.`, tone: 'info' };
   }
   return read;
