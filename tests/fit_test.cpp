@@ -100,7 +100,8 @@ TEST(MeasurementReader, RefusesWithOneLineNamingTheLine) {
         {rows(9), "m.txt: 9 points; a response needs at least 10"},
         {"0 70\n" + rows(10), "m.txt: line 1: frequency 0 Hz: a frequency must be above 0 Hz: '0 70'"},
         {"-5 70\n" + rows(10), "m.txt: line 1: frequency -5 Hz: a frequency must be above 0 Hz: '-5 70'"},
-        {rows(3) + "125 nan\n", "m.txt: line 4: a value that is not a finite number: '125 nan'"},
+        {rows(3) + "125 nan\n", "m.txt: line 4: not a number: 'nan': '125 nan'"},
+        {rows(3) + "125 1e999\n", "m.txt: line 4: a value that is not a finite number: '125 1e999'"},
         {rows(3) + "120 75\n",
          "m.txt: line 4: frequency 120 Hz repeats the one before (120 Hz, line 3): the rows must be "
          "sorted by frequency, each frequency once: '120 75'"},
@@ -618,6 +619,75 @@ TEST(Fit, FindsAKnownEqualiserAgain) {
     ASSERT_EQ(f.code, PEQ_OK) << f.message;
     EXPECT_LT(f.r->rms_db, 0.02);
     EXPECT_GT(f.r->before_rms_db, 1.0);
+}
+
+TEST(FitDesignError, MeasuresADesignAsTheFitMeasuresItsOwn) {
+    // The fit's own design measured again on a prepared workspace: the same
+    // grid and words give the fit's figures bit for bit, and
+    // peq_fit_points the same curves; a measurement 3 dB above the target
+    // everywhere has the alignment 3 dB and no error without the equaliser.
+    const Curve m = load("akg-k701.csv");
+    const Curve t = load("target-over-ear.csv");
+    peq_fit_options o;
+    peq_fit_options_init(&o);
+    o.band_count = 4;
+    o.sample_rate = 96000.0;
+    const FitRun f = run(m, &t, o);
+    ASSERT_EQ(f.code, PEQ_OK) << f.message;
+    std::vector<double> fit_error(f.r->point_count), fit_eq(f.r->point_count);
+    peq_fit_workspace* ws = peq_fit_workspace_create();
+    const peq_fit_curve mv = m.view();
+    const peq_fit_curve tv = t.view();
+    char message[300];
+    ASSERT_EQ(peq_fit(ws, &mv, &tv, &o, f.r.get(), message, sizeof message), PEQ_OK);
+    ASSERT_EQ(peq_fit_points(ws, nullptr, nullptr, nullptr, fit_eq.data(), nullptr, fit_error.data(),
+                             f.r->point_count), f.r->point_count);
+    peq_fit_error e{};
+    EXPECT_EQ(peq_fit_design_error(ws, 96000.0, &f.r->design, &e), PEQ_ERROR_NO_CURVE);  // after a fit
+    ASSERT_EQ(peq_fit_prepare(ws, &mv, &tv, &o, message, sizeof message), PEQ_OK) << message;
+    EXPECT_STREQ(message, "");
+    ASSERT_EQ(peq_fit_design_error(ws, 96000.0, &f.r->design, &e), PEQ_OK);
+    EXPECT_EQ(e.point_count, f.r->point_count);
+    EXPECT_EQ(e.grid_min_hz, f.r->grid_min_hz);
+    EXPECT_EQ(e.grid_max_hz, f.r->grid_max_hz);
+    EXPECT_EQ(e.offset_db, f.r->offset_db);
+    EXPECT_EQ(e.rms_db, f.r->rms_db);
+    EXPECT_EQ(e.max_db, f.r->max_db);
+    EXPECT_EQ(e.weighted_rms_db, f.r->weighted_rms_db);
+    EXPECT_EQ(e.before_rms_db, f.r->before_rms_db);
+    EXPECT_EQ(e.before_max_db, f.r->before_max_db);
+    std::vector<double> again_error(e.point_count), again_eq(e.point_count);
+    ASSERT_EQ(peq_fit_points(ws, nullptr, nullptr, nullptr, again_eq.data(), nullptr, again_error.data(),
+                             e.point_count), e.point_count);
+    EXPECT_EQ(again_eq, fit_eq);
+    EXPECT_EQ(again_error, fit_error);
+
+    // Refusals: the wrong rate, a refused design, NULLs, an unprepared
+    // workspace after a refused preparation.
+    EXPECT_EQ(peq_fit_design_error(ws, 48000.0, &f.r->design, &e), PEQ_ERROR_UNSUPPORTED_RATE);
+    EXPECT_EQ(e.point_count, 0);
+    peq_result refused = f.r->design;
+    refused.code = PEQ_ERROR_BAND(0);
+    EXPECT_EQ(peq_fit_design_error(ws, 96000.0, &refused, &e), PEQ_ERROR_NO_CURVE);
+    EXPECT_EQ(peq_fit_design_error(ws, 96000.0, nullptr, &e), PEQ_ERROR_NULL_ARGUMENT);
+    EXPECT_EQ(peq_fit_design_error(ws, 96000.0, &f.r->design, nullptr), PEQ_ERROR_NULL_ARGUMENT);
+    EXPECT_EQ(peq_fit_prepare(ws, nullptr, &tv, &o, message, sizeof message), PEQ_ERROR_NULL_ARGUMENT);
+    peq_fit_options wide = o;
+    wide.max_hz = 48000.0;
+    EXPECT_EQ(peq_fit_prepare(ws, &mv, &tv, &wide, message, sizeof message), PEQ_FIT_ERROR_OPTION);
+    EXPECT_STREQ(message, "fit range 20 .. 48000 Hz reaches fs/2 (48000 Hz at 96000 Hz)");
+    EXPECT_EQ(peq_fit_design_error(ws, 96000.0, &f.r->design, &e), PEQ_ERROR_NO_CURVE);
+
+    Curve louder = t;
+    for (double& y : louder.y) y = y + 3.0;
+    const peq_fit_curve lv = louder.view();
+    ASSERT_EQ(peq_fit_prepare(ws, &lv, &tv, &o, message, sizeof message), PEQ_OK) << message;
+    ASSERT_EQ(peq_fit_design_error(ws, 96000.0, &f.r->design, &e), PEQ_OK);
+    EXPECT_NEAR(e.before_offset_db, 3.0, 1e-12);
+    EXPECT_NEAR(e.before_rms_db, 0.0, 1e-12);
+    EXPECT_NEAR(e.before_max_db, 0.0, 1e-12);
+    EXPECT_GT(e.rms_db, 0.1);  // the equaliser is now the whole error
+    peq_fit_workspace_free(ws);
 }
 
 }  // namespace

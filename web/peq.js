@@ -133,6 +133,8 @@ export class Peq {
   constructor(module) {
     this.module = module;
     const fields = readFields(module);
+    // The whole table, for the fit's wrapper (peq_fit.js).
+    this.fields = fields;
     this.bandMembers = membersOf(fields, 'band');
     this.biquadMembers = membersOf(fields, 'biquad');
     this.settingsMembers = membersOf(fields, 'settings');

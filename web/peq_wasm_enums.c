@@ -4,6 +4,7 @@
 #include <stdint.h>
 
 #include "peq/peq.h"
+#include "peq/peq_fit.h"
 #include "peq/peq_format.h"
 
 typedef struct peq_wasm_enum {
@@ -32,6 +33,10 @@ static const peq_wasm_enum kEnums[] = {
     ENUM(PEQ_FORMAT_BUFFER_TOO_SMALL),
     ENUM(PEQ_REASON_NONE),
     ENUM(PEQ_REASON_IN_CASCADE),
+    ENUM(PEQ_FIT_KIND_PEAKING),
+    ENUM(PEQ_FIT_KIND_LOW_SHELF),
+    ENUM(PEQ_FIT_KIND_HIGH_SHELF),
+    ENUM(PEQ_FIT_CANCELLED),
 };
 
 /* The table and its length. */

@@ -340,7 +340,7 @@ test('the arrow keys move the selected handle, Alt+arrows its width; the Undo bu
   assert.deepEqual(moved.bands.filter((_, k) => k !== 2), before.bands.filter((_, k) => k !== 2));
   assert.deepEqual(await shownWords(page), nativeWords(await nativeResult(moved)));
   assert.equal(await page.$eval('#undo', (e) => e.textContent), 'Undo move of band 3');
-  assert.match(await page.$eval('.hint', (e) => e.textContent), /inside a field Ctrl\+Z is the field's own text undo/);
+  assert.match(await page.$eval('.plot-area .hint', (e) => e.textContent), /inside a field Ctrl\+Z is the field's own text undo/);
   await page.keyboard.down('Control');
   await page.keyboard.press('z');
   await page.keyboard.up('Control');
