@@ -880,3 +880,55 @@ TEST(FormatMutations, EveryInputIsReadOrRefusedAndWrittenListsReadBack) {
 }
 
 }  // namespace
+
+// peq_read_number: a field's number read as the filter-list reader reads a
+// line's numbers, with the field's unit words. Values are exact decimals
+// (the expected doubles are the literals' own).
+TEST(FormatFieldNumbers, ReadAsTheFilterListReadsNumbers) {
+    struct Case {
+        const char* text;
+        int32_t unit;
+        double value;
+    };
+    const Case read[] = {
+        {"1000", PEQ_NUMBER_HZ, 1000.0},     {" 1k ", PEQ_NUMBER_HZ, 1000.0},
+        {"1,5k", PEQ_NUMBER_HZ, 1500.0},     {"2.5 kHz", PEQ_NUMBER_HZ, 2500.0},
+        {"100Hz", PEQ_NUMBER_HZ, 100.0},     {"40 HZ", PEQ_NUMBER_HZ, 40.0},
+        {"1,5", PEQ_NUMBER_PLAIN, 1.5},      {"-3 dB", PEQ_NUMBER_DB, -3.0},
+        {"+2,25dB", PEQ_NUMBER_DB, 2.25},    {"1e3", PEQ_NUMBER_HZ, 1000.0},
+        {".5", PEQ_NUMBER_PLAIN, 0.5},       {"0.7071", PEQ_NUMBER_PLAIN, 0.7071},
+        {"1.5e-2k", PEQ_NUMBER_HZ, 15.0},
+    };
+    char message[128];
+    for (const Case& c : read) {
+        double value = -1.0;
+        ASSERT_EQ(peq_read_number(c.text, c.unit, &value, message, sizeof message), PEQ_OK) << c.text << ": " << message;
+        EXPECT_EQ(value, c.value) << c.text;
+        EXPECT_STREQ(message, "");
+    }
+    struct Refused {
+        const char* text;
+        int32_t unit;
+        const char* message;
+    };
+    const Refused refused[] = {
+        {"", PEQ_NUMBER_HZ, "no number"},
+        {"abc", PEQ_NUMBER_PLAIN, "'abc' is not a number"},
+        {"1k", PEQ_NUMBER_PLAIN, "unit 'k' is not one this field takes (none)"},
+        {"3 dB", PEQ_NUMBER_HZ, "unit 'dB' is not one this field takes (Hz, kHz or k)"},
+        {"1,5,2", PEQ_NUMBER_PLAIN, "'1,5,2' is not a number"},
+        {"1 2 3", PEQ_NUMBER_PLAIN, "'1 2 3' is not a number"},
+        {"1e999", PEQ_NUMBER_PLAIN, "'1e999' is not a finite number"},
+        {"1e", PEQ_NUMBER_PLAIN, "'1e' is not a number"},
+        {"1", 7, "unknown unit 7"},
+    };
+    for (const Refused& c : refused) {
+        double value = -1.0;
+        ASSERT_EQ(peq_read_number(c.text, c.unit, &value, message, sizeof message), PEQ_FORMAT_REFUSED) << c.text;
+        EXPECT_STREQ(message, c.message) << c.text;
+        EXPECT_EQ(value, -1.0) << "untouched";
+    }
+    double value = 0.0;
+    EXPECT_EQ(peq_read_number(nullptr, PEQ_NUMBER_HZ, &value, message, sizeof message), PEQ_ERROR_NULL_ARGUMENT);
+    EXPECT_EQ(peq_read_number("1", PEQ_NUMBER_HZ, nullptr, message, sizeof message), PEQ_ERROR_NULL_ARGUMENT);
+}

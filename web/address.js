@@ -4,8 +4,9 @@
 //
 //   #peq1/48000/1/0/2,30,0,42.43,0.5/~0,1000,-3,700,2
 //    version, rate, level rule, requested gain, then per band (~ = off):
-//    kind, freq_hz, gain_db, bw_hz, q; "faithful" after the gain for the
-//    faithful rounding (absent: the nearest)
+//    kind, freq_hz, gain_db, bw_hz, q, and for a peaking band whose width
+//    is kept as its Q or in octaves a sixth field: "q", or "o" and the octaves;
+//    "faithful" after the gain for the faithful rounding (absent: the nearest)
 //
 // Numbers are written as Number#toString writes them (the shortest decimal
 // that reads back to the same double), -0 as "-0", so that a link gives the
@@ -33,6 +34,8 @@ export function encodeAddress(settings) {
   if (settings.rounding === 'faithful') parts.push('faithful');
   for (const band of settings.bands) {
     const fields = [String(band.kind), ...BAND_FIELDS.map((name) => numberText(band[name]))];
+    if (band.width_form === 'q') fields.push('q');
+    else if (band.width_form === 'bw_oct') fields.push(`o${numberText(band.bw_oct)}`);
     parts.push(`${band.on ? '' : '~'}${fields.join(',')}`);
   }
   return parts.join('/');
@@ -85,14 +88,22 @@ export function decodeAddress(address, { kinds, rates, bandsMax }) {
       const what = `band ${k + 1}`;
       const on = !bandText.startsWith('~');
       const fields = (on ? bandText : bandText.slice(1)).split(',');
-      if (fields.length !== 1 + BAND_FIELDS.length) {
+      if (fields.length !== 1 + BAND_FIELDS.length && fields.length !== 2 + BAND_FIELDS.length) {
         throw new AddressError(`${what} has ${fields.length} fields, not ${1 + BAND_FIELDS.length} ` +
-          '(kind, frequency, gain, bandwidth, Q)');
+          '(kind, frequency, gain, bandwidth, Q) and the width\'s form');
       }
       const kind = integer(fields[0], `${what}: the kind`);
       if (!kinds.has(kind)) throw new AddressError(`${what}: kind ${kind} is not one the library designs`);
       const band = { kind };
       BAND_FIELDS.forEach((name, i) => { band[name] = decimal(fields[i + 1], `${what}: the ${FIELD_WORDS[name]}`); });
+      const form = fields[1 + BAND_FIELDS.length];
+      if (form === 'q') band.width_form = 'q';
+      else if (form !== undefined && form.startsWith('o')) {
+        band.width_form = 'bw_oct';
+        band.bw_oct = decimal(form.slice(1), `${what}: the octaves`);
+      } else if (form !== undefined) {
+        throw new AddressError(`${what}: the width's form "${form}" is neither "q" nor "o" and octaves`);
+      }
       band.on = on;
       return band;
     });

@@ -42,8 +42,10 @@ export function attachAddress(page) {
   // stays in the table.
   function read() {
     const decoded = decodeAddress(location.hash, { kinds: state.kinds, rates: peq.rates, bandsMax: peq.bandsMax });
-    if (decoded.error) state.addressError = decoded.error;
-    else {
+    if (decoded.error) {
+      state.addressError = decoded.error;
+      state.notice = null;
+    } else {
       loadSettings(state, decoded.settings);
       redesign(state, peq);
     }
@@ -58,7 +60,7 @@ export function attachAddress(page) {
     if (location.hash.length <= 1 || location.hash.slice(1) === shown) return;
     clearTimeout(timer);
     timer = 0;
-    remember(state);
+    remember(state, null, 'address edit');
     if (!read()) state.history.pop();
     page.redraw();
   });

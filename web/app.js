@@ -19,7 +19,8 @@ const els = {
   gain: $('gain'), figures: $('figures'), message: $('message'), words: $('words'), copy: $('copy'),
   timing: $('timing'), undo: $('undo'), readout: $('readout'), import: $('import'), importFile: $('import-file'),
   downloadFilterList: $('download-filter-list'), notesArea: $('notes-area'), notesPending: $('notes-pending'),
-  notes: $('notes'),
+  notes: $('notes'), wordLabels: $('word-labels'), wordsDoubt: $('words-doubt'), dbRange: $('db-range'),
+  downloads: ['download-filter-list', 'download-json', 'download-c-header', 'download-biquads', 'download-csv'].map($),
 };
 
 const peq = await loadPeq();
@@ -44,14 +45,15 @@ const page = {
     address.afterDraw();
   },
   // Every change of the settings (state.js, applyChange), then a redraw.
-  change(mutate, kind = null) {
-    applyChange(page.state, peq, mutate, kind);
+  // `what` names it for the undo button.
+  change(mutate, kind = null, what = 'change') {
+    applyChange(page.state, peq, mutate, kind, what);
     page.redraw();
   },
   // Back to the settings before the latest change.
   takeBack() {
-    if (!undo(page.state)) return;
-    page.state.fileMessage = null;
+    if (undo(page.state) === null) return;
+    page.state.notice = null;
     redesign(page.state, peq);
     page.redraw();
   },

@@ -56,7 +56,7 @@ export function attachFiles(page) {
     if (!state.result) return;
     const written = write(shownDesign(state));
     if (written.message) {
-      state.fileMessage = `No ${what}: ${written.message}.`;
+      state.notice = { text: `No ${what}: ${written.message}.`, tone: 'error' };
       page.redraw();
       return;
     }

@@ -14,6 +14,7 @@
 //   const json = peq.writeDesign(OUTPUT.JSON, settings);      // { text } or { message }
 //   const notes = peq.designNotes(settings);                  // { notes: [line, ...] } or { message }
 //   const figs = peq.designFigures(settings);                 // { figures } or { message }
+//   peq.designCertain(settings)             // 1: the words are the native library's for sure
 //   const d = peq.designDocument(settings);  // the command line's route: { result } or { message, band }
 //   peq.settingsInit(), peq.bandInit(KIND.NOTCH, 60), peq.rates, peq.bandsMax  // the library's defaults
 import createPeqModule from './peq_wasm.js';
@@ -35,8 +36,10 @@ export const OK = 0;
 // takes (absent: nearest).
 export const ROUNDING = Object.freeze({ nearest: 0, faithful: 1 });
 const roundingOf = (settings) => ROUNDING[settings.rounding ?? 'nearest'];
+// What a number typed into a field is in (PEQ_NUMBER_*: peq.readNumber).
+export const NUMBER = Object.freeze({ PLAIN: 0, HZ: 1, DB: 2 });
 // How a document band's width is given (PEQ_WIDTH_*).
-const WIDTH = Object.freeze({ NONE: 0, BW_HZ: 1, Q: 2 });
+const WIDTH = Object.freeze({ NONE: 0, BW_HZ: 1, Q: 2, BW_OCT: 3 });
 // Result codes of peq_format.h.
 const FORMAT_REFUSED = -30;
 const FORMAT_BUFFER_TOO_SMALL = -31;
@@ -49,7 +52,8 @@ const ENUMS = [
   ['PEQ_OK', OK], ['PEQ_LEVEL_NORMALISE', LEVEL.NORMALISE], ['PEQ_LEVEL_KEEP_PEAK', LEVEL.KEEP_PEAK],
   ['PEQ_OUTPUT_JSON', OUTPUT.JSON], ['PEQ_OUTPUT_C_HEADER', OUTPUT.C_HEADER], ['PEQ_OUTPUT_BIQUADS', OUTPUT.BIQUADS],
   ['PEQ_OUTPUT_CSV', OUTPUT.CSV], ['PEQ_WIDTH_NONE', WIDTH.NONE], ['PEQ_WIDTH_BW_HZ', WIDTH.BW_HZ],
-  ['PEQ_WIDTH_Q', WIDTH.Q], ['PEQ_FORMAT_REFUSED', FORMAT_REFUSED], ['PEQ_FORMAT_BUFFER_TOO_SMALL', FORMAT_BUFFER_TOO_SMALL],
+  ['PEQ_WIDTH_Q', WIDTH.Q], ['PEQ_WIDTH_BW_OCT', WIDTH.BW_OCT], ['PEQ_NUMBER_PLAIN', NUMBER.PLAIN],
+  ['PEQ_NUMBER_HZ', NUMBER.HZ], ['PEQ_NUMBER_DB', NUMBER.DB], ['PEQ_FORMAT_REFUSED', FORMAT_REFUSED], ['PEQ_FORMAT_BUFFER_TOO_SMALL', FORMAT_BUFFER_TOO_SMALL],
   ['PEQ_REASON_NONE', REASON_NONE], ['PEQ_REASON_IN_CASCADE', REASON_IN_CASCADE],
   ['PEQ_ROUNDING_NEAREST', ROUNDING.nearest], ['PEQ_ROUNDING_FAITHFUL', ROUNDING.faithful],
 ];
@@ -350,7 +354,8 @@ export class Peq {
   // (peq_read_settings, then peq_document_settings): { settings (shaped as
   // design() takes them), notes (the lines the reader skipped or assumed,
   // "" for none) }, or { message } with the library's refusal naming the
-  // line. `name` chooses JSON by a ".json" ending, as the command line does;
+  // line; `widths` (documentWidths) says how the file gave each peaking
+  // band's width. `name` chooses JSON by a ".json" ending, as the command line does;
   // `sampleRate` is the rate for a file that gives none (a filter list).
   readSettings(bytes, name, sampleRate) {
     const m = this.module;
@@ -374,6 +379,7 @@ export class Peq {
     }
     m._peq_document_notes(this.documentAt, this.messageAt, MESSAGE_BYTES, this.lengthAt);
     const notes = m.UTF8ToString(this.messageAt);
+    const widths = this.documentWidths();
     const rate = this.field(this.documentAt, 'has_rate');
     if (!m.HEAP32[rate >> 2]) {
       m.HEAP32[rate >> 2] = 1;
@@ -384,7 +390,78 @@ export class Peq {
     const settings = this.readStruct(this.settingsAt, this.settingsMembers, this.bandMembers);
     settings.bands = settings.bands.slice(0, settings.band_count);
     delete settings.band_count;
-    return { settings, notes };
+    return { settings, notes, widths };
+  }
+
+  // How the document in the module gives each peaking band's width, as the
+  // page keeps it: { width_form: 'q', q } or { width_form: 'bw_oct', bw_oct }
+  // ({} for a bandwidth in Hz and for the other kinds).
+  documentWidths() {
+    const m = this.module;
+    const count = m.HEAP32[this.field(this.documentAt, 'band_count') >> 2];
+    const at = this.field(this.documentAt, 'bands');
+    const stride = this.documentMembers.find(([n]) => n === 'bands')[1].stride;
+    return Array.from({ length: count }, (_, k) => {
+      const band = this.readStruct(at + k * stride, this.docBandMembers);
+      if (band.kind !== KIND.PEAKING) return {};
+      if (band.width_form === WIDTH.Q) return { width_form: 'q', q: band.width };
+      if (band.width_form === WIDTH.BW_OCT) return { width_form: 'bw_oct', bw_oct: band.width };
+      return {};
+    });
+  }
+
+  // A peaking band's width in each of its forms, from the one it is kept in
+  // (band.width_form: 'bw_hz' or absent, 'q', 'bw_oct'), at `sampleRate`:
+  // { bw_hz, q, bw_oct }, NaN where the library refuses the conversion. The
+  // bandwidth in Hz is peq_document_settings' of the band; octaves and Q
+  // convert by peq_q_to_octaves and peq_octaves_to_q; a bandwidth in Hz is
+  // the Q freq_hz / q, the relation the document's forming and the filter
+  // list's writer hold.
+  peakingWidths(band, sampleRate) {
+    const form = band.width_form ?? 'bw_hz';
+    const out = { bw_hz: NaN, q: NaN, bw_oct: NaN, [form]: band[form] };
+    if (form !== 'bw_hz') {
+      this.writeDocument({ sample_rate: sampleRate, level_rule: LEVEL.KEEP_PEAK, gain_db: 0, bands: [band] });
+      if (this.module._peq_document_settings(this.documentAt, this.settingsAt, this.messageAt, MESSAGE_BYTES) === OK) {
+        out.bw_hz = this.readStruct(this.settingsAt + this.bandsAt, this.bandMembers).bw_hz;
+      }
+    }
+    if (form === 'bw_hz') out.q = band.freq_hz / band.bw_hz;
+    else if (form === 'bw_oct') out.q = this.convertWidth('_peq_octaves_to_q', band.bw_oct, band.freq_hz, sampleRate);
+    if (form !== 'bw_oct') out.bw_oct = this.convertWidth('_peq_q_to_octaves', out.q, band.freq_hz, sampleRate);
+    return out;
+  }
+
+  // A number typed into a field (`unit`: NUMBER.*), read by the library as
+  // the filter-list reader reads numbers (peq_read_number: a decimal comma,
+  // "1k", "2.5 kHz", "-3 dB"): { value } or { message } with its refusal.
+  readNumber(text, unit) {
+    const m = this.module;
+    const bytes = new TextEncoder().encode(`${text}\0`);
+    const textAt = m._malloc(bytes.length);
+    const valueAt = m._malloc(8);
+    try {
+      if (!textAt || !valueAt) return { message: "the text does not fit in the module's memory" };
+      m.HEAPU8.set(bytes, textAt);
+      const code = m._peq_read_number(textAt, unit, valueAt, this.messageAt, MESSAGE_BYTES);
+      return code === OK ? { value: m.HEAPF64[valueAt >> 3] } : { message: this.formatMessage(code) };
+    } finally {
+      m._free(textAt);
+      m._free(valueAt);
+    }
+  }
+
+  // peq_octaves_to_q or peq_q_to_octaves (`name`): the result, or NaN where
+  // the library refuses it.
+  convertWidth(name, width, freq_hz, sampleRate) {
+    const m = this.module;
+    const at = m._malloc(8);
+    try {
+      const code = m[name](width, freq_hz, sampleRate, at, this.messageAt, MESSAGE_BYTES);
+      return code === OK ? m.HEAPF64[at >> 3] : NaN;
+    } finally {
+      m._free(at);
+    }
   }
 
   // The filter list of `settings` (shaped as design() takes them), written
@@ -484,14 +561,29 @@ export class Peq {
     }
   }
 
+  // Whether the module's words for `settings` (shaped as design() takes
+  // them, designed the command line's way) are certain to be the native
+  // library's (peq_wasm_design_certain, web/peq_wasm_certainty.cpp): 1, 0
+  // when some maths result one step away moves a word, -1 when the check
+  // could not run (no memory) or the settings are refused before a design.
+  designCertain(settings) {
+    if (this.ensureDesigned(settings).message) return -1;
+    return this.module._peq_wasm_design_certain(this.settingsAt, this.resultAt);
+  }
+
   // `settings` as the document the writers take: the bands in the form
-  // each kind reads (a peaking band's bandwidth in Hz, the others' Q, no
-  // width for the first-order kinds), with the rate, level rule and gain.
+  // each kind reads (a peaking band's width as its width_form keeps it, the
+  // others' Q, no width for the first-order kinds), with the rate, level
+  // rule and gain.
   writeDocument(settings) {
     const kinds = new Map(this.kinds.map((info) => [info.kind, info]));
     const bands = (settings.bands ?? []).map((band) => {
       const reads = kinds.get(band.kind) ?? {};
-      const width = reads.bw_hz ? [WIDTH.BW_HZ, band.bw_hz] : reads.q ? [WIDTH.Q, band.q] : [WIDTH.NONE, 0];
+      // A peaking band's width in the form the page keeps it (a bandwidth in
+      // Hz unless width_form says Q or octaves).
+      const peaking = band.width_form === 'q' ? [WIDTH.Q, band.q]
+        : band.width_form === 'bw_oct' ? [WIDTH.BW_OCT, band.bw_oct] : [WIDTH.BW_HZ, band.bw_hz];
+      const width = reads.bw_hz ? peaking : reads.q ? [WIDTH.Q, band.q] : [WIDTH.NONE, 0];
       return { kind: band.kind, freq_hz: band.freq_hz, gain_db: reads.gain_db ? band.gain_db : 0,
         width_form: width[0], width: width[1] };
     });

@@ -1,4 +1,4 @@
-// The plot: a log-frequency axis from 20 Hz to fs/2, a dB axis, the
+// The plot: a log-frequency axis from 10 Hz to fs/2, a dB axis, the
 // library's 4096-point curve of the quantised chain with the output gain,
 // the unquantised design beside it (peq_band_curves: the ideal cascade at
 // the chain's level, each band alone, faint), and a handle per band. The
@@ -6,23 +6,30 @@
 // mapping.
 import { gainShareAtFrequency } from './state.js';
 
-const LOW_HZ = 20;
-const MARGIN = { left: 44, right: 12, top: 10, bottom: 24 };
+const LOW_HZ = 10;
+const MARGIN = { left: 50, right: 12, top: 10, bottom: 30 };
+// The dB ranges the plot can be zoomed to; eight grid steps each.
+export const DB_RANGES = [12, 24, 48, 96];
+// What the axes measure, in their units.
+const AXIS_TITLES = Object.freeze({ x: 'frequency (Hz)', y: 'level (dB)' });
 export const HANDLE_RADIUS = 7;
 
-// The axes for a canvas of width x height CSS pixels; the dB range fits the
-// curve (steps of 6 dB, 48 dB tall) unless `keep` gives the range to hold
-// (during a drag, so that the ground does not move under the pointer).
-export function makeAxes(width, height, sampleRate, result, keep = null) {
-  let top = 18;
+// The axes for a canvas of width x height CSS pixels; the dB range is
+// `rangeDb` tall (one of DB_RANGES, eight grid steps) with its top above the
+// curve's peak, unless `keep` gives the range to hold (during a drag, so that
+// the ground does not move under the pointer).
+export function makeAxes(width, height, sampleRate, result, keep = null, rangeDb = 48) {
+  const step = rangeDb / 8;
+  let top = (3 * rangeDb) / 8;
   if (keep) {
     top = keep.topDb;
+    rangeDb = keep.topDb - keep.bottomDb;
   } else if (result) {
     let peak = -Infinity;
     for (const db of result.curve_db) if (db > peak) peak = db;
-    top = Math.max(18, Math.ceil((peak + 3) / 6) * 6);
+    top = Math.max(top, Math.ceil((peak + step / 2) / step) * step);
   }
-  return { width, height, lowHz: LOW_HZ, highHz: sampleRate / 2, topDb: top, bottomDb: top - 48 };
+  return { width, height, lowHz: LOW_HZ, highHz: sampleRate / 2, topDb: top, bottomDb: top - rangeDb, titles: AXIS_TITLES };
 }
 
 export function xOfFreq(axes, freq_hz) {
@@ -123,11 +130,19 @@ function gridLines(ctx, axes) {
       ctx.moveTo(x, MARGIN.top);
       ctx.lineTo(x, axes.height - MARGIN.bottom);
       ctx.stroke();
-      ctx.fillText(f >= 1000 ? `${f / 1000}k` : `${f}`, x, axes.height - 8);
+      ctx.fillText(f >= 1000 ? `${f / 1000}k` : `${f}`, x, axes.height - MARGIN.bottom + 13);
     }
   }
+  // The units: hertz under the frequency axis, dB beside the level axis.
+  ctx.fillText(axes.titles.x, (MARGIN.left + axes.width - MARGIN.right) / 2, axes.height - 3);
+  ctx.save();
+  ctx.translate(11, (MARGIN.top + axes.height - MARGIN.bottom) / 2);
+  ctx.rotate(-Math.PI / 2);
+  ctx.fillText(axes.titles.y, 0, 0);
+  ctx.restore();
   ctx.textAlign = 'right';
-  for (let db = axes.bottomDb; db <= axes.topDb; db += 6) {
+  const step = (axes.topDb - axes.bottomDb) / 8;
+  for (let db = axes.bottomDb; db <= axes.topDb; db += step) {
     const y = Math.round(yOfDb(axes, db)) + 0.5;
     ctx.strokeStyle = db === 0 ? '#b8bec8' : '#e2e5ea';
     ctx.beginPath();

@@ -1,8 +1,9 @@
 // The plot under the pointer: drag a handle (frequency, and gain where the
-// kind has one), Shift-drag or wheel (Q or bandwidth), double-click (a new
-// peaking band); the readout follows the pointer.
+// kind has one), Shift-drag or wheel over a handle or with Alt or Ctrl (the
+// width: Q, bandwidth or octaves), double-click (a new peaking band); the
+// readout follows the pointer. A wheel elsewhere is the page's: it scrolls.
 import { dbOfY, freqOfX, handleAt } from './plot.js';
-import { addBand, hasWidth, moveBand, newBand, roundTo, sharpenBand, updateNotes } from './state.js';
+import { addBand, hasWidth, moveBand, newBand, roundTo, settle, sharpenBand } from './state.js';
 
 // Pixels of a Shift-drag per step of sharpenBand (10 % of Q).
 const WIDTH_STEP_PX = 12;
@@ -23,9 +24,9 @@ export function attachPointer(page) {
     state.selected = index;
     if (index >= 0) {
       plot.setPointerCapture(event.pointerId);
-      const { bw_hz, q } = state.settings.bands[index];
+      const { bw_hz, q, bw_oct } = state.settings.bands[index];
       // With Shift held, the drag changes the width only: up sharpens.
-      const width = event.shiftKey && hasWidth(state, index) ? { y: p.y, bw_hz, q } : null;
+      const width = event.shiftKey && hasWidth(state, index) ? { y: p.y, bw_hz, q, bw_oct } : null;
       state.drag = { band: index, axes: page.axes, id: ++drags, width };
     }
     page.redraw();
@@ -40,9 +41,11 @@ export function attachPointer(page) {
     }
     const { band, id, width } = state.drag;
     if (width) {
-      page.change(() => sharpenBand(state, band, (width.y - p.y) / WIDTH_STEP_PX, width), `drag ${id}`);
+      page.change(() => sharpenBand(state, band, (width.y - p.y) / WIDTH_STEP_PX, width), `drag ${id}`,
+        `width of band ${band + 1}`);
     } else {
-      page.change(() => moveBand(state, band, freqOfX(page.axes, p.x), dbOfY(page.axes, p.y)), `drag ${id}`);
+      page.change(() => moveBand(state, band, freqOfX(page.axes, p.x), dbOfY(page.axes, p.y)), `drag ${id}`,
+        `drag of band ${band + 1}`);
     }
   });
 
@@ -52,11 +55,12 @@ export function attachPointer(page) {
     page.redraw();
   });
 
-  // The notes wait for the end of a drag (state.js, redesign).
+  // The notes, figures and certainty wait for the end of a drag (state.js,
+  // redesign).
   function endDrag() {
     if (!state.drag) return;
     state.drag = null;
-    updateNotes(state, peq);
+    settle(state, peq);
     page.redraw();
   }
   plot.addEventListener('pointerup', endDrag);
@@ -65,18 +69,21 @@ export function attachPointer(page) {
   plot.addEventListener('wheel', (event) => {
     const p = pointer(event);
     const index = handleAt(page.axes, state, p.x, p.y);
-    const target = index >= 0 ? index : state.selected;
-    if (target < 0) return;
+    const modified = event.altKey || event.ctrlKey || event.metaKey;
+    const target = index >= 0 ? index : modified ? state.selected : -1;
+    if (target < 0 || event.deltaY === 0) return;
     event.preventDefault();
     if (!hasWidth(state, target)) return;
     state.selected = target;
-    page.change(() => sharpenBand(state, target, event.deltaY < 0 ? 1 : -1), `wheel ${target}`);
+    page.change(() => sharpenBand(state, target, event.deltaY < 0 ? 1 : -1), `wheel ${target}`,
+      `width of band ${target + 1}`);
   }, { passive: false });
 
   plot.addEventListener('dblclick', (event) => {
     const p = pointer(event);
     if (state.settings.bands.length >= peq.bandsMax || handleAt(page.axes, state, p.x, p.y) >= 0) return;
     const freq = roundTo(freqOfX(page.axes, p.x), 1);
-    page.change(() => addBand(state, newBand(state, freq, { gain_db: roundTo(dbOfY(page.axes, p.y), 1) })));
+    page.change(() => addBand(state, newBand(state, freq, { gain_db: roundTo(dbOfY(page.axes, p.y), 1) })), null,
+      'new band');
   });
 }

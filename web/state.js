@@ -63,12 +63,22 @@ export function initialState(peq) {
     result: null,
     refusal: null,  // { text, band } while the settings are refused
     addressError: null, // why the page's address could not be read, until the next change
-    fileMessage: null, // what an import or download said (notes or the library's refusal), until the next change
+    // What an import or download said (notes or the library's refusal):
+    // { text, tone: 'info' | 'error' }, until the next change or message.
+    notice: null,
+    // Whether the module's words of the design on screen are certain
+    // (peq_wasm_design_certain): true, false, or null while a drag goes on.
+    certain: true,
+    // The library's figures of the design on screen (peq_design_figures:
+    // each stage's headroom), null until the design settles.
+    figures: null,
+    view: { rangeDb: 48 }, // the plot's dB range (its zoom)
     selected: -1,   // band index in the table, or -1
     cursorHz: null, // the frequency under the pointer, for the readout
     drag: null,     // { band, axes } while a handle is dragged
-    history: [],    // earlier settings, the latest last (undo)
+    history: [],    // { settings, what } before each change, the latest last (undo)
     lastChange: null, // what the latest remembered change was, to merge a drag's moves
+    widths: [],     // per band: a peaking band's { bw_hz, q, bw_oct } (redesign), else null
     timing: { designMs: 0, curvesMs: 0, notesMs: 0, renderMs: 0 },
   };
 }
@@ -92,6 +102,7 @@ export function roundTo(value, decimals) {
 // shows the nearest rounding's words, and updateNotes designs the faithful
 // ones when it ends.
 export function redesign(state, peq) {
+  state.widths = peakingWidths(state, peq);
   const enabled = [];
   state.settings.bands.forEach((band, index) => { if (band.on) enabled.push(index); });
   const rounding = state.drag ? 'nearest' : roundingOf(state.settings);
@@ -107,7 +118,9 @@ export function redesign(state, peq) {
     result.earlierNotes = state.result ? state.result.notes ?? state.result.earlierNotes : [];
     state.result = result;
     state.refusal = null;
-    if (!state.drag) updateNotes(state, peq);
+    state.certain = null;
+    state.figures = null;
+    if (!state.drag) settle(state, peq);
   } else {
     state.refusal = { text: designed.message, band: designed.band >= 0 ? enabled[designed.band] : -1 };
   }
@@ -130,6 +143,13 @@ function designWith(state, peq, settings, enabled, rounding) {
   return designed;
 }
 
+// Each peaking band's width in all three forms (peq.peakingWidths), for the
+// table to show beside the one the band is kept in; null for other kinds.
+function peakingWidths(state, peq) {
+  const rate = state.settings.sample_rate;
+  return state.settings.bands.map((band) => (band.kind === KIND.PEAKING ? peq.peakingWidths(band, rate) : null));
+}
+
 // The settings peq_design gets for the page's: the bands that are on
 // (table indices `enabled`), in the page's rounding.
 function designedSettings(settings, enabled) {
@@ -145,12 +165,26 @@ export function shownDesign(state) {
 
 // One change of the settings without the drawing: remember the settings
 // before it (see remember for `kind`), apply it, design.
-export function applyChange(state, peq, mutate, kind = null) {
-  remember(state, kind);
+// `what` names the change for the undo button ("move band 2").
+export function applyChange(state, peq, mutate, kind = null, what = 'change') {
+  remember(state, kind, what);
   state.addressError = null;
-  state.fileMessage = null;
+  state.notice = null;
   mutate();
   redesign(state, peq);
+}
+
+// What the page asks of a design once it settles (a drag's end, any other
+// change), not on every drag step: its notes, its figures (each stage's
+// headroom) and whether its words are certain.
+export function settle(state, peq) {
+  updateNotes(state, peq);
+  const r = state.result;
+  if (!r || state.certain !== null) return;
+  const settings = designedSettings(r.settings, r.bandOf);
+  const figures = peq.designFigures(settings);
+  state.figures = figures.figures ?? null;
+  state.certain = peq.designCertain(settings) !== 0;
 }
 
 // The library's notes on the last good design, where they are not there yet
@@ -185,12 +219,17 @@ function updateShownNotes(state, peq) {
 // The page's settings for those the library read from a file
 // (Peq.readSettings): each band on, the fields its kind does not read at
 // the library's defaults for it.
-export function settingsOfFile(state, settings) {
+// `widths`: per band, how the file gave a peaking band's width
+// (peq.readSettings' widths: { width_form, q } or { width_form, bw_oct }).
+export function settingsOfFile(state, settings, widths = []) {
   const { sample_rate, level_rule, gain_db } = settings;
-  return { sample_rate, level_rule, gain_db, rounding: roundingOf(state.settings), bands: settings.bands.map((band) => {
+  return { sample_rate, level_rule, gain_db, rounding: roundingOf(state.settings), bands: settings.bands.map((given, k) => {
+    const band = { ...given, ...widths[k] };
     const defaults = state.bandInit(band.kind, band.freq_hz);
     const kept = (name) => (band[name] !== 0 ? band[name] : defaults[name]);
-    return { ...defaults, gain_db: band.gain_db, bw_hz: kept('bw_hz'), q: kept('q') };
+    // A peaking width given as Q or in octaves stays in that form.
+    const form = band.width_form ? { width_form: band.width_form, [band.width_form]: band[band.width_form] } : {};
+    return { ...defaults, gain_db: band.gain_db, bw_hz: kept('bw_hz'), q: kept('q'), ...form };
   }) };
 }
 
@@ -200,10 +239,11 @@ export function settingsOfFile(state, settings) {
 export function importFile(state, peq, bytes, name, change) {
   const read = peq.readSettings(bytes, name, state.settings.sample_rate);
   if (read.message) {
-    state.fileMessage = `Import refused: ${name}: ${read.message}. The page keeps the design it had.`;
+    state.addressError = null;
+    state.notice = { text: `Import refused: ${name}: ${read.message}. The page keeps the design it had.`, tone: 'error' };
   } else {
-    change(() => loadSettings(state, settingsOfFile(state, read.settings)));
-    state.fileMessage = `Imported ${name}${read.notes ? `: ${read.notes.split('\n').join('; ')}` : ''}.`;
+    change(() => loadSettings(state, settingsOfFile(state, read.settings, read.widths)), null, `import ${name}`);
+    state.notice = { text: `Imported ${name}${read.notes ? `: ${read.notes.split('\n').join('; ')}` : ''}.`, tone: 'info' };
   }
   return read;
 }
@@ -234,21 +274,27 @@ const HISTORY_MAX = 200;
 // Keeps the settings as they are before a change, unless the change
 // continues the previous one (`kind` equal and not null: the moves of one
 // drag, the wheel steps on one band), so that one undo takes back the whole.
-export function remember(state, kind = null) {
+export function remember(state, kind = null, what = 'change') {
   if (kind !== null && kind === state.lastChange) return;
   state.lastChange = kind;
-  state.history.push(structuredClone(state.settings));
+  state.history.push({ settings: structuredClone(state.settings), what });
   if (state.history.length > HISTORY_MAX) state.history.shift();
 }
 
-// Back to the settings before the latest change; false when there is none.
+// Back to the settings before the latest change: what it took back, or null
+// when there is none.
 export function undo(state) {
   const previous = state.history.pop();
-  if (!previous) return false;
-  state.settings = previous;
+  if (!previous) return null;
+  state.settings = previous.settings;
   state.lastChange = null;
-  if (state.selected >= previous.bands.length) state.selected = -1;
-  return true;
+  if (state.selected >= state.settings.bands.length) state.selected = -1;
+  return previous.what;
+}
+
+// What the next undo takes back, or null.
+export function undoLabel(state) {
+  return state.history.at(-1)?.what ?? null;
 }
 
 // The share of its gain that a band has at its own frequency, where its
@@ -258,15 +304,23 @@ export function gainShareAtFrequency(kind) {
   return kind === KIND.PEAKING ? 1 : 0.5;
 }
 
+// A peaking band's width form: the field that holds its width.
+export function widthForm(band) {
+  return band.width_form ?? 'bw_hz';
+}
+
 // Moves band `index` to a frequency and, for a kind with a gain, to the
-// gain whose level at that frequency is `level_db`, keeping its Q (a
-// peaking band's bandwidth follows the frequency).
+// gain whose level at that frequency is `level_db`, keeping its width as
+// it is kept (a peaking band's bandwidth in Hz follows the frequency, so
+// that its Q stays; its Q or octaves stay as they are).
 export function moveBand(state, index, freq_hz, level_db) {
   const band = state.settings.bands[index];
-  const q = band.freq_hz / band.bw_hz;
+  const q = state.widths[index]?.q ?? NaN;
   band.freq_hz = roundTo(freq_hz, 1);
   if (state.kinds.get(band.kind)?.gain_db) band.gain_db = roundTo(level_db / gainShareAtFrequency(band.kind), 1);
-  if (band.kind === KIND.PEAKING && Number.isFinite(q) && q > 0) band.bw_hz = roundTo(band.freq_hz / q, 2);
+  if (band.kind === KIND.PEAKING && widthForm(band) === 'bw_hz' && Number.isFinite(q) && q > 0) {
+    band.bw_hz = roundTo(band.freq_hz / q, 2);
+  }
 }
 
 // Whether band `index` has a width for sharpenBand to change.
@@ -275,13 +329,17 @@ export function hasWidth(state, index) {
   return Boolean(info && (info.q || info.bw_hz));
 }
 
-// Sharpens (steps > 0) or widens a band: Q by 10 % a step, for a peaking
-// band through its bandwidth; from the band's width now, or from `from`
-// ({ bw_hz, q }: where a Shift-drag started, so that steps need not be whole).
+// Sharpens (steps > 0) or widens a band by 10 % a step: its Q, or a
+// peaking band's width in the form it is kept (bandwidth in Hz or octaves
+// divided, Q multiplied); from the band's width now, or from `from` ({
+// bw_hz, q, bw_oct }: where a Shift-drag started, so that steps need not
+// be whole).
 export function sharpenBand(state, index, steps, from = null) {
   const band = state.settings.bands[index];
   const start = from ?? band;
   const factor = 1.1 ** steps;
-  if (band.kind === KIND.PEAKING) band.bw_hz = Math.max(0.01, roundTo(start.bw_hz / factor, 2));
+  const form = band.kind === KIND.PEAKING ? widthForm(band) : 'q';
+  if (form === 'bw_hz') band.bw_hz = Math.max(0.01, roundTo(start.bw_hz / factor, 2));
+  else if (form === 'bw_oct') band.bw_oct = Math.max(0.001, roundTo(start.bw_oct / factor, 4));
   else band.q = Math.max(0.001, roundTo(start.q * factor, 3));
 }

@@ -31,6 +31,8 @@ export function attachTestHooks(page, address, workbench) {
         band_db: r.curves && r.curves.band_db.map((db) => Array.from(db)), bandOf: Array.from(r.bandOf),
       };
     },
+    // The plot's axes as last drawn (range, dB span, the axes' titles).
+    axes: () => ({ ...page.axes }),
     measure(runs) {
       let design = 0;
       let curves = 0;

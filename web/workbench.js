@@ -217,7 +217,7 @@ export function attachWorkbench(page) {
     page.change(() => loadSettings(state, {
       sample_rate, level_rule, gain_db,
       bands: bands.map((b) => makeBand(peq, b.kind, b.freq_hz, { gain_db: b.gain_db, bw_hz: b.bw_hz, q: b.q })),
-    }), null);
+    }), null, 'fit');
     wb.message = { text: `Fit: ${bands.length} bands, error ${fit.rms_db.toFixed(3)} dB RMS, largest ` +
       `${fit.max_db.toFixed(3)} dB (before ${fit.before_rms_db.toFixed(3)} dB RMS), in ` +
       `${(wb.timing.fitMs / 1000).toFixed(2)} s; Undo (Ctrl+Z) takes it back in one step.`, refused: false };

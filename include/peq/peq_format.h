@@ -212,6 +212,31 @@ PEQ_PUBLIC int32_t PEQ_CDECL peq_q_to_octaves(double q, double freq_hz, double s
 PEQ_PUBLIC int32_t PEQ_CDECL peq_slope_to_q(double slope, int32_t unit, double* q, char* message,
                                             size_t message_size);
 
+/* What a number typed into a field is in (peq_read_number's unit). Since 1.2.0. */
+enum {
+    PEQ_NUMBER_PLAIN = 0, /* a number alone (a Q, octaves) */
+    PEQ_NUMBER_HZ = 1,    /* a frequency: Hz, or after it "Hz", "kHz" or "k" (x 1000) */
+    PEQ_NUMBER_DB = 2     /* a level in dB, or after it "dB" */
+};
+
+/*
+ * peq_read_number: one number typed into a field of a front end (the page's
+ * band table), read as the filter-list reader reads a line's numbers
+ * (docs/formats.md): an optional sign, ASCII digits with a fraction after a
+ * decimal point or a decimal comma ("1.5", "1,5"), an optional exponent;
+ * blanks around it; and, with or without a blank between, the unit words
+ * of `unit` in either case ("1k", "1 kHz", "100Hz", "-3 dB"); the product
+ * with the unit's factor is `number * 1000.0` for kHz and k, as the reader
+ * takes "Fc 1 kHz". `text` is UTF-8, NUL-terminated. Since 1.2.0.
+ * Returns PEQ_OK with *value; PEQ_FORMAT_REFUSED with the reason in
+ * `message` (as in peq_read_settings; *value untouched) for an empty
+ * text, one that is not such a number, a result that is not finite, a unit
+ * word the field does not take, or an unknown `unit`;
+ * PEQ_ERROR_NULL_ARGUMENT when text or value is NULL.
+ */
+PEQ_PUBLIC int32_t PEQ_CDECL peq_read_number(const char* text, int32_t unit, double* value, char* message,
+                                             size_t message_size);
+
 /* Limits of a peq_doc_form. Since 1.2.0. */
 enum {
     PEQ_FORM_FILTERS_MAX = 128,    /* filter lines a form holds */

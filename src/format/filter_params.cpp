@@ -11,8 +11,6 @@ bool LineFailure::fail(const std::string& reason) const {
     return false;
 }
 
-namespace {
-
 // [+-]?\d+,\d+ : a number with a decimal comma.
 bool is_comma_number(const Text& w) {
     size_t i = (!w.empty() && (w[0] == '+' || w[0] == '-')) ? 1 : 0;
@@ -23,6 +21,8 @@ bool is_comma_number(const Text& w) {
     while (i < w.size() && is_decimal_digit(w[i])) ++i;
     return i > after && i == w.size();
 }
+
+namespace {
 
 // A word that starts as [+-]?\d*\.\d+ : one with a decimal point.
 bool starts_point_number(const Text& w) {

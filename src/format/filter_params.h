@@ -34,6 +34,8 @@ bool read_filter_params(const std::vector<Text>& words, const LineFailure& at,
 // line writes its numbers with a decimal comma.
 bool read_number(const Text& word, const char* what, bool decimal_comma, const LineFailure& at,
                  double& value);
+// Whether a word is a number with a decimal comma ("1,5", "-12,25").
+bool is_comma_number(const Text& word);
 // Whether the line's words write numbers with a decimal comma; false with
 // the refusal when they mix both marks.
 bool uses_decimal_comma(const std::vector<Text>& words, const LineFailure& at, bool& comma);

@@ -11,6 +11,7 @@
 #include "format/design_writers.h"
 #include "format/document_settings.h"
 #include "format/filter_list_writer.h"
+#include "format/number_field.h"
 #include "format/read_settings.h"
 #include "format/width_conversions.h"
 #include "peq/peq_format.h"
@@ -66,6 +67,24 @@ std::string rate_and_frequency_refusal(double freq_hz, double sample_rate) {
 }  // namespace
 
 extern "C" {
+
+PEQ_PUBLIC int32_t PEQ_CDECL peq_read_number(const char* text, int32_t unit, double* value, char* message,
+                                             size_t message_size) {
+    copy_text(std::string(), message, message_size);
+    if (text == nullptr || value == nullptr) return PEQ_ERROR_NULL_ARGUMENT;
+    try {
+        if (unit != PEQ_NUMBER_PLAIN && unit != PEQ_NUMBER_HZ && unit != PEQ_NUMBER_DB) {
+            copy_text("unknown unit " + std::to_string(unit), message, message_size);
+            return PEQ_FORMAT_REFUSED;
+        }
+        double read = 0.0;
+        const std::string refusal =
+            peq::format::read_field_number(text, static_cast<peq::format::FieldUnit>(unit), read);
+        return conversion_result(refusal, read, value, message, message_size);
+    } catch (...) {
+        return PEQ_ERROR_NO_MEMORY;
+    }
+}
 
 PEQ_PUBLIC int32_t PEQ_CDECL peq_octaves_to_q(double octaves, double freq_hz, double sample_rate,
                                               double* q, char* message, size_t message_size) {

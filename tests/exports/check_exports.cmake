@@ -26,7 +26,7 @@ set(peq_names
   peq_read_settings_form peq_write_filter_list_form
   peq_fit_options_init peq_fit_workspace_create peq_fit_workspace_free peq_fit peq_fit_points
   peq_fit_prepare peq_fit_design_error
-  peq_read_measurement
+  peq_read_measurement peq_read_number
   peq_design_options_init peq_design_with_options peq_write_design_rounded
   peq_design_notes_rounded)
 set(expected ${host_names} ${peq_names})

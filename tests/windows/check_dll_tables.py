@@ -46,6 +46,7 @@ PEQ_EXPORTS = {
     "peq_fit_workspace_free", "peq_fit", "peq_fit_points", "peq_fit_prepare", "peq_fit_design_error", "peq_read_measurement",
     "peq_design_options_init", "peq_design_with_options",
     "peq_write_design_rounded", "peq_design_notes_rounded",
+    "peq_read_number",
 }
 EXPORTS = HOST_EXPORTS | PEQ_EXPORTS
 WINDOWS_DLLS = {"kernel32.dll", "msvcrt.dll"}

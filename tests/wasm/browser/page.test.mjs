@@ -48,6 +48,10 @@ const READS = {
   [HIGHPASS1]: [], [LOW_SHELF1]: ['gain_db'], [HIGH_SHELF1]: ['gain_db'],
 };
 
+// The fields the table lets a user edit: those the kind reads, and for a
+// peaking band its width in each of its forms (bandwidth, octaves, Q).
+const EDITABLE = { ...READS, [PEAKING]: ['gain_db', 'bw_hz', 'bw_oct', 'q'] };
+
 // The designs typed into the page: the benchmark's dense 16-band design at
 // 96 kHz, a small one at 44.1 kHz with both pass kinds and a cut, and one
 // boosted band whose requested gain the level rule limits.
@@ -339,7 +343,7 @@ test('designs with every new kind typed into the table give the native words; th
     assert.equal(await shownFigure('Designed peak'), `${native.freq_resp_max_db.toFixed(2)} dB`);
     assert.equal(await page.$eval('#message', (e) => e.hidden), true);
     for (const [k, band] of design.bands.entries()) {
-      assert.deepEqual((await editableFields(k)).sort(), ['freq_hz', ...READS[band.kind]].sort(), `band ${k + 1}`);
+      assert.deepEqual((await editableFields(k)).sort(), ['freq_hz', ...EDITABLE[band.kind]].sort(), `band ${k + 1}`);
     }
     t.diagnostic(`${design.bands.map((b) => b.kind).join(',')} at ${design.sample_rate} Hz: ${native.word_count} words as native`);
   }
@@ -651,7 +655,10 @@ test('an address written by hand with every kind gives those bands in the table 
   const other = await openPage(`${server.url}#peq1/48000/1/1.5/${text}`);
   assert.equal(await shownMessage(other), null);
   const design = { sample_rate: 48000, level_rule: 1, gain_db: 1.5, bands };
-  assert.deepEqual(await tableSettings(other, { all: true }), design);
+  // The peaking band's Q cell shows the Q its bandwidth gives (1000 / 500),
+  // not the field it does not read.
+  const shown = { ...design, bands: bands.map((b) => (b.kind === PEAKING ? { ...b, q: 2 } : b)) };
+  assert.deepEqual(await tableSettings(other, { all: true }), shown);
   const native = await nativeResult({ ...design, bands: bands.filter((b) => b.on) });
   assert.equal(native.code, 0);
   assert.deepEqual(await shownWords(other), nativeWords(native));
