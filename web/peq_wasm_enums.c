@@ -26,8 +26,6 @@ static const peq_wasm_enum kEnums[] = {
     ENUM(PEQ_WIDTH_Q),
     ENUM(PEQ_FORMAT_REFUSED),
     ENUM(PEQ_FORMAT_BUFFER_TOO_SMALL),
-    ENUM(PEQ_REASON_NONE),
-    ENUM(PEQ_REASON_IN_CASCADE),
 };
 
 /* The table and its length. */

@@ -447,6 +447,29 @@ typedef struct peq_figures {
 PEQ_PUBLIC int32_t PEQ_CDECL peq_design_figures(const peq_document* doc, const peq_result* result,
                                                 peq_figures* figures);
 
+/*
+ * The refusal of a design that peq_design refused, in the words the command
+ * line and the tuning page give it. Since 1.2.0. `settings`: what was
+ * designed (peq_document_settings of the file's document, or any settings
+ * given to peq_design); `result`: what peq_design gave for them. For a
+ * result->failing_band k that names one of the settings' bands:
+ *   "bands[k] (<kind> <freq> Hz): the library rejects this band (<code>,
+ *   <peq_result_string(code)>): <reason>"
+ * with the kind as peq_kind_name names it, the frequency as printf's "%g"
+ * writes it, and the reason as peq_band_reason_text words the first rule the
+ * band breaks alone (peq_band_check), or PEQ_REASON_IN_CASCADE where it is
+ * usable alone; else "the library rejects the design (<code>:
+ * <peq_result_string(code)>)". Returns PEQ_OK with the text in `message`
+ * (as in peq_read_settings: UTF-8, NUL-terminated, cut at a character
+ * boundary; may be NULL when message_size is 0), PEQ_FORMAT_REFUSED for a
+ * result whose code is PEQ_OK (nothing was refused; the message says so),
+ * PEQ_ERROR_NULL_ARGUMENT (settings or result NULL; message "") or
+ * PEQ_ERROR_NO_MEMORY.
+ */
+PEQ_PUBLIC int32_t PEQ_CDECL peq_design_refusal(const peq_settings* settings,
+                                                const peq_result* result, char* message,
+                                                size_t message_size);
+
 #ifdef __cplusplus
 }
 #endif

@@ -140,6 +140,10 @@ OPTIONAL_SIGNATURES = (
     ("peq_write_filter_list_form", ctypes.c_int32,
      (_doc_p, _form_p, ctypes.c_char_p, ctypes.c_char_p, ctypes.c_size_t, _size_p,
       ctypes.c_char_p, ctypes.c_size_t)),
+    # Since 1.2.0: a refused design's words.
+    ("peq_design_refusal", ctypes.c_int32,
+     (ctypes.POINTER(_api.Settings), ctypes.POINTER(_api.Result), ctypes.c_char_p,
+      ctypes.c_size_t)),
 )
 
 # peq_slope_to_q's units (since 1.2.0).
@@ -321,6 +325,18 @@ def design_figures(lib, doc, result):
     if code != _api.OK:
         raise RuntimeError("peq_design_figures: %s" % _api.result_string(lib, code))
     return figures
+
+
+def design_refusal(lib, settings, result):
+    """The library's words for a design peq_design refused (peq_design_refusal):
+    the band it names with its reason, or the result code alone. `settings`:
+    the peq_settings designed; `result`: what peq_design gave."""
+    refusal = function(lib, "peq_design_refusal", "a refused design's words are given", "1.2.0")
+    message = ctypes.create_string_buffer(_MESSAGE_BYTES)
+    code = refusal(ctypes.byref(settings), ctypes.byref(result), message, _MESSAGE_BYTES)
+    if code != _api.OK:
+        raise RuntimeError("peq_design_refusal: %s" % _api.result_string(lib, code))
+    return _text(message)
 
 
 def _conversion(lib, name, *args):
