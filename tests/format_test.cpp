@@ -687,6 +687,9 @@ TEST(FormatSettings, WidthsBecomeTheLibrarysFieldsAndLimitsAreChecked) {
         {"{\"rate\": 44100.5, \"bands\": [{\"type\": \"lp\", \"freq_hz\": 100}]}",
          "sample rate 44100.5 Hz is not supported; supported: 44100, 48000, 88200, 96000 Hz"},
         {"{\"bands\": []}", "no bands: a design needs 1 to 16 bands"},
+        {"Filter 1: OFF PK Fc 100 Hz Gain 1 dB Q 1\nFilter 2: ON None\n",
+         "no bands: every filter is OFF or of type None, or the file lists none; a design needs 1 "
+         "to 16 bands"},
         {"Filter: ON HP Fc 24 kHz\n",
          "bands[0] (high-pass 24000 Hz): frequency 24000 Hz is at or above fs/2 (24000 Hz at 48000 Hz)"},
         {"Filter: ON PK Fc 100 Hz Gain 1 dB Q -2\n",

@@ -99,8 +99,6 @@ def _settings_from(args, src):
     """The Settings of the document read, --rate, --level-rule and --gain
     applied to the document itself: the library forms, designs and writes
     that document."""
-    if not src.bands:
-        raise BadInput("%s: no bands (every filter is OFF, or the file lists none)" % args.file)
     doc = src.document
     if args.rate is not None:
         doc.has_rate, doc.sample_rate = 1, float(args.rate)

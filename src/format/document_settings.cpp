@@ -72,7 +72,12 @@ bool document_settings(const peq_document& doc, peq_settings& settings, std::str
     Check top{"", message};
     if (!top.finite(gain, "requested gain (dB)")) return false;
     if (doc.band_count == 0) {
-        message = "no bands: a design needs 1 to " + std::to_string(PEQ_BANDS_MAX) + " bands";
+        // A filter list's OFF and None filters are not bands: say so.
+        message = std::string("no bands: ") +
+                  (doc.format == PEQ_FORMAT_FILTER_LIST
+                       ? "every filter is OFF or of type None, or the file lists none; "
+                       : "") +
+                  "a design needs 1 to " + std::to_string(PEQ_BANDS_MAX) + " bands";
         return false;
     }
     if (doc.band_count > PEQ_BANDS_MAX) {

@@ -137,7 +137,8 @@ test('the comparison takes the same text, or the same text between a line and it
     [`line 2: ${message}: 'unclosed`, message, false],
     [`line 2: ${message.replace('Q 0', 'Q 1')}: 'Filter 2'`, message, false],
     [`${message}: 'Filter 2'`, message, false],
-    ['no bands (every filter is OFF, or the file lists none)', 'no bands: a design needs 1 to 16 bands', false],
+    ['no bands: every filter is OFF or of type None, or the file lists none; a design needs 1 to 16 bands',
+      'no bands: a design needs 1 to 16 bands', false],
   ];
   for (const [commandLineMessage, pageMessage, expected] of CASES) {
     assert.equal(same({ message: commandLineMessage }, { message: pageMessage }), expected, commandLineMessage);
