@@ -883,3 +883,46 @@ TEST(FormatMutations, EveryInputIsReadOrRefusedAndWrittenListsReadBack) {
 }
 
 }  // namespace
+
+// peq_line_refusal: a reason on a file's line, the line decoded, split and
+// quoted as docs/formats.md writes it.
+TEST(LineRefusal, TheLineAsTheReadersQuoteIt) {
+    const std::string utf16 = std::string("\xFF\xFE", 2) + std::string("a\0\n\0b\0'\0", 8);
+    const std::string long_line = "Filter 1: " + std::string(300, 'x');
+    const struct {
+        std::string bytes;
+        int32_t line;
+        std::string text;
+    } kCases[] = {
+        {"Filter 1: ON PK Fc 1 Hz\n  Filter 2:\tON X  \n", 2, "line 2: why: 'Filter 2:\\u{9}ON X'"},
+        // CR and CR LF end lines; a form feed and U+2028 do not.
+        {"a\rb\r\nc\fd\xE2\x80\xA8" "e\n", 3, "line 3: why: 'c\\u{C}d\\u{2028}e'"},
+        {"it's a \\ back\xC2\x85", 1, "line 1: why: 'it\\u{27}s a \\u{5C} back\\u{85}'"},
+        // UTF-16 with its mark; Windows-1252 where the bytes are not UTF-8.
+        {utf16, 2, "line 2: why: 'b\\u{27}'"},
+        {"caf\xE9\n", 1, "line 1: why: 'caf\xC3\xA9'"},
+        // The first 200 characters.
+        {long_line, 1, "line 1: why: '" + long_line.substr(0, 200) + "'"},
+        // No such line, or no text: the reason alone.
+        {"one\n", 2, "why"},
+        {"one\n", 0, "why"},
+        {std::string("a\0b", 3), 1, "why"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.bytes);
+        char message[1024];
+        ASSERT_EQ(peq_line_refusal(c.bytes.data(), c.bytes.size(), c.line, "why", message,
+                                   sizeof message),
+                  PEQ_OK);
+        EXPECT_EQ(message, c.text);
+    }
+    char message[16] = "untouched";
+    EXPECT_EQ(peq_line_refusal("a", 1, 1, nullptr, message, sizeof message), PEQ_ERROR_NULL_ARGUMENT);
+    EXPECT_STREQ(message, "");
+    EXPECT_EQ(peq_line_refusal(nullptr, 1, 1, "why", message, sizeof message), PEQ_ERROR_NULL_ARGUMENT);
+    EXPECT_EQ(peq_line_refusal(nullptr, 0, 1, "why", message, sizeof message), PEQ_OK);
+    EXPECT_STREQ(message, "why");
+    // Cut to the buffer.
+    EXPECT_EQ(peq_line_refusal("abc", 3, 1, "why", message, 8), PEQ_OK);
+    EXPECT_STREQ(message, "line 1:");
+}

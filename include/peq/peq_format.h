@@ -470,6 +470,25 @@ PEQ_PUBLIC int32_t PEQ_CDECL peq_design_refusal(const peq_settings* settings,
                                                 const peq_result* result, char* message,
                                                 size_t message_size);
 
+/*
+ * A refusal on one line of a settings file, in the form the readers' own
+ * refusals take, so that a caller naming a band's line (peq_doc_band.line)
+ * words it as they do. Since 1.2.0. `bytes`, `length`: the file as given to
+ * peq_read_settings; `line`: from 1; `reason`: UTF-8, NUL-terminated.
+ * Gives "line N: <reason>: '<line N>'", the line decoded and split as the
+ * readers decode and split it, then quoted as every message quotes a line
+ * (without its blanks at either end, its first 200 characters, in single
+ * quotes, control characters, U+2028, U+2029, surrogates, the backslash and
+ * the single quote written \u{hex}: docs/formats.md); `reason` as it is
+ * where the bytes are not text, longer than PEQ_INPUT_BYTES_MAX, or have no
+ * line N. Returns PEQ_OK with the text in `message` (as in
+ * peq_read_settings), PEQ_ERROR_NULL_ARGUMENT (reason NULL, or bytes NULL
+ * with a length above 0; message "") or PEQ_ERROR_NO_MEMORY.
+ */
+PEQ_PUBLIC int32_t PEQ_CDECL peq_line_refusal(const char* bytes, size_t length, int32_t line,
+                                              const char* reason, char* message,
+                                              size_t message_size);
+
 #ifdef __cplusplus
 }
 #endif

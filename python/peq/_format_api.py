@@ -144,6 +144,9 @@ OPTIONAL_SIGNATURES = (
     ("peq_design_refusal", ctypes.c_int32,
      (ctypes.POINTER(_api.Settings), ctypes.POINTER(_api.Result), ctypes.c_char_p,
       ctypes.c_size_t)),
+    ("peq_line_refusal", ctypes.c_int32,
+     (ctypes.c_char_p, ctypes.c_size_t, ctypes.c_int32, ctypes.c_char_p, ctypes.c_char_p,
+      ctypes.c_size_t)),
 )
 
 # peq_slope_to_q's units (since 1.2.0).
@@ -336,6 +339,19 @@ def design_refusal(lib, settings, result):
     code = refusal(ctypes.byref(settings), ctypes.byref(result), message, _MESSAGE_BYTES)
     if code != _api.OK:
         raise RuntimeError("peq_design_refusal: %s" % _api.result_string(lib, code))
+    return _text(message)
+
+
+def line_refusal(lib, data, line, reason):
+    """`reason` on line `line` (from 1) of a settings file's bytes, as the
+    library's readers word a refusal on a line (peq_line_refusal)."""
+    refusal = function(lib, "peq_line_refusal", "a refusal on a line is worded", "1.2.0")
+    text = reason.encode("utf-8")
+    size = _MESSAGE_BYTES + len(text)
+    message = ctypes.create_string_buffer(size)
+    code = refusal(data, len(data), line, text, message, size)
+    if code != _api.OK:
+        raise RuntimeError("peq_line_refusal: %s" % _api.result_string(lib, code))
     return _text(message)
 
 

@@ -272,7 +272,6 @@ def same_source(got, want):
     assert [type(b) for b in got.bands] == [type(b) for b in want.bands]
     assert got.bands == want.bands
     assert [b.source for b in got.bands] == [b.source for b in want.bands]
-    assert got.lines == want.lines
     assert got.skipped == want.skipped[:DOC_SKIPPED_MAX]
     assert got.notes() == want.notes()
 

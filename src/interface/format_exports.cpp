@@ -12,6 +12,7 @@
 #include "format/design_writers.h"
 #include "format/document_settings.h"
 #include "format/filter_list_writer.h"
+#include "format/line_refusal.h"
 #include "format/read_settings.h"
 #include "format/width_conversions.h"
 #include "peq/peq_format.h"
@@ -358,6 +359,23 @@ PEQ_PUBLIC int32_t PEQ_CDECL peq_design_refusal(const peq_settings* settings,
         }
         copy_text(peq::format::design_refusal(*settings, result->code, band, reason,
                                               peq_result_string(result->code)),
+                  message, message_size);
+        return PEQ_OK;
+    } catch (...) {
+        copy_text(std::string(), message, message_size);
+        return PEQ_ERROR_NO_MEMORY;
+    }
+}
+
+PEQ_PUBLIC int32_t PEQ_CDECL peq_line_refusal(const char* bytes, size_t length, int32_t line,
+                                              const char* reason, char* message,
+                                              size_t message_size) {
+    copy_text(std::string(), message, message_size);
+    if (reason == nullptr || (bytes == nullptr && length > 0)) return PEQ_ERROR_NULL_ARGUMENT;
+    if (length > static_cast<size_t>(PEQ_INPUT_BYTES_MAX)) length = 0;
+    try {
+        copy_text(peq::format::line_refusal(reinterpret_cast<const unsigned char*>(bytes), length,
+                                            line, reason),
                   message, message_size);
         return PEQ_OK;
     } catch (...) {
