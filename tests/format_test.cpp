@@ -926,3 +926,38 @@ TEST(LineRefusal, TheLineAsTheReadersQuoteIt) {
     EXPECT_EQ(peq_line_refusal("abc", 3, 1, "why", message, 8), PEQ_OK);
     EXPECT_STREQ(message, "line 1:");
 }
+
+// A rule the settings check and peq_band_check share is worded once: the
+// refusal of peq_document_settings is the band's name and
+// peq_band_reason_text of the reason peq_band_check gives the same band.
+TEST(DocumentSettings, SharedRulesInTheBandChecksWords) {
+    const struct {
+        const char* text;
+        peq_band band;  // the band as peq_settings would hold it
+    } kCases[] = {
+        {"Filter: ON HP Fc 24 kHz\n", {PEQ_KIND_HIGHPASS, 24000.0, 0.0, 0.0, 0.7071}},
+        {"Filter: ON LP Fc 100 Hz Q -2\n", {PEQ_KIND_LOWPASS, 100.0, 0.0, 0.0, -2.0}},
+        {"Filter: ON NO Fc 0 Hz\n", {PEQ_KIND_NOTCH, 0.0, 0.0, 0.0, 30.0}},
+        {"{\"bands\": [{\"type\": \"peaking\", \"freq_hz\": 100, \"gain_db\": 1, \"bw_hz\": 0}]}",
+         {PEQ_KIND_PEAKING, 100.0, 1.0, 0.0, 0.0}},
+        {"{\"bands\": [{\"type\": \"lowshelf\", \"freq_hz\": -3, \"gain_db\": 1, \"q\": 1}]}",
+         {PEQ_KIND_LOW_SHELF, -3.0, 1.0, 0.0, 1.0}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.text);
+        peq_document doc{};
+        char message[512];
+        ASSERT_EQ(peq_read_settings(c.text, std::strlen(c.text), nullptr, &doc, message, sizeof message),
+                  PEQ_OK);
+        peq_settings s{};
+        ASSERT_EQ(peq_document_settings(&doc, &s, message, sizeof message), PEQ_FORMAT_REFUSED);
+        const int32_t reason = peq_band_check(48000.0, &c.band, nullptr);
+        ASSERT_NE(reason, PEQ_REASON_NONE);
+        char why[256];
+        peq_band_reason_text(48000.0, &c.band, reason, why, sizeof why);
+        const std::string label = std::string("bands[0] (") + peq_kind_name(c.band.kind) + " ";
+        const std::string got = message;
+        ASSERT_EQ(got.rfind(label, 0), 0u) << got;
+        EXPECT_EQ(got.substr(got.find("): ") + 3), why);
+    }
+}

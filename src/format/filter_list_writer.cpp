@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "design/record_limits.h"
 #include "format/band_label.h"
 #include "format/filter_codes.h"
 #include "format/number_text.h"
@@ -10,8 +11,6 @@
 namespace peq::format {
 
 namespace {
-
-constexpr double kDefaultRate = 48000.0;
 
 std::string n(double v) { return shortest_text(v); }
 
