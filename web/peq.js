@@ -73,7 +73,8 @@ function readFields(module) {
 
 // The module's kind table (web/peq_wasm_kinds.cpp): the kinds peq_design
 // designs, each with its PEQ_KIND_ name, the library's name for it
-// (peq_kind_name) and the fields it reads (peq_kind_fields).
+// (peq_kind_name), the fields it reads (peq_kind_fields) and the share of
+// its gain it has at its own frequency (peq_kind_gain_share).
 function readKinds(module) {
   const countAt = module._malloc(4);
   const table = module._peq_wasm_kinds(countAt);
@@ -84,7 +85,7 @@ function readKinds(module) {
     const at = (table >> 2) + i * 6;
     const [name, kind, label, hasGain, hasQ, hasBw] = module.HEAP32.slice(at, at + 6);
     kinds.push(Object.freeze({ name: module.UTF8ToString(name), kind, label: module.UTF8ToString(label),
-      gain_db: hasGain === 1, q: hasQ === 1, bw_hz: hasBw === 1 }));
+      gain_db: hasGain === 1, q: hasQ === 1, bw_hz: hasBw === 1, gain_share: module._peq_kind_gain_share(kind) }));
   }
   return kinds;
 }

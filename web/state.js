@@ -221,10 +221,10 @@ export function undo(state) {
 }
 
 // The share of its gain that a band has at its own frequency, where its
-// handle sits: all of it for a peaking band; half for a shelf, whose
-// freq_hz is the midpoint of its step (peq.h).
-export function gainShareAtFrequency(kind) {
-  return kind === KIND.PEAKING ? 1 : 0.5;
+// handle sits, as the library gives it (peq_kind_gain_share: all of it for
+// a peaking band, half for a shelf); `kinds` is state.kinds.
+export function gainShareAtFrequency(kinds, kind) {
+  return kinds.get(kind)?.gain_share ?? 0;
 }
 
 // Moves band `index` to a frequency and, for a kind with a gain, to the
@@ -234,7 +234,7 @@ export function moveBand(state, index, freq_hz, level_db) {
   const band = state.settings.bands[index];
   const q = band.freq_hz / band.bw_hz;
   band.freq_hz = roundTo(freq_hz, 1);
-  if (state.kinds.get(band.kind)?.gain_db) band.gain_db = roundTo(level_db / gainShareAtFrequency(band.kind), 1);
+  if (state.kinds.get(band.kind)?.gain_db) band.gain_db = roundTo(level_db / gainShareAtFrequency(state.kinds, band.kind), 1);
   if (band.kind === KIND.PEAKING && Number.isFinite(q) && q > 0) band.bw_hz = roundTo(band.freq_hz / q, 2);
 }
 

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -164,6 +165,37 @@ TEST(LibraryFacts, SettingsInitFillsEveryField) {
         EXPECT_EQ(b.bw_hz, 1000.0 / 0.7071);
     }
     peq_settings_init(nullptr);  // ignored
+}
+
+// ------------------------------------------------------- gain at freq_hz
+
+// peq_kind_gain_share against each kind's designed biquad evaluated at its
+// own frequency in plain complex double (to 1e-9 dB: the design's rounding).
+TEST(LibraryFacts, KindGainShareIsTheLevelAtTheBandsFrequency) {
+    for (int32_t kind = 0; kind < 12; ++kind) {
+        SCOPED_TRACE(kind);
+        const double share = peq_kind_gain_share(kind);
+        if ((peq_kind_fields(kind) & PEQ_FIELD_GAIN) == 0) {
+            EXPECT_EQ(share, 0.0);
+            continue;
+        }
+        for (const double gain : {6.0, -9.5}) {
+            for (const double freq : {100.0, 1000.0, 9000.0}) {
+                peq_band b{};
+                peq_band_init(&b, kind, freq);
+                b.gain_db = gain;
+                peq_biquad c{};
+                ASSERT_EQ(peq_band_design(48000.0, &b, &c), PEQ_OK);
+                const std::complex<double> z1 = std::polar(1.0, -(6.283185307179586 * freq) / 48000.0);
+                const std::complex<double> h =
+                    (c.b0 + c.b1 * z1 + c.b2 * z1 * z1) / (1.0 + c.a1 * z1 + c.a2 * z1 * z1);
+                EXPECT_NEAR(20.0 * std::log10(std::abs(h)), share * gain, 1e-9) << freq << " " << gain;
+            }
+        }
+    }
+    EXPECT_EQ(peq_kind_gain_share(PEQ_KIND_PEAKING), 1.0);
+    EXPECT_EQ(peq_kind_gain_share(PEQ_KIND_LOW_SHELF), 0.5);
+    for (const int32_t kind : {-1, 12, 99}) EXPECT_EQ(peq_kind_gain_share(kind), 0.0);
 }
 
 // ------------------------------------------------------- fields per kind

@@ -44,7 +44,7 @@ PEQ_EXPORTS = {
     "peq_read_settings_form", "peq_write_filter_list_form",
     "peq_design_notes", "peq_fit_options_init", "peq_fit_workspace_create",
     "peq_fit_workspace_free", "peq_fit", "peq_fit_points", "peq_read_measurement",
-    "peq_design_refusal", "peq_line_refusal",
+    "peq_design_refusal", "peq_line_refusal", "peq_kind_gain_share",
 }
 EXPORTS = HOST_EXPORTS | PEQ_EXPORTS
 WINDOWS_DLLS = {"kernel32.dll", "msvcrt.dll"}
