@@ -212,9 +212,9 @@ bool write_filter_list(const peq_document& doc, const peq_doc_form* form,
     std::vector<std::string> lines;
     if (header == nullptr) {
         double rate = doc.has_rate ? doc.sample_rate : kDefaultRate;
-        bool normalise = doc.has_level_rule && doc.level_rule == PEQ_LEVEL_NORMALISE;
+        const int32_t rule = doc.has_level_rule ? doc.level_rule : PEQ_LEVEL_KEEP_PEAK;
         lines.push_back("Filter list written by peq design: " + format_g(rate) + " Hz, level rule " +
-                        (normalise ? "normalise" : "keep") +
+                        level_rule_name(rule) +
                         " (not part of the format: give them again with --rate and "
                         "--level-rule)");
     } else {
