@@ -100,7 +100,8 @@ TEST(MeasurementReader, RefusesWithOneLineNamingTheLine) {
         {rows(9), "m.txt: 9 points; a response needs at least 10"},
         {"0 70\n" + rows(10), "m.txt: line 1: frequency 0 Hz: a frequency must be above 0 Hz: '0 70'"},
         {"-5 70\n" + rows(10), "m.txt: line 1: frequency -5 Hz: a frequency must be above 0 Hz: '-5 70'"},
-        {rows(3) + "125 nan\n", "m.txt: line 4: a value that is not a finite number: '125 nan'"},
+        {rows(3) + "125 nan\n", "m.txt: line 4: not a number: 'nan': '125 nan'"},
+        {rows(3) + "125 1e999\n", "m.txt: line 4: a value that is not a finite number: '125 1e999'"},
         {rows(3) + "120 75\n",
          "m.txt: line 4: frequency 120 Hz repeats the one before (120 Hz, line 3): the rows must be "
          "sorted by frequency, each frequency once: '120 75'"},
@@ -427,6 +428,57 @@ TEST(Fit, GivesTheSameWordsInEveryRunAndFromThreads) {
     }
 }
 
+// ---- the rounding --------------------------------------------------------------
+
+// A fit in the faithful rounding designs its candidates through
+// peq_design_with_options: its design is bit for bit what that call gives
+// for the fitted settings (low room modes at 96 kHz, where the faithful
+// words differ from the nearest ones). Options of the first 1.2.0 layout
+// (size PEQ_FIT_OPTIONS_SIZE_1_2, whatever lies beyond) fit as the nearest
+// rounding's defaults do.
+TEST(Fit, FaithfulRoundingDesignsTheCandidatesInIt) {
+    const Curve m = load("synthetic-room-modes.txt");
+    peq_fit_options o;
+    peq_fit_options_init(&o);
+    o.sample_rate = 96000.0;
+    o.band_count = 4;
+    o.starts = 2;
+    o.max_designs = 300;
+    const FitRun nearest = run(m, nullptr, o);
+    o.rounding = PEQ_ROUNDING_FAITHFUL;
+    const FitRun faithful = run(m, nullptr, o);
+    ASSERT_EQ(nearest.code, PEQ_OK) << nearest.message;
+    ASSERT_EQ(faithful.code, PEQ_OK) << faithful.message;
+
+    peq_workspace* ws = peq_workspace_create();
+    auto again = std::make_unique<peq_result>();
+    auto plain = std::make_unique<peq_result>();
+    peq_design_options d;
+    peq_design_options_init(&d);
+    d.rounding = PEQ_ROUNDING_FAITHFUL;
+    ASSERT_EQ(peq_design_with_options(ws, &faithful.r->settings, &d, again.get()), PEQ_OK);
+    ASSERT_EQ(peq_design(ws, &faithful.r->settings, plain.get()), PEQ_OK);
+    peq_workspace_free(ws);
+    EXPECT_EQ(faithful.r->design.word_count, again->word_count);
+    EXPECT_EQ(std::memcmp(faithful.r->design.words, again->words, sizeof again->words), 0);
+    EXPECT_NE(std::memcmp(plain->words, again->words, sizeof again->words), 0)
+        << "the case must be one where the roundings differ";
+
+    auto old = std::make_unique<unsigned char[]>(sizeof(peq_fit_options));
+    peq_fit_options_init(reinterpret_cast<peq_fit_options*>(old.get()));
+    std::memset(old.get() + PEQ_FIT_OPTIONS_SIZE_1_2, 0xA5,
+                sizeof(peq_fit_options) - PEQ_FIT_OPTIONS_SIZE_1_2);
+    peq_fit_options* first_layout = reinterpret_cast<peq_fit_options*>(old.get());
+    first_layout->size = static_cast<uint32_t>(PEQ_FIT_OPTIONS_SIZE_1_2);
+    first_layout->sample_rate = 96000.0;
+    first_layout->band_count = 4;
+    first_layout->starts = 2;
+    first_layout->max_designs = 300;
+    const FitRun older = run(m, nullptr, *first_layout);
+    ASSERT_EQ(older.code, PEQ_OK) << older.message;
+    EXPECT_EQ(std::memcmp(older.r->design.words, nearest.r->design.words, sizeof older.r->design.words), 0);
+}
+
 // ---- options and refusals ------------------------------------------------------
 
 TEST(Fit, OptionsStartAtTheirDocumentedDefaults) {
@@ -464,6 +516,7 @@ TEST(Fit, OptionsStartAtTheirDocumentedDefaults) {
     EXPECT_EQ(o.outside_boost, 1);
     EXPECT_EQ(o.progress, nullptr);
     EXPECT_EQ(o.progress_user, nullptr);
+    EXPECT_EQ(o.rounding, PEQ_ROUNDING_NEAREST);
 }
 
 TEST(Fit, RefusesOptionsOutOfRangeNamingThem) {
@@ -498,6 +551,8 @@ TEST(Fit, RefusesOptionsOutOfRangeNamingThem) {
         {[](peq_fit_options& o) { o.max_designs = 5; }, PEQ_FIT_OPTION_BUDGET, nullptr},
         {[](peq_fit_options& o) { o.treble_weight = 0.0; }, PEQ_FIT_OPTION_RULES, nullptr},
         {[](peq_fit_options& o) { o.size = 8; }, PEQ_FIT_OPTION_SIZE, nullptr},
+        {[](peq_fit_options& o) { o.rounding = 2; }, PEQ_FIT_OPTION_ROUNDING,
+         "rounding 2: nearest (0) or faithful (1)"},
     };
     for (const Case& c : cases) {
         peq_fit_options o;
@@ -618,6 +673,75 @@ TEST(Fit, FindsAKnownEqualiserAgain) {
     ASSERT_EQ(f.code, PEQ_OK) << f.message;
     EXPECT_LT(f.r->rms_db, 0.02);
     EXPECT_GT(f.r->before_rms_db, 1.0);
+}
+
+TEST(FitDesignError, MeasuresADesignAsTheFitMeasuresItsOwn) {
+    // The fit's own design measured again on a prepared workspace: the same
+    // grid and words give the fit's figures bit for bit, and
+    // peq_fit_points the same curves; a measurement 3 dB above the target
+    // everywhere has the alignment 3 dB and no error without the equaliser.
+    const Curve m = load("akg-k701.csv");
+    const Curve t = load("target-over-ear.csv");
+    peq_fit_options o;
+    peq_fit_options_init(&o);
+    o.band_count = 4;
+    o.sample_rate = 96000.0;
+    const FitRun f = run(m, &t, o);
+    ASSERT_EQ(f.code, PEQ_OK) << f.message;
+    std::vector<double> fit_error(f.r->point_count), fit_eq(f.r->point_count);
+    peq_fit_workspace* ws = peq_fit_workspace_create();
+    const peq_fit_curve mv = m.view();
+    const peq_fit_curve tv = t.view();
+    char message[300];
+    ASSERT_EQ(peq_fit(ws, &mv, &tv, &o, f.r.get(), message, sizeof message), PEQ_OK);
+    ASSERT_EQ(peq_fit_points(ws, nullptr, nullptr, nullptr, fit_eq.data(), nullptr, fit_error.data(),
+                             f.r->point_count), f.r->point_count);
+    peq_fit_error e{};
+    EXPECT_EQ(peq_fit_design_error(ws, 96000.0, &f.r->design, &e), PEQ_ERROR_NO_CURVE);  // after a fit
+    ASSERT_EQ(peq_fit_prepare(ws, &mv, &tv, &o, message, sizeof message), PEQ_OK) << message;
+    EXPECT_STREQ(message, "");
+    ASSERT_EQ(peq_fit_design_error(ws, 96000.0, &f.r->design, &e), PEQ_OK);
+    EXPECT_EQ(e.point_count, f.r->point_count);
+    EXPECT_EQ(e.grid_min_hz, f.r->grid_min_hz);
+    EXPECT_EQ(e.grid_max_hz, f.r->grid_max_hz);
+    EXPECT_EQ(e.offset_db, f.r->offset_db);
+    EXPECT_EQ(e.rms_db, f.r->rms_db);
+    EXPECT_EQ(e.max_db, f.r->max_db);
+    EXPECT_EQ(e.weighted_rms_db, f.r->weighted_rms_db);
+    EXPECT_EQ(e.before_rms_db, f.r->before_rms_db);
+    EXPECT_EQ(e.before_max_db, f.r->before_max_db);
+    std::vector<double> again_error(e.point_count), again_eq(e.point_count);
+    ASSERT_EQ(peq_fit_points(ws, nullptr, nullptr, nullptr, again_eq.data(), nullptr, again_error.data(),
+                             e.point_count), e.point_count);
+    EXPECT_EQ(again_eq, fit_eq);
+    EXPECT_EQ(again_error, fit_error);
+
+    // Refusals: the wrong rate, a refused design, NULLs, an unprepared
+    // workspace after a refused preparation.
+    EXPECT_EQ(peq_fit_design_error(ws, 48000.0, &f.r->design, &e), PEQ_ERROR_UNSUPPORTED_RATE);
+    EXPECT_EQ(e.point_count, 0);
+    peq_result refused = f.r->design;
+    refused.code = PEQ_ERROR_BAND(0);
+    EXPECT_EQ(peq_fit_design_error(ws, 96000.0, &refused, &e), PEQ_ERROR_NO_CURVE);
+    EXPECT_EQ(peq_fit_design_error(ws, 96000.0, nullptr, &e), PEQ_ERROR_NULL_ARGUMENT);
+    EXPECT_EQ(peq_fit_design_error(ws, 96000.0, &f.r->design, nullptr), PEQ_ERROR_NULL_ARGUMENT);
+    EXPECT_EQ(peq_fit_prepare(ws, nullptr, &tv, &o, message, sizeof message), PEQ_ERROR_NULL_ARGUMENT);
+    peq_fit_options wide = o;
+    wide.max_hz = 48000.0;
+    EXPECT_EQ(peq_fit_prepare(ws, &mv, &tv, &wide, message, sizeof message), PEQ_FIT_ERROR_OPTION);
+    EXPECT_STREQ(message, "fit range 20 .. 48000 Hz reaches fs/2 (48000 Hz at 96000 Hz)");
+    EXPECT_EQ(peq_fit_design_error(ws, 96000.0, &f.r->design, &e), PEQ_ERROR_NO_CURVE);
+
+    Curve louder = t;
+    for (double& y : louder.y) y = y + 3.0;
+    const peq_fit_curve lv = louder.view();
+    ASSERT_EQ(peq_fit_prepare(ws, &lv, &tv, &o, message, sizeof message), PEQ_OK) << message;
+    ASSERT_EQ(peq_fit_design_error(ws, 96000.0, &f.r->design, &e), PEQ_OK);
+    EXPECT_NEAR(e.before_offset_db, 3.0, 1e-12);
+    EXPECT_NEAR(e.before_rms_db, 0.0, 1e-12);
+    EXPECT_NEAR(e.before_max_db, 0.0, 1e-12);
+    EXPECT_GT(e.rms_db, 0.1);  // the equaliser is now the whole error
+    peq_fit_workspace_free(ws);
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 //
 //   #peq1/48000/1/0/2,30,0,42.43,0.5/~0,1000,-3,700,2
 //    version, rate, level rule, requested gain, then per band (~ = off):
-//    kind, freq_hz, gain_db, bw_hz, q
+//    kind, freq_hz, gain_db, bw_hz, q; "faithful" after the gain for the
+//    faithful rounding (absent: the nearest)
 //
 // Numbers are written as Number#toString writes them (the shortest decimal
 // that reads back to the same double), -0 as "-0", so that a link gives the
@@ -29,6 +30,7 @@ function numberText(value) {
 export function encodeAddress(settings) {
   const parts = [ADDRESS_VERSION, numberText(settings.sample_rate), String(settings.level_rule),
     numberText(settings.gain_db)];
+  if (settings.rounding === 'faithful') parts.push('faithful');
   for (const band of settings.bands) {
     const fields = [String(band.kind), ...BAND_FIELDS.map((name) => numberText(band[name]))];
     parts.push(`${band.on ? '' : '~'}${fields.join(',')}`);
@@ -76,7 +78,8 @@ export function decodeAddress(address, { kinds, rates, bandsMax }) {
       throw new AddressError(`the level rule ${parts[2]} is not one of ${Object.values(LEVEL).join(', ')}`);
     }
     const gain_db = decimal(parts[3], 'the requested gain');
-    const bandTexts = parts.slice(4);
+    const faithful = parts[4] === 'faithful';
+    const bandTexts = parts.slice(faithful ? 5 : 4);
     if (bandTexts.length > bandsMax) throw new AddressError(`it has ${bandTexts.length} bands, at most ${bandsMax}`);
     const bands = bandTexts.map((bandText, k) => {
       const what = `band ${k + 1}`;
@@ -93,7 +96,8 @@ export function decodeAddress(address, { kinds, rates, bandsMax }) {
       band.on = on;
       return band;
     });
-    return { settings: { sample_rate, level_rule, gain_db, bands } };
+    // Only a faithful design names its rounding (the nearest is the default).
+    return { settings: { sample_rate, level_rule, gain_db, ...(faithful ? { rounding: 'faithful' } : {}), bands } };
   } catch (error) {
     if (error instanceof AddressError) return { error: error.message };
     throw error;

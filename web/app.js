@@ -10,10 +10,12 @@ import { attachPointer } from './pointer.js';
 import { render } from './render.js';
 import { applyChange, initialState, redesign, undo } from './state.js';
 import { attachTestHooks } from './test_hooks.js';
+import { attachWorkbench } from './workbench.js';
 
 const $ = (id) => document.getElementById(id);
 const els = {
   plot: $('plot'), bands: $('bands'), add: $('add-band'), rate: $('rate'), levelRule: $('level-rule'),
+  rounding: $('rounding'),
   gain: $('gain'), figures: $('figures'), message: $('message'), words: $('words'), copy: $('copy'),
   timing: $('timing'), undo: $('undo'), readout: $('readout'), import: $('import'), importFile: $('import-file'),
   downloadFilterList: $('download-filter-list'), notesArea: $('notes-area'), notesPending: $('notes-pending'),
@@ -38,6 +40,7 @@ const page = {
   // Draws the state now.
   draw() {
     page.axes = render(els, page.state);
+    workbench.draw();
     address.afterDraw();
   },
   // Every change of the settings (state.js, applyChange), then a redraw.
@@ -56,11 +59,13 @@ const page = {
 let frame = 0;
 
 const address = attachAddress(page);
+// The measurement, target and fit above the equaliser (workbench.js).
+const workbench = attachWorkbench(page);
 attachPointer(page);
 attachControls(page);
 attachFiles(page);
 attachClipboard(page);
-attachTestHooks(page, address);
+attachTestHooks(page, address, workbench);
 window.addEventListener('resize', page.redraw);
 
 redesign(page.state, peq);

@@ -61,8 +61,8 @@ function bindings(clause, from, file) {
 
 const objectName = (file) => `module_${file.replace(/^\.\//, '').replace(/\W/g, '_')}`;
 
-const modules = new Map(); // file -> { body, exports, imports }
-const order = [];
+let modules = new Map(); // file -> { body, exports, imports }
+let order = [];
 
 function load(file, trail) {
   if (trail.includes(file)) fail(file, `imports form a cycle: ${[...trail, file].join(' -> ')}`);
@@ -102,31 +102,43 @@ function load(file, trail) {
   order.push(file);
 }
 
+// The modules from `entry` on as the parts of one classic script.
+function bundle(entry) {
+  modules = new Map();
+  order = [];
+  load(entry, []);
+  const parts = ['(async () => {'];
+  for (const file of order) {
+    const { body, exports, lines } = modules.get(file);
+    parts.push(`// ---- ${file.slice(2)}`);
+    // async, so that a module's top-level await waits as it does in a module.
+    parts.push(`const ${objectName(file)} = await (async () => {`);
+    parts.push(...lines);
+    parts.push(body.trimEnd());
+    parts.push(`return Object.freeze({ ${exports.join(', ')} });`);
+    parts.push('})();');
+  }
+  parts.push('})();', '');
+  return parts.join('\n');
+}
+
 const html = readFileSync(join(sourceDir, 'index.html'), 'utf8');
 const MODULE_TAG = /<script type="module" src="([\w.-]+\.js)"><\/script>/;
 const tag = html.match(MODULE_TAG);
 if (!tag || html.replace(MODULE_TAG, '').match(/<script\b/)) {
   fail('index.html', 'expected exactly one <script type="module" src="..."></script>');
 }
-load(`./${tag[1]}`, []);
-
-const parts = [
+// The fit's worker (fit_worker.js and its imports) as a classic script in a
+// string: a worker does not load by path from file://, so the page makes one
+// from this text and the module's factory (web/workbench.js).
+const worker = bundle('./fit_worker.js');
+const page = bundle(`./${tag[1]}`);
+writeFileSync(join(outDir, 'page.js'), [
   '// The page\'s modules as one classic script, for file:// (written by',
   '// web/bundle_page.mjs from the files named below; edit those, not this).',
   '\'use strict\';',
-  '(async () => {',
-];
-for (const file of order) {
-  const { body, exports, lines } = modules.get(file);
-  parts.push(`// ---- ${file.slice(2)}`);
-  // async, so that a module's top-level await waits as it does in a module.
-  parts.push(`const ${objectName(file)} = await (async () => {`);
-  parts.push(...lines);
-  parts.push(body.trimEnd());
-  parts.push(`return Object.freeze({ ${exports.join(', ')} });`);
-  parts.push('})();');
-}
-parts.push('})();', '');
-writeFileSync(join(outDir, 'page.js'), parts.join('\n'));
+  `globalThis.peqFitWorkerScript = ${JSON.stringify(`'use strict';\n${worker}`)};`,
+  page,
+].join('\n'));
 writeFileSync(join(outDir, 'index.html'),
   html.replace(MODULE_TAG, '<script defer src="peq_wasm.js"></script>\n<script defer src="page.js"></script>'));

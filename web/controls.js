@@ -50,6 +50,7 @@ export function attachControls(page) {
   els.levelRule.addEventListener('change', () => page.change(() => {
     state.settings.level_rule = Number(els.levelRule.value);
   }));
+  els.rounding.addEventListener('change', () => page.change(() => { state.settings.rounding = els.rounding.value; }));
   els.gain.addEventListener('change', () => page.change(() => { state.settings.gain_db = parsed(els.gain); }));
 
   els.undo.addEventListener('click', page.takeBack);

@@ -31,6 +31,10 @@ export const LEVEL = Object.freeze({ NORMALISE: 0, KEEP_PEAK: 1 });
 // The design's texts peq_write_design writes (PEQ_OUTPUT_*).
 export const OUTPUT = Object.freeze({ JSON: 0, C_HEADER: 1, BIQUADS: 2, CSV: 3 });
 export const OK = 0;
+// PEQ_ROUNDING_* of peq.h, by the names a settings object's `rounding`
+// takes (absent: nearest).
+export const ROUNDING = Object.freeze({ nearest: 0, faithful: 1 });
+const roundingOf = (settings) => ROUNDING[settings.rounding ?? 'nearest'];
 // How a document band's width is given (PEQ_WIDTH_*).
 const WIDTH = Object.freeze({ NONE: 0, BW_HZ: 1, Q: 2 });
 // Result codes of peq_format.h.
@@ -42,6 +46,7 @@ const ENUMS = [
   ['PEQ_OUTPUT_JSON', OUTPUT.JSON], ['PEQ_OUTPUT_C_HEADER', OUTPUT.C_HEADER], ['PEQ_OUTPUT_BIQUADS', OUTPUT.BIQUADS],
   ['PEQ_OUTPUT_CSV', OUTPUT.CSV], ['PEQ_WIDTH_NONE', WIDTH.NONE], ['PEQ_WIDTH_BW_HZ', WIDTH.BW_HZ],
   ['PEQ_WIDTH_Q', WIDTH.Q], ['PEQ_FORMAT_REFUSED', FORMAT_REFUSED], ['PEQ_FORMAT_BUFFER_TOO_SMALL', FORMAT_BUFFER_TOO_SMALL],
+  ['PEQ_ROUNDING_NEAREST', ROUNDING.nearest], ['PEQ_ROUNDING_FAITHFUL', ROUNDING.faithful],
 ];
 // Room for a refusal or the notes; longer text is cut by the library at a
 // character boundary.
@@ -125,6 +130,8 @@ export class Peq {
   constructor(module) {
     this.module = module;
     const fields = readFields(module);
+    // The whole table, for the fit's wrapper (peq_fit.js).
+    this.fields = fields;
     this.bandMembers = membersOf(fields, 'band');
     this.biquadMembers = membersOf(fields, 'biquad');
     this.settingsMembers = membersOf(fields, 'settings');
@@ -152,9 +159,11 @@ export class Peq {
     this.messageAt = module._malloc(MESSAGE_BYTES);
     this.lengthAt = module._malloc(4);
     this.designedBytes = null; // the settings of the module's result, as peq_design read them
+    this.designedRounding = null; // and its rounding (ROUNDING)
+    this.optionsAt = module._malloc(8); // peq_design_options: rounding, without_curve (int32 each)
     this.workspace = module._peq_workspace_create();
     if (!this.settingsAt || !this.resultAt || !this.curvesAt || !this.documentAt || !this.messageAt ||
-        !this.lengthAt || !this.workspace) {
+        !this.lengthAt || !this.optionsAt || !this.workspace) {
       throw new Error('the module has too little memory for a workspace');
     }
     // Each kind the library designs, { name, kind, gain_db, q, bw_hz }: the
@@ -211,7 +220,7 @@ export class Peq {
     const m = this.module;
     const formed = this.formInModule(settings);
     if (formed !== OK) return { message: this.formatMessage(formed), band: this.refusedBand(settings) };
-    this.designFormed();
+    this.designFormed(roundingOf(settings));
     const result = this.readStruct(this.resultAt, this.resultMembers);
     if (result.code === OK) return { result };
     m._peq_design_refusal(this.settingsAt, this.resultAt, this.messageAt, MESSAGE_BYTES);
@@ -231,10 +240,19 @@ export class Peq {
 
   // peq_design of the settings formInModule formed, into the module's
   // result; their bytes are kept, so that a text of the same settings
-  // (designNotes, writeDesign) can take that result as it is.
-  designFormed() {
-    this.module._peq_design(this.workspace, this.settingsAt, this.resultAt);
-    this.designedBytes = this.module.HEAPU8.slice(this.settingsAt, this.settingsAt + this.settingsSize);
+  // (designNotes, writeDesign) can take that result as it is. A faithful
+  // `rounding` (ROUNDING) designs through peq_design_with_options.
+  designFormed(rounding = ROUNDING.nearest) {
+    const m = this.module;
+    if (rounding === ROUNDING.nearest) {
+      m._peq_design(this.workspace, this.settingsAt, this.resultAt);
+    } else {
+      m.HEAP32[this.optionsAt >> 2] = rounding;
+      m.HEAP32[(this.optionsAt >> 2) + 1] = 0;
+      m._peq_design_with_options(this.workspace, this.settingsAt, this.optionsAt, this.resultAt);
+    }
+    this.designedBytes = m.HEAPU8.slice(this.settingsAt, this.settingsAt + this.settingsSize);
+    this.designedRounding = rounding;
   }
 
   // Forms `settings` (formInModule) and designs them unless the module's
@@ -245,8 +263,9 @@ export class Peq {
     const formed = this.formInModule(settings);
     if (formed !== OK) return { message: this.formatMessage(formed) };
     const bytes = m.HEAPU8.subarray(this.settingsAt, this.settingsAt + this.settingsSize);
-    const same = this.designedBytes !== null && bytes.every((byte, i) => byte === this.designedBytes[i]);
-    if (!same) this.designFormed();
+    const same = this.designedBytes !== null && bytes.every((byte, i) => byte === this.designedBytes[i]) &&
+      this.designedRounding === roundingOf(settings);
+    if (!same) this.designFormed(roundingOf(settings));
     return { same };
   }
 
@@ -266,9 +285,10 @@ export class Peq {
   }
 
   // peq_design of `settings` as they are into the module's result.
+  // A `rounding` of 'faithful' designs through peq_design_with_options.
   designInModule(settings) {
     this.writeSettings(settings);
-    this.module._peq_design(this.workspace, this.settingsAt, this.resultAt);
+    this.designFormed(roundingOf(settings));
     this.designedBytes = null;
   }
 
@@ -378,8 +398,13 @@ export class Peq {
       if (strings[1]) m.HEAPU8.set(strings[1], originAt);
       // The JSON and the CSV hold the 4096-point curve (about 200 kB): room
       // for them at once, since writing one costs as much as sizing it.
-      return this.writeText('the text', (outAt, size) => m._peq_write_design(output, this.documentAt, this.resultAt,
-        nameAt, originAt, outAt, size, this.lengthAt, this.messageAt, MESSAGE_BYTES), DESIGN_TEXT_BYTES);
+      // A faithful design's texts say so (peq_write_design_rounded).
+      const faithful = roundingOf(settings) === ROUNDING.faithful;
+      return this.writeText('the text', (outAt, size) => (faithful
+        ? m._peq_write_design_rounded(output, this.documentAt, this.resultAt, ROUNDING.faithful, nameAt, originAt,
+          outAt, size, this.lengthAt, this.messageAt, MESSAGE_BYTES)
+        : m._peq_write_design(output, this.documentAt, this.resultAt, nameAt, originAt, outAt, size,
+          this.lengthAt, this.messageAt, MESSAGE_BYTES)), DESIGN_TEXT_BYTES);
     } finally {
       if (nameAt) m._free(nameAt);
       if (originAt) m._free(originAt);
@@ -400,8 +425,9 @@ export class Peq {
     if (code !== OK) return { message: `${this.resultString(code)} (code ${code})` };
     // peq_design_notes writes no message of its own.
     m.HEAPU8[this.messageAt] = 0;
-    const written = this.writeText('the notes', (outAt, size) => m._peq_design_notes(this.documentAt, this.resultAt,
-      outAt, size, this.lengthAt));
+    const written = this.writeText('the notes', (outAt, size) => (roundingOf(settings) === ROUNDING.faithful
+      ? m._peq_design_notes_rounded(this.documentAt, this.resultAt, ROUNDING.faithful, outAt, size, this.lengthAt)
+      : m._peq_design_notes(this.documentAt, this.resultAt, outAt, size, this.lengthAt)));
     if (written.message) return { message: written.message };
     return { notes: written.text === '' ? [] : written.text.split('\n') };
   }

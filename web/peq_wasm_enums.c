@@ -4,6 +4,7 @@
 #include <stdint.h>
 
 #include "peq/peq.h"
+#include "peq/peq_fit.h"
 #include "peq/peq_format.h"
 
 typedef struct peq_wasm_enum {
@@ -26,6 +27,12 @@ static const peq_wasm_enum kEnums[] = {
     ENUM(PEQ_WIDTH_Q),
     ENUM(PEQ_FORMAT_REFUSED),
     ENUM(PEQ_FORMAT_BUFFER_TOO_SMALL),
+    ENUM(PEQ_FIT_KIND_PEAKING),
+    ENUM(PEQ_FIT_KIND_LOW_SHELF),
+    ENUM(PEQ_FIT_KIND_HIGH_SHELF),
+    ENUM(PEQ_FIT_CANCELLED),
+    ENUM(PEQ_ROUNDING_NEAREST),
+    ENUM(PEQ_ROUNDING_FAITHFUL),
 };
 
 /* The table and its length. */

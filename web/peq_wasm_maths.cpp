@@ -1,17 +1,19 @@
 // sin, cos and tan: correctly rounded from double-double series
 // (src/response/double_double.h) for |x| <= 64, musl's beyond. On 10^6
 // design angles and values up to 64 they equal glibc's in 99.86 % (sin, cos)
-// and 99.75 % (tan) of the inputs, where musl's do in 96 to 97 %. pow and
-// log10 stay musl's: its pow is the same algorithm as glibc's (they differ in
-// 0.07 % of 10^6 gains from -30 to 30 dB, a correctly rounded pow in 0.09 %),
-// and glibc's log10 is not correctly rounded in 7 % of 10^6 values from 0.1 to
-// 100 (musl's differs from it in about 11 %): what log10 moves, the figures in
-// dB and the level rules' ceiling, moved no word in 200 000 designs (see
-// docs/web.md). Every result then
-// goes through the certainty check's probe (off but during a check).
+// and 99.75 % (tan) of the inputs, where musl's do in 96 to 97 %. pow stays
+// musl's: the same algorithm as glibc's (they differ in 0.07 % of 10^6 gains
+// from -30 to 30 dB, a correctly rounded pow in 0.09 %). log10 is the native
+// runtime's reduction over musl's log (log10_of): musl's own log10 differs
+// from glibc's in 3.5 % of 200 000 values from 0.001 to 1000, this one in 3
+// (where the two logs differ); the fit's chain levels go through it at every
+// point of every candidate. Every result then goes through the certainty
+// check's probe (off but during a check).
 #include "peq_wasm_maths.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "response/double_double.h"
 
@@ -24,6 +26,41 @@ double __real_log10(double x);
 }
 
 namespace peq_wasm {
+
+// log10 by the classic reduction x = 2^k m with m in [sqrt(2)/2, sqrt(2)),
+// log10 x = k log10(2) + log(m) / ln 10 with log10(2) split in two, each
+// step in the order written: the reduction the native runtime's log10 takes,
+// over a log that is the same algorithm in both runtimes, so that the
+// module's log10 rounds as the native one does (the fit's chain levels go
+// through it at every point of every candidate).
+double log10_of(double x) {
+    constexpr double kTwo54 = 0x1p54;
+    constexpr double kInvLn10 = 0x1.bcb7b1526e50ep-2;
+    constexpr double kLog10TwoHi = 0x1.34413509f6p-2;
+    constexpr double kLog10TwoLo = 0x1.9fef311f12b36p-42;
+    uint64_t bits = 0;
+    std::memcpy(&bits, &x, sizeof bits);
+    int32_t hx = static_cast<int32_t>(bits >> 32);
+    const uint32_t lx = static_cast<uint32_t>(bits);
+    int32_t k = 0;
+    if (hx < 0x00100000) {
+        if (((hx & 0x7fffffff) | lx) == 0) return -HUGE_VAL;
+        if (hx < 0) return std::nan("");
+        k -= 54;
+        x = x * kTwo54;
+        std::memcpy(&bits, &x, sizeof bits);
+        hx = static_cast<int32_t>(bits >> 32);
+    }
+    if (hx >= 0x7ff00000) return x + x;
+    k += (hx >> 20) - 1023;
+    const int32_t i = static_cast<int32_t>((static_cast<uint32_t>(k) & 0x80000000u) >> 31);
+    hx = (hx & 0x000fffff) | ((0x3ff - i) << 20);
+    const double y = static_cast<double>(k + i);
+    bits = (static_cast<uint64_t>(static_cast<uint32_t>(hx)) << 32) | (bits & 0xffffffffu);
+    std::memcpy(&x, &bits, sizeof x);
+    const double z = y * kLog10TwoLo + kInvLn10 * std::log(x);
+    return z + y * kLog10TwoHi;
+}
 
 namespace {
 
@@ -120,7 +157,7 @@ double __wrap_pow(double x, double y) {
 }
 
 double __wrap_log10(double x) {
-    const double v = __real_log10(x);
+    const double v = peq_wasm::log10_of(x);
     return (x == 1.0) ? v : probed(v);
 }
 

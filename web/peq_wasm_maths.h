@@ -15,4 +15,7 @@ enum class MathsProbe : int32_t { kOff, kUp, kDown, kUpFirst, kDownFirst };
 // Sets the probe and restarts its count of moved results.
 void set_maths_probe(MathsProbe probe);
 
+// log10 as the native runtime reduces it (peq_wasm_maths.cpp), unprobed.
+double log10_of(double x);
+
 }  // namespace peq_wasm

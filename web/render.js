@@ -148,6 +148,7 @@ export function render(els, state) {
   renderTable(els, state);
   show(els.rate, String(state.settings.sample_rate));
   show(els.levelRule, String(state.settings.level_rule));
+  show(els.rounding, state.settings.rounding ?? 'nearest');
   show(els.gain, number(state.settings.gain_db));
   renderFigures(els, state.result);
   renderNotes(els, state.result);

@@ -32,7 +32,7 @@ export function newBand(state, freq_hz, given = {}) {
 function exampleSettings(peq) {
   const { sample_rate, level_rule, gain_db } = peq.settingsInit();
   return {
-    sample_rate, level_rule, gain_db,
+    sample_rate, level_rule, gain_db, rounding: 'nearest',
     bands: [
       makeBand(peq, KIND.HIGHPASS, 30),
       makeBand(peq, KIND.LOW_SHELF, 120, { gain_db: 4 }),
@@ -87,20 +87,19 @@ export function roundTo(value, decimals) {
 // its place in the table) where the library names one.
 // The notes take about as long as the design (the library evaluates the
 // quantised chain and the ideal response at 2000 points to find where they
-// part): during a drag they wait for its end (updateNotes).
+// part): during a drag they wait for its end (updateNotes). So does the
+// faithful rounding, some twenty times the nearest one's design: a drag
+// shows the nearest rounding's words, and updateNotes designs the faithful
+// ones when it ends.
 export function redesign(state, peq) {
   const enabled = [];
   state.settings.bands.forEach((band, index) => { if (band.on) enabled.push(index); });
-  const start = performance.now();
-  const designed = peq.designDocument(designedSettings(state.settings, enabled));
-  state.timing.designMs = performance.now() - start;
+  const rounding = state.drag ? 'nearest' : roundingOf(state.settings);
+  const designed = designWith(state, peq, state.settings, enabled, rounding);
   if (designed.result) {
     const { result } = designed;
-    const curvesStart = performance.now();
-    const curves = peq.bandCurves(state.settings.sample_rate, enabled.length);
-    result.curves = curves.code === 0 ? curves : null;
-    state.timing.curvesMs = performance.now() - curvesStart;
     result.bandOf = enabled;
+    result.rounding = rounding;
     // The settings designed, for the page's address: it keeps the design
     // whose curve and words are on screen.
     result.settings = structuredClone(state.settings);
@@ -114,11 +113,28 @@ export function redesign(state, peq) {
   }
 }
 
+const roundingOf = (settings) => settings.rounding ?? 'nearest';
+
+// The design of the bands `enabled` of `settings` in `rounding`, with the
+// band curves and the times: peq.designDocument's answer.
+function designWith(state, peq, settings, enabled, rounding) {
+  const start = performance.now();
+  const designed = peq.designDocument({ ...designedSettings(settings, enabled), rounding });
+  state.timing.designMs = performance.now() - start;
+  if (designed.result) {
+    const curvesStart = performance.now();
+    const curves = peq.bandCurves(settings.sample_rate, enabled.length);
+    designed.result.curves = curves.code === 0 ? curves : null;
+    state.timing.curvesMs = performance.now() - curvesStart;
+  }
+  return designed;
+}
+
 // The settings peq_design gets for the page's: the bands that are on
-// (table indices `enabled`).
+// (table indices `enabled`), in the page's rounding.
 function designedSettings(settings, enabled) {
-  const { sample_rate, level_rule, gain_db } = settings;
-  return { sample_rate, level_rule, gain_db, bands: enabled.map((index) => settings.bands[index]) };
+  const { sample_rate, level_rule, gain_db, rounding } = settings;
+  return { sample_rate, level_rule, gain_db, rounding, bands: enabled.map((index) => settings.bands[index]) };
 }
 
 // The design on screen (the last good one), its bands that are on: what
@@ -143,6 +159,21 @@ export function applyChange(state, peq, mutate, kind = null) {
 export function updateNotes(state, peq) {
   const r = state.result;
   if (!r || r.notes !== null) return;
+  if (r.rounding !== roundingOf(r.settings)) {
+    // The design a drag left in the nearest rounding, in the page's (the
+    // library refuses in neither rounding what it takes in the other).
+    const designed = designWith(state, peq, r.settings, r.bandOf, roundingOf(r.settings));
+    if (designed.result) {
+      const { settings, bandOf, earlierNotes } = r;
+      state.result = Object.assign(designed.result, { settings, bandOf, earlierNotes, notes: null,
+        rounding: roundingOf(settings) });
+    }
+  }
+  updateShownNotes(state, peq);
+}
+
+function updateShownNotes(state, peq) {
+  const r = state.result;
   const start = performance.now();
   const written = peq.designNotes(designedSettings(r.settings, r.bandOf));
   // The library refuses no design it accepted; were it to, the page says so.
@@ -156,7 +187,7 @@ export function updateNotes(state, peq) {
 // the library's defaults for it.
 export function settingsOfFile(state, settings) {
   const { sample_rate, level_rule, gain_db } = settings;
-  return { sample_rate, level_rule, gain_db, bands: settings.bands.map((band) => {
+  return { sample_rate, level_rule, gain_db, rounding: roundingOf(state.settings), bands: settings.bands.map((band) => {
     const defaults = state.bandInit(band.kind, band.freq_hz);
     const kept = (name) => (band[name] !== 0 ? band[name] : defaults[name]);
     return { ...defaults, gain_db: band.gain_db, bw_hz: kept('bw_hz'), q: kept('q') };

@@ -5,7 +5,7 @@ import { handlePosition, xOfFreq, yOfDb } from './plot.js';
 import { render } from './render.js';
 import { redesign } from './state.js';
 
-export function attachTestHooks(page, address) {
+export function attachTestHooks(page, address, workbench) {
   const { els, state, peq } = page;
   window.peqPage = {
     handlePosition(index) {
@@ -51,6 +51,31 @@ export function attachTestHooks(page, address) {
     shownNotes: () => ({ lines: [...els.notes.children].map((item) => item.textContent), hidden: els.notesArea.hidden,
       pending: !els.notesPending.hidden }),
     idle: () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))),
+    // The workbench: the error figures shown (peq_fit_design_error of the
+    // design on screen), the curves drawn on its grid and how long the
+    // error and the workbench's drawing took; and `measureDrag(runs)`: a
+    // redesign, the page's redraw and the workbench's as one drag step.
+    workbench: () => {
+      const wb = state.workbench;
+      return { error: wb.error, points: wb.points && Object.fromEntries(Object.entries(wb.points).map(([k, v]) => [k, Array.from(v)])),
+        refusal: wb.refusal, running: wb.fit !== null, timing: { ...wb.timing } };
+    },
+    measureDrag(runs) {
+      let total = 0;
+      let error = 0;
+      // As during a drag: the notes wait for its end.
+      state.drag = { band: -1, axes: page.axes, id: -1, width: null };
+      for (let i = 0; i < runs; ++i) {
+        const start = performance.now();
+        redesign(state, peq);
+        page.axes = render(els, state);
+        workbench.draw();
+        total += performance.now() - start;
+        error += state.workbench.timing.errorMs;
+      }
+      state.drag = null;
+      return { stepMs: total / runs, errorMs: error / runs };
+    },
     // Whether the address holds the last good design (a write may wait for
     // the end of a drag or for the address's pace).
     addressWritten: address.written,

@@ -112,7 +112,9 @@ enum {
                                         Kinds 0 .. 2 never give it: their settings fail as
                                         unusable bands (PEQ_ERROR_BAND(k)), as in the host */
     PEQ_ERROR_BAND_FIRST = -10,      /* band k unusable: PEQ_ERROR_BAND(k) = -10 - k */
-    PEQ_ERROR_BAND_LAST = -25
+    PEQ_ERROR_BAND_LAST = -25,
+    PEQ_ERROR_OPTION = -50           /* since 1.2.0: a peq_design_options field out of range
+                                        (peq_design_with_options only) */
 };
 /* Band k (0 .. 15) is unusable: a pole outside or on the unit circle, a
  * coefficient or response value that is not a finite number, a numerator
@@ -265,7 +267,8 @@ typedef struct peq_result {
 typedef struct peq_workspace peq_workspace;
 
 /* A zeroed workspace on the heap (the work areas of one design with its
- * record, about 200 KB; docs/internals.md has the command that measures it),
+ * record, about 285 KB, 79 KB of them for the faithful rounding;
+ * docs/internals.md has the command that measures it),
  * or NULL when memory is short. Nothing else allocates. */
 PEQ_PUBLIC peq_workspace* PEQ_CDECL peq_workspace_create(void);
 
@@ -339,6 +342,68 @@ typedef struct peq_curves {
  */
 PEQ_PUBLIC int32_t PEQ_CDECL peq_band_curves(peq_workspace* ws, double sample_rate,
                                              const peq_result* result, peq_curves* curves);
+
+/* ---- Since 1.2.0: the rounding of the stages ---- */
+
+/*
+ * How each stage's five coefficients are rounded to the DSP's 24-bit steps
+ * (peq_design_options.rounding).
+ *   PEQ_ROUNDING_NEAREST   every coefficient to its nearest step on its own:
+ *                          the design rules, what peq_design and the host
+ *                          exports give, bit for bit.
+ *   PEQ_ROUNDING_FAITHFUL  each stage's words chosen together among the steps
+ *                          within 2 of those, to follow the stage's unquantised
+ *                          response: the smallest largest departure in dB, its
+ *                          level aligned (the output gain carries the level),
+ *                          on whole-hertz frequencies from 10 Hz to fs/2 where
+ *                          the target, floored 60 dB below the band's level,
+ *                          is compared. Every stage stays runnable and in
+ *                          range; a low-pass keeps b0 - b1 + b2 = 0 and a
+ *                          high-pass b0 + b1 + b2 = 0 exactly (second and first
+ *                          order); a notch keeps b0 = b2 with its zeros on the
+ *                          unit circle, within two steps of cos w of the
+ *                          representable frequency nearest its own; a
+ *                          band-pass keeps b1 = 0, b2 = -b0. A stage that the
+ *                          nearest rounding leaves within 0.01 dB, with those
+ *                          zeros, keeps it. No partial cascade 0 .. k peaks
+ *                          above its nearest rounding's on the grid: where one
+ *                          would, a stage's numerator is lowered a little (or
+ *                          its nearest rounding kept), and stage_gain_product
+ *                          (hence the output gain) carries each stage's level.
+ *                          Settings that the nearest rounding refuses are
+ *                          refused alike. A build that gives the same doubles
+ *                          gives the same words (docs/rounding.md).
+ */
+enum { PEQ_ROUNDING_NEAREST = 0, PEQ_ROUNDING_FAITHFUL = 1 };
+
+/* Options of peq_design_with_options; peq_design_options_init sets the
+ * defaults, which give exactly peq_design. */
+typedef struct peq_design_options {
+    int32_t rounding;       /* PEQ_ROUNDING_* (default PEQ_ROUNDING_NEAREST) */
+    int32_t without_curve;  /* 0: the curve as peq_design; 1: none, as
+                               peq_design_without_curve (default 0) */
+} peq_design_options;
+
+/* Since 1.2.0. Every field of *options to its default; NULL is ignored. */
+PEQ_PUBLIC void PEQ_CDECL peq_design_options_init(peq_design_options* options);
+
+/*
+ * Since 1.2.0 (check peq_version() >= 10200 before calling it through a
+ * run-time lookup). peq_design with options: PEQ_ERROR_NULL_ARGUMENT for a
+ * NULL ws, settings or result (nothing written), then PEQ_ERROR_OPTION when
+ * options->rounding is not a PEQ_ROUNDING_* value or without_curve is not 0
+ * or 1, then peq_design's checks in their order. NULL options are the
+ * defaults. With the defaults every field of
+ * *result is bit for bit peq_design's; with without_curve 1,
+ * peq_design_without_curve's. With PEQ_ROUNDING_FAITHFUL the words, stages,
+ * stage_gain_product, output gain (and a saturated output's rescaling_db)
+ * and curve are those of the faithful stages; every other field is as the
+ * nearest rounding gives it. No allocation; `ws` as for peq_design.
+ */
+PEQ_PUBLIC int32_t PEQ_CDECL peq_design_with_options(peq_workspace* ws,
+                                                     const peq_settings* settings,
+                                                     const peq_design_options* options,
+                                                     peq_result* result);
 
 
 /* ---- Since 1.2.0: the library's constants, defaults and band rules ----

@@ -75,7 +75,8 @@ enum {
     PEQ_FIT_OPTION_LEVEL_RULE = 12,
     PEQ_FIT_OPTION_BUDGET = 13,
     PEQ_FIT_OPTION_RULES = 14,
-    PEQ_FIT_OPTION_SIZE = 15
+    PEQ_FIT_OPTION_SIZE = 15,
+    PEQ_FIT_OPTION_ROUNDING = 16
 };
 
 /* Kinds the fit may use (peq_fit_options.kinds), a mask. Shelves need
@@ -133,7 +134,17 @@ typedef struct peq_fit_options {
                                    only cut (1) */
     peq_fit_progress progress;  /* may be NULL (NULL) */
     void* progress_user;        /* passed to progress (NULL) */
+    /* Added after the first 1.2.0 layout; options whose size is
+     * PEQ_FIT_OPTIONS_SIZE_1_2 (a program built before it) are read without
+     * it, as PEQ_ROUNDING_NEAREST. */
+    int32_t rounding;           /* PEQ_ROUNDING_NEAREST or PEQ_ROUNDING_FAITHFUL: the rounding
+                                   the candidates are designed in (peq_design_with_options), so
+                                   that the error is measured on that chain, and that
+                                   result->design has (PEQ_ROUNDING_NEAREST) */
 } peq_fit_options;
+
+/* The size of peq_fit_options before `rounding`, which peq_fit takes too. */
+#define PEQ_FIT_OPTIONS_SIZE_1_2 (offsetof(peq_fit_options, rounding))
 
 /* A response: count points, frequencies in Hz rising strictly, levels in
  * dB, all finite; at least PEQ_MEASUREMENT_MIN_POINTS. Only read. */
@@ -153,7 +164,8 @@ typedef struct peq_fit_result {
                                    frequency 5 significant digits, gain 0.01 dB, Q 4 digits;
                                    with normalise and dense_peak, level rule keep and gain_db
                                    the Preamp, see dense_peak) */
-    peq_result design;          /* peq_design(settings), curve included */
+    peq_result design;          /* peq_design(settings), curve included (with
+                                   PEQ_ROUNDING_FAITHFUL peq_design_with_options in it) */
     uint32_t kinds_used;        /* PEQ_FIT_KIND_* of the bands */
     int32_t point_count;        /* points of the error grid */
     double grid_min_hz, grid_max_hz; /* the grid's ends (the fit range where the data cover it) */
@@ -209,7 +221,7 @@ PEQ_PUBLIC int32_t PEQ_CDECL peq_fit(peq_fit_workspace* ws, const peq_fit_curve*
                                      peq_fit_result* result, char* message, size_t message_size);
 
 /*
- * The last successful fit of `ws` on its grid: frequencies (Hz), the
+ * The last successful fit (or peq_fit_design_error) of `ws` on its grid: frequencies (Hz), the
  * measurement as fitted (smoothed if asked), the target (tilt included),
  * the chain the DSP runs (dB, output gain included), the same bands as
  * ideal filters at the chain's level, and the error (measurement + chain -
@@ -221,6 +233,52 @@ PEQ_PUBLIC int32_t PEQ_CDECL peq_fit_points(const peq_fit_workspace* ws, double*
                                             double* measurement_db, double* target_db,
                                             double* eq_db, double* ideal_eq_db, double* error_db,
                                             int32_t capacity);
+
+/* The error of a design against a measurement and target, measured as the
+ * fit measures its own (peq_fit_result's fields of the same names): on the
+ * fit's grid, dB, measurement + equaliser - target less its mean. Since
+ * 1.2.0. */
+typedef struct peq_fit_error {
+    int32_t point_count;        /* points of the error grid */
+    double grid_min_hz, grid_max_hz; /* the grid's ends (the fit range where the data cover it) */
+    double offset_db;           /* the level alignment: mean of measurement + chain - target */
+    double before_offset_db;    /* the same without the equaliser: mean of measurement - target */
+    double before_rms_db, before_max_db; /* without the equaliser */
+    double rms_db, max_db;      /* the chain the DSP runs (output gain included) */
+    double weighted_rms_db;     /* the same, weighted as the fit weighs it (its objective) */
+} peq_fit_error;
+
+/*
+ * Prepares `ws` for peq_fit_design_error, since 1.2.0: the measurement
+ * and target (NULL: flat) on the log-spaced grid that peq_fit would fit
+ * them on with these options (fit range, points per octave, smoothing,
+ * tilt, treble weight), checked as peq_fit checks them. The curves and
+ * options are copied; the caller may free them. Returns PEQ_OK,
+ * PEQ_ERROR_NULL_ARGUMENT (ws, measurement or options NULL, or a curve with
+ * NULL arrays), PEQ_FIT_ERROR_OPTION or PEQ_FIT_ERROR_MEASUREMENT with
+ * peq_fit's one-line message (NUL-terminated, cut to message_size; may be
+ * NULL when message_size is 0; "" on success). A refusal, or a peq_fit on
+ * `ws`, leaves it unprepared.
+ */
+PEQ_PUBLIC int32_t PEQ_CDECL peq_fit_prepare(peq_fit_workspace* ws, const peq_fit_curve* measurement,
+                                             const peq_fit_curve* target,
+                                             const peq_fit_options* options, char* message,
+                                             size_t message_size);
+
+/*
+ * The error of `design` (a peq_result that peq_design gave PEQ_OK, at
+ * `sample_rate`) against the problem peq_fit_prepare put in `ws`, into
+ * `*error`, since 1.2.0: the chain the DSP runs, decoded from the design's
+ * words times its output gain, as peq_fit measures its candidates. No
+ * design is made and nothing is allocated (a few microseconds a point).
+ * peq_fit_points then gives this design's curves on the grid. Returns
+ * PEQ_OK; PEQ_ERROR_NULL_ARGUMENT (ws, design or error NULL);
+ * PEQ_ERROR_NO_CURVE when `ws` is not prepared or the design's code is not
+ * PEQ_OK; PEQ_ERROR_UNSUPPORTED_RATE when sample_rate is not the rate `ws`
+ * was prepared at. On an error *error is zeroed.
+ */
+PEQ_PUBLIC int32_t PEQ_CDECL peq_fit_design_error(peq_fit_workspace* ws, double sample_rate,
+                                                  const peq_result* design, peq_fit_error* error);
 
 /*
  * Reads a measurement or target file's `length` bytes (at most

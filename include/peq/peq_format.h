@@ -448,6 +448,29 @@ PEQ_PUBLIC int32_t PEQ_CDECL peq_design_figures(const peq_document* doc, const p
                                                 peq_figures* figures);
 
 /*
+ * Since 1.2.0 (check peq_version() >= 10200 before calling them through a
+ * run-time lookup). peq_write_design and peq_design_notes for a result made
+ * with `rounding` (PEQ_ROUNDING_NEAREST or PEQ_ROUNDING_FAITHFUL, as given
+ * to peq_design_with_options), which the texts then state: the JSON gains
+ * "rounding": "nearest" or "faithful" after "result", the C header a
+ * "Rounding: ..." line after the settings in its comment, and with
+ * PEQ_ROUNDING_FAITHFUL the notes' quantisation line reads "quantisation
+ * (faithful rounding): ..." (its departure is that of the faithful chain,
+ * as the result holds it). The biquad text and the CSV are those of
+ * peq_write_design. Any other rounding is PEQ_FORMAT_REFUSED (with the
+ * message for peq_write_design_rounded; `out` "" for the notes); everything
+ * else as the two calls above, whose texts stay those of 1.1.
+ */
+PEQ_PUBLIC int32_t PEQ_CDECL peq_write_design_rounded(int32_t output, const peq_document* doc,
+                                                      const peq_result* result, int32_t rounding,
+                                                      const char* name, const char* origin,
+                                                      char* out, size_t out_size, size_t* length,
+                                                      char* message, size_t message_size);
+PEQ_PUBLIC int32_t PEQ_CDECL peq_design_notes_rounded(const peq_document* doc,
+                                                      const peq_result* result, int32_t rounding,
+                                                      char* out, size_t out_size, size_t* length);
+
+/*
  * The refusal of a design that peq_design refused, in the words the command
  * line and the tuning page give it. Since 1.2.0. `settings`: what was
  * designed (peq_document_settings of the file's document, or any settings

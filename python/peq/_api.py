@@ -9,6 +9,8 @@ nothing is kept between calls, and an exception cannot leak it.
 
 import ctypes
 
+from .errors import LibraryNotFoundError
+
 BANDS_MAX = 16     # PEQ_BANDS_MAX
 WORDS_MAX = 163    # PEQ_WORDS_MAX
 CURVE_LEN = 4096   # PEQ_CURVE_LEN
@@ -100,6 +102,20 @@ SIGNATURES = (
     ("peq_result_string", ctypes.c_char_p, (ctypes.c_int32,)),
     ("peq_version", ctypes.c_int32, ()),
 )
+
+
+# peq_design_options of peq.h (1.2.0): the rounding of the stages
+# (PEQ_ROUNDING_*) and whether the curve is left out.
+class DesignOptions(ctypes.Structure):
+    _fields_ = [("rounding", ctypes.c_int32), ("without_curve", ctypes.c_int32)]
+
+
+ROUNDING_NEAREST = 0
+ROUNDING_FAITHFUL = 1
+# The names peq.design() and the command line take, as the library's
+# outputs write them.
+ROUNDINGS = {"nearest": ROUNDING_NEAREST, "faithful": ROUNDING_FAITHFUL}
+
 # Functions of later minor versions, declared where the library has them.
 OPTIONAL_SIGNATURES = (
     ("peq_design_without_curve", ctypes.c_int32,
@@ -117,6 +133,11 @@ OPTIONAL_SIGNATURES = (
      (ctypes.c_double, ctypes.POINTER(Band), ctypes.POINTER(Biquad))),
     ("peq_band_reason_text", ctypes.c_int32,
      (ctypes.c_double, ctypes.POINTER(Band), ctypes.c_int32, ctypes.c_char_p, ctypes.c_int32)),
+    # Since 1.2.0: the rounding of the stages.
+    ("peq_design_options_init", None, (ctypes.POINTER(DesignOptions),)),
+    ("peq_design_with_options", ctypes.c_int32,
+     (ctypes.c_void_p, ctypes.POINTER(Settings), ctypes.POINTER(DesignOptions),
+      ctypes.POINTER(Result))),
 )
 
 
@@ -143,14 +164,27 @@ def make_settings(rate, level_rule, gain_db, bands):
     return s
 
 
-def run(lib, settings):
-    """peq_design of a Settings struct on a fresh workspace; the Result struct."""
+def run(lib, settings, rounding=ROUNDING_NEAREST):
+    """peq_design of a Settings struct on a fresh workspace; the Result struct.
+    Another rounding than the nearest designs through peq_design_with_options
+    (LibraryNotFoundError where the library is older than 1.2.0)."""
+    if rounding != ROUNDING_NEAREST and getattr(lib, "peq_design_with_options", None) is None:
+        raise LibraryNotFoundError(
+            "%s lacks peq_design_with_options: the faithful rounding needs the peq library "
+            "1.2.0 or later" % getattr(lib, "peq_path", "the peq library"))
     ws = lib.peq_workspace_create()
     if not ws:
         raise MemoryError("peq_workspace_create: not enough memory for a workspace")
     try:
         result = Result()
-        lib.peq_design(ws, ctypes.byref(settings), ctypes.byref(result))
+        if rounding == ROUNDING_NEAREST:
+            lib.peq_design(ws, ctypes.byref(settings), ctypes.byref(result))
+        else:
+            options = DesignOptions()
+            lib.peq_design_options_init(ctypes.byref(options))
+            options.rounding = rounding
+            lib.peq_design_with_options(ws, ctypes.byref(settings), ctypes.byref(options),
+                                        ctypes.byref(result))
         return result
     finally:
         lib.peq_workspace_free(ws)

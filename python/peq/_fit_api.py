@@ -31,7 +31,8 @@ FIT_KINDS = {"peaking": 1, "lowshelf": 2, "highshelf": 4}
 # PEQ_FIT_OPTION_* by the option keys the package's refusals carry.
 FIT_OPTIONS = {1: "rate", 2: "bands", 3: "kinds", 4: "fit_range", 5: "gain_limits",
                6: "q_limits", 7: "freq_limits", 8: "smoothing", 9: "tilt", 10: "points",
-               11: "gain", 12: "level_rule", 13: "budget", 14: "rules", 15: "size"}
+               11: "gain", 12: "level_rule", 13: "budget", 14: "rules", 15: "size",
+               16: "rounding"}
 
 PROGRESS = ctypes.CFUNCTYPE(ctypes.c_int32, ctypes.c_void_p, ctypes.c_double)
 
@@ -52,7 +53,7 @@ class FitOptions(ctypes.Structure):
                 ("treble_hz", ctypes.c_double), ("treble_weight", ctypes.c_double),
                 ("treble_max_boost_db", ctypes.c_double), ("treble_max_q", ctypes.c_double),
                 ("outside_boost", ctypes.c_int32), ("progress", PROGRESS),
-                ("progress_user", ctypes.c_void_p)]
+                ("progress_user", ctypes.c_void_p), ("rounding", ctypes.c_int32)]
 
 
 class FitCurve(ctypes.Structure):

@@ -140,6 +140,14 @@ OPTIONAL_SIGNATURES = (
     ("peq_write_filter_list_form", ctypes.c_int32,
      (_doc_p, _form_p, ctypes.c_char_p, ctypes.c_char_p, ctypes.c_size_t, _size_p,
       ctypes.c_char_p, ctypes.c_size_t)),
+    # Since 1.2.0: the texts that state the rounding.
+    ("peq_write_design_rounded", ctypes.c_int32,
+     (ctypes.c_int32, _doc_p, ctypes.POINTER(_api.Result), ctypes.c_int32, ctypes.c_char_p,
+      ctypes.c_char_p, ctypes.c_char_p, ctypes.c_size_t, _size_p, ctypes.c_char_p,
+      ctypes.c_size_t)),
+    ("peq_design_notes_rounded", ctypes.c_int32,
+     (_doc_p, ctypes.POINTER(_api.Result), ctypes.c_int32, ctypes.c_char_p, ctypes.c_size_t,
+      _size_p)),
     # Since 1.2.0: a refused design's words.
     ("peq_design_refusal", ctypes.c_int32,
      (ctypes.POINTER(_api.Settings), ctypes.POINTER(_api.Result), ctypes.c_char_p,
@@ -285,10 +293,17 @@ def write_filter_list_form(lib, doc, form, header=None):
     return text, ""
 
 
-def write_design(lib, output, doc, result, name=None, origin=None):
+def write_design(lib, output, doc, result, name=None, origin=None, rounding=None):
     """(bytes, "") of one of the OUTPUT_ forms of a design, or (None, the
-    refusal). result: the _api.Result of the document's settings."""
-    write = function(lib, "peq_write_design")
+    refusal). result: the _api.Result of the document's settings; rounding:
+    the _api.ROUNDING_ value that made its words, stated in the text
+    (peq_write_design_rounded), or None for the texts that do not say."""
+    if rounding is None:
+        write = function(lib, "peq_write_design")
+    else:
+        rounded = function(lib, "peq_write_design_rounded", "the rounding is stated", "1.2.0")
+        def write(output, doc, result, *rest):
+            return rounded(output, doc, result, rounding, *rest)
     # A name or origin from the command line may hold bytes that are not
     # UTF-8 (surrogate escapes): the library writes each such byte as one.
     c_name = None if name is None else name.encode("utf-8", "surrogateescape")
@@ -304,10 +319,16 @@ def write_design(lib, output, doc, result, name=None, origin=None):
     return text, ""
 
 
-def design_notes(lib, doc, result):
+def design_notes(lib, doc, result, rounding=None):
     """The library's notes of a design, one line each, or None where the
-    library refuses the result as write_design does (it says no reason)."""
-    notes = function(lib, "peq_design_notes")
+    library refuses the result as write_design does (it says no reason);
+    rounding as for write_design."""
+    if rounding is None:
+        notes = function(lib, "peq_design_notes")
+    else:
+        rounded = function(lib, "peq_design_notes_rounded", "the rounding is stated", "1.2.0")
+        def notes(doc, result, *rest):
+            return rounded(doc, result, rounding, *rest)
     code, text = _sized_text(lambda out, size, length: notes(
         ctypes.byref(doc), ctypes.byref(result), out, size, length))
     if code == FORMAT_REFUSED:

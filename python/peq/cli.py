@@ -1,6 +1,7 @@
 """The `peq` command line.
 
     peq design FILE [--rate HZ] [--level-rule keep|normalise] [--gain DB]
+                    [--rounding nearest|faithful]
                     [--json OUT] [--c-header OUT] [--biquads OUT] [--csv OUT]
                     [--filter-list OUT] [--files DIR] [--plot OUT.png|OUT.svg]
     peq fit MEASUREMENT [--target FILE|flat] ...   (see fit_cli.py)
@@ -28,7 +29,7 @@ import warnings
 
 import numpy as np
 
-from . import _library
+from . import _api, _library
 from .command_line import (EXIT_BAD_INPUT, EXIT_FAILURE, EXIT_INTERRUPTED, BadInput,
                            ClosedStream, OutputFailure, Parser, add_output_arguments,
                            check_outputs, one_line, output_targets, parse_gain, parse_level_rule,
@@ -65,6 +66,10 @@ def _parser():
     d.add_argument("--gain", type=parse_gain, metavar="DB",
                    help="requested overall gain in dB (default: the file's Preamp or "
                         "gain_db, else 0)")
+    d.add_argument("--rounding", choices=sorted(_api.ROUNDINGS),
+                   help="nearest (each coefficient to its nearest 24-bit step, the default) "
+                        "or faithful (each stage's words chosen together to follow its "
+                        "design); given, the JSON, C header and notes say which")
     add_output_arguments(
         d, json_help="everything, as JSON",
         filter_list_help="the settings as a filter list ('Filter N: ON ...' lines) that reads "
@@ -116,7 +121,8 @@ def _design_command(args, out):
         settings = _settings_from(args, src)
         if args.files:
             host_kinds_only(settings, "--files")
-        result = design(settings)
+        # design() is given a rounding only when one is asked for.
+        result = design(settings) if args.rounding is None else design(settings, args.rounding)
         result.notes()  # the summary's, asked for before anything is written
         if args.filter_list:
             to_filter_list(settings)  # refuses a kind the format has no code for

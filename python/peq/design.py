@@ -7,7 +7,7 @@ import numpy as np
 
 from . import _api, _format_api, _library
 from .document import document_of, library_settings
-from .errors import DesignError, OutputError, SettingsTypeError
+from .errors import DesignError, OutputError, SettingsError, SettingsTypeError
 from .response import biquad_response
 from .settings import (HOST_BANDS, SHELVES, HighPass, LowPass, Peaking,
                        Settings, band_label, level_rule_text, shown)
@@ -107,7 +107,7 @@ class Result:
     curve_freq_hz, curve_db   the library's 4096-point curve of the chain
     """
 
-    def __init__(self, settings, raw):
+    def __init__(self, settings, raw, rounding=None):
         # Only copies of what the library returned: everything derived from
         # it (the stages' peaks, responses, notes) is worked out when first
         # asked for, so that a design costs little more than the library call.
@@ -115,6 +115,9 @@ class Result:
         # kept as it came (design() makes a new one for every Result).
         self.settings = settings
         self._raw = raw
+        # "nearest" or "faithful" where design() was asked for a rounding,
+        # which the writers and notes then state; None otherwise.
+        self.rounding = rounding
         n = len(settings.bands)
         self.words = _copy(raw.words, np.int16)[:raw.word_count]
         self.stages = _biquads(raw.stages, n)
@@ -229,11 +232,16 @@ class Result:
         """(bytes, "") of the library's writer of one of the
         _format_api.OUTPUT_ forms for this design, or (None, its refusal)."""
         return _format_api.write_design(_library.load(), output, self._document, self._raw,
-                                        name, origin)
+                                        name, origin, self._rounding_code)
+
+    @property
+    def _rounding_code(self):
+        return None if self.rounding is None else _api.ROUNDINGS[self.rounding]
 
     @functools.cached_property
     def _notes(self):
-        notes = _format_api.design_notes(_library.load(), self._document, self._raw)
+        notes = _format_api.design_notes(_library.load(), self._document, self._raw,
+                                         self._rounding_code)
         if notes is None:
             # The notes say no reason: the writers, which refuse the same
             # results, say it.
@@ -289,23 +297,37 @@ def _require_kinds(lib, settings):
                                  lib.peq_version(), band.label), _api.ERROR_BAND_KIND, k)
 
 
-def design(settings):
+def design(settings, rounding=None):
     """Designs `settings` (a peq.Settings) through the library; a Result.
+
+    Parameters
+    ----------
+    settings : peq.Settings
+    rounding : None, "nearest" or "faithful"
+        How each stage's coefficients are rounded to the DSP's 24-bit steps:
+        "nearest" (and None, the default) each to its nearest step, as the
+        design rules do; "faithful" the words of each stage chosen together
+        to follow its design (peq_design_with_options, library 1.2.0 and
+        later; docs/rounding.md). Given, the Result's writers and notes say
+        which rounding made the words.
 
     Raises SettingsError for settings outside what the library designs and
     DesignError, naming the band and the reason, when it rejects one.
     """
     if not isinstance(settings, Settings):
         raise SettingsTypeError("design() takes a peq.Settings, not %s" % shown(settings))
+    if rounding is not None and (not isinstance(rounding, str) or rounding not in _api.ROUNDINGS):
+        raise SettingsError("rounding %s is not one of %s"
+                            % (shown(rounding), ", ".join(sorted(_api.ROUNDINGS))))
     lib = _library.load()
     _require_kinds(lib, settings)
     # The one route to a design: the settings' document, formed by the
     # library (peq_document_settings), designed by peq_design.
     formed = library_settings(settings)[1]
-    raw = _api.run(lib, formed)
+    raw = _api.run(lib, formed, _api.ROUNDINGS[rounding or "nearest"])
     if raw.code != _api.OK:
         _fail(lib, formed, raw)
-    return Result(settings, raw)
+    return Result(settings, raw, rounding)
 
 
 # The diagnostic files have their own module; the name stays here too.

@@ -20,7 +20,7 @@ import numpy as np
 
 from . import _api, _fit_api, _library
 from .design import design
-from .errors import DesignError, PeqError, SettingsError
+from .errors import DesignError, LibraryNotFoundError, PeqError, SettingsError
 from .measurement import MeasurementError, Response, as_response
 from .settings import HighShelf, LowShelf, Peaking, Settings, level_rule_name
 
@@ -264,7 +264,7 @@ def _settings_of(s):
 def fit(measurement, target="flat", rate=None, bands=None, kinds=("peaking",), min_hz=None,
         max_hz=None, gain_limits_db=None, q_limits=None, freq_limits_hz=None, smoothing=None,
         tilt_db_per_octave=0.0, level_rule=None, gain_db=0.0, points_per_octave=None,
-        max_designs=None, starts=None, seed=None, progress=None, **rules):
+        max_designs=None, starts=None, seed=None, progress=None, rounding=None, **rules):
     """Fits bands that bring `measurement` to `target`; a FitResult.
 
     Parameters
@@ -285,6 +285,10 @@ def fit(measurement, target="flat", rate=None, bands=None, kinds=("peaking",), m
         starts on ideal filters and their seed.
     progress : called with the fraction done (0 .. 1); a true return stops
         the fit (FitError).
+    rounding : None, "nearest" or "faithful", as for peq.design(): the
+        candidates are designed in that rounding, so that the error is
+        measured on its chain, and the FitResult's result is that design
+        (a faithful design costs about 20 times a nearest one).
     **rules : the safety rules of peq_fit_options (stage_headroom, dense_peak,
         fight_octaves, fight_gain_db, treble_hz, treble_weight,
         treble_max_boost_db, treble_max_q, outside_boost).
@@ -297,6 +301,11 @@ def fit(measurement, target="flat", rate=None, bands=None, kinds=("peaking",), m
     o = _options(rate, bands, kinds, min_hz, max_hz, gain_limits_db, q_limits, freq_limits_hz,
                  smoothing, tilt_db_per_octave, level_rule, gain_db, points_per_octave,
                  max_designs, starts, seed, rules)
+    if rounding is not None:
+        if not isinstance(rounding, str) or rounding not in _api.ROUNDINGS:
+            raise _refused("rounding", "rounding %r is not one of %s"
+                           % (rounding, ", ".join(sorted(_api.ROUNDINGS))))
+        o.rounding = _api.ROUNDINGS[rounding]
     names = kind_names(kinds)
     meas, mf, my = _measurement_arrays(measurement, "measurement")
     flat = target is None or (isinstance(target, str) and target.strip().lower() == "flat")
@@ -308,6 +317,10 @@ def fit(measurement, target="flat", rate=None, bands=None, kinds=("peaking",), m
         callback = _fit_api.PROGRESS(lambda user, fraction: 1 if progress(fraction) else 0)
         o.progress = callback
     lib = _library.load()
+    if o.rounding != _api.ROUNDING_NEAREST and getattr(lib, "peq_design_with_options", None) is None:
+        raise LibraryNotFoundError(
+            "%s lacks peq_design_with_options: the faithful rounding needs the peq library "
+            "1.2.0 or later" % getattr(lib, "peq_path", "the peq library"))
     code, message, r, curves = _fit_api.run_fit(
         lib, _fit_api.curve(mf, my), _fit_api.curve(tf, ty) if not flat else None, o)
     if code == _fit_api.FIT_ERROR_OPTION:
@@ -326,7 +339,7 @@ def fit(measurement, target="flat", rate=None, bands=None, kinds=("peaking",), m
         raise PeqError("peq_fit: %s (%d)" % (message, code))
 
     settings = _settings_of(r.settings)
-    result = design(settings)
+    result = design(settings, rounding)
     words = np.ctypeslib.as_array(r.design.words)[:r.design.word_count]
     if not np.array_equal(result.words, words):
         raise PeqError("the fitted bands designed again gave other words than the fit")

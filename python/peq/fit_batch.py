@@ -25,7 +25,7 @@ import sys
 import threading
 import time
 
-from . import cli
+from . import command_line as cli
 from .errors import DesignError, OutputError, SettingsError
 from .measurement import MeasurementError
 from .placing import PlacementError
@@ -141,10 +141,10 @@ def run_batch(args, fit_kwargs, out, err):
         except FitError as e:
             if stop.is_set():
                 raise KeyboardInterrupt from None
-            row.update(result="not fitted", message=cli._one_line(e))
+            row.update(result="not fitted", message=cli.one_line(e))
         except (MeasurementError, SettingsError, DesignError, OutputError, PlacementError,
                 cli.BadInput, OSError) as e:
-            row.update(result="refused", message=cli._one_line(e))
+            row.update(result="refused", message=cli.one_line(e))
         row["seconds"] = "%.3f" % (time.perf_counter() - started)
         progress.step()
         return row

@@ -15,6 +15,7 @@ import json
 import math
 import os
 
+from . import _api
 from . import command_line as cli
 from .errors import DesignError, OutputError, SettingsError
 from .filter_list_writer import to_filter_list
@@ -25,7 +26,7 @@ from .placing import PlacementError
 from .settings import MAX_BANDS, RATES, host_kinds_only
 
 # The options behind each part of the fit's settings, for messages.
-OPTIONS = {"rate": "--rate", "bands": "--bands", "kinds": "--kinds",
+OPTIONS = {"rate": "--rate", "bands": "--bands", "kinds": "--kinds", "rounding": "--rounding",
            "fit_range": "--min-hz/--max-hz", "gain_limits": "--min-gain/--max-gain",
            "q_limits": "--min-q/--max-q", "freq_limits": "--band-min-hz/--band-max-hz",
            "smoothing": "--smooth", "tilt": "--tilt", "points": "--points-per-octave",
@@ -113,6 +114,9 @@ def add_parser(sub):
                         "that gives it; default) or keep (the designed peak kept)")
     f.add_argument("--gain", type=cli.parse_gain, default=0.0, metavar="DB",
                    help="requested overall gain in dB (default 0)")
+    f.add_argument("--rounding", choices=sorted(_api.ROUNDINGS),
+                   help="nearest (the default) or faithful: the error is measured on the chain "
+                        "of that rounding, and the outputs say which")
     f.add_argument("--max-designs", type=_count(1, 10 ** 7), default=d.max_designs,
                    metavar="N",
                    help="library designs the search on the quantised chain may evaluate "
@@ -200,7 +204,7 @@ def _fit_options(args):
                 smoothing=args.smooth, tilt_db_per_octave=args.tilt,
                 level_rule=args.level_rule, gain_db=args.gain,
                 points_per_octave=args.points_per_octave, max_designs=args.max_designs,
-                starts=args.starts)
+                starts=args.starts, rounding=args.rounding)
 
 
 def run_fit(args, out, err):

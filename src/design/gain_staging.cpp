@@ -63,10 +63,19 @@ Biquad scale_next_stage(PeqParam& record, const Biquad& coef, double partial_pea
     return stage;
 }
 
-void stage_gains(Workspace& ws, PeqParam& record, const double* partial_peak) {
+void stage_gains(Workspace& ws, PeqParam& record, const double* partial_peak,
+                 StageDivisors* divisors) {
     store_stage(ws, 0, scale_first_stage(record, ws.cascade_coef[0], partial_peak[0]));
+    if (divisors != nullptr) {
+        divisors->divisor[0] = record.first_divisor;
+        divisors->scale[0] = record.stage_scale;
+    }
     for (int32_t k = 1; k < record.band_count; ++k) {
         store_stage(ws, k, scale_next_stage(record, ws.cascade_coef[k], partial_peak[k]));
+        if (divisors != nullptr) {
+            divisors->divisor[k] = record.stage_scale;
+            divisors->scale[k] = record.stage_scale;
+        }
     }
 }
 

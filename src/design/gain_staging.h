@@ -38,10 +38,20 @@ Biquad scale_first_stage(PeqParam& record, const Biquad& coef, double peak);
 // returns the quantised final stage.
 Biquad scale_next_stage(PeqParam& record, const Biquad& coef, double partial_peak);
 
+// What each stage's numerator was divided by, and its final scale (the
+// factor of stage_gain_product; stage 0's divisor also holds the headroom
+// and kStagingMargin).
+struct StageDivisors {
+    double divisor[kMaxBands];
+    double scale[kMaxBands];
+};
+
 // Divides each stage's numerator by its divisor, rounds all five
 // coefficients to 24-bit steps, and leaves the final stages in band_coef and
 // the staging figures in the record. partial_peak[k] is the peak of the
-// unquantised partial cascade of stages 0 .. k.
-void stage_gains(Workspace& ws, PeqParam& record, const double* partial_peak);
+// unquantised partial cascade of stages 0 .. k. `divisors`, when not null,
+// receives each stage's divisor and scale.
+void stage_gains(Workspace& ws, PeqParam& record, const double* partial_peak,
+                 StageDivisors* divisors = nullptr);
 
 }  // namespace peq

@@ -3,6 +3,7 @@
 #include "design/cascade_order.h"
 #include "design/check_poles.h"
 #include "design/design_band.h"
+#include "design/faithful_staging.h"
 #include "design/gain_staging.h"
 #include "design/staging_figures.h"
 #include "design/word_block.h"
@@ -21,7 +22,8 @@ int32_t failed(BandFailure* failure, int32_t code, int32_t band, BandRule rule) 
 
 }  // namespace
 
-int32_t generate_cofe(Workspace& ws, PeqParam& record, KindSet kinds, BandFailure* failure) {
+int32_t generate_cofe(Workspace& ws, PeqParam& record, KindSet kinds, BandFailure* failure,
+                      Rounding rounding) {
     if (!is_supported_rate(record.sample_rate)) {
         return failed(failure, kUnsupportedRate, -1, BandRule::kRate);
     }
@@ -90,7 +92,11 @@ int32_t generate_cofe(Workspace& ws, PeqParam& record, KindSet kinds, BandFailur
 
     const StagingFigures before = staging_figures(record);
     order_cascade(ws, record, peaks.index_peak);
-    stage_gains(ws, record, peaks.partial_peak);
+    StageDivisors divisors{};
+    stage_gains(ws, record, peaks.partial_peak, &divisors);
+    if (rounding == Rounding::kFaithful && staging_is_finite(record)) {
+        faithful_stage_gains(ws, record, divisors);
+    }
     if (!staging_is_finite(record)) {
         // The band of the first stage whose partial product leaves the
         // double range; the last stage's band when only the figures overflow.

@@ -6,6 +6,7 @@
 #include "design/band_kinds.h"
 #include "design/band_rules.h"
 #include "design/record_limits.h"
+#include "design/rounding.h"
 #include "record/peq_param.h"
 #include "record/workspace.h"
 
@@ -28,7 +29,9 @@ struct BandFailure {
 // record and the work areas; otherwise -1, -2 (a kind outside `kinds`), -4,
 // -9 (band_settings_are_valid fails) or -10 - k, and the record is exactly as
 // it was. Writes no file. `failure` (may be null) says which band and rule.
+// `rounding` kFaithful chooses the stages' words by faithful_stage_gains
+// after the staging; kNearest is the design rules' own.
 int32_t generate_cofe(Workspace& ws, PeqParam& record, KindSet kinds = KindSet::kHost,
-                      BandFailure* failure = nullptr);
+                      BandFailure* failure = nullptr, Rounding rounding = Rounding::kNearest);
 
 }  // namespace peq

@@ -43,6 +43,10 @@ int32_t check_options(const peq_fit_options& o, int32_t& option, std::string& m)
         return refuse(PEQ_FIT_OPTION_SIZE, option, m,
                       "options of another size: fill them with peq_fit_options_init");
     }
+    if (o.rounding != PEQ_ROUNDING_NEAREST && o.rounding != PEQ_ROUNDING_FAITHFUL) {
+        return refuse(PEQ_FIT_OPTION_ROUNDING, option, m,
+                      text("rounding %g: nearest (0) or faithful (1)", o.rounding));
+    }
     bool rate_ok = false;
     for (double r : kRates) rate_ok = rate_ok || o.sample_rate == r;
     if (!rate_ok) {
@@ -378,6 +382,7 @@ void default_options(peq_fit_options& o) {
     o.treble_weight = 0.25;
     o.treble_max_boost_db = 6.0;
     o.treble_max_q = 2.0;
+    o.rounding = PEQ_ROUNDING_NEAREST;
     o.outside_boost = 1;
     o.progress = nullptr;
     o.progress_user = nullptr;

@@ -33,6 +33,9 @@ struct peq_fit_workspace {
     double fine_db[peq::fit::kMaxFine];
     double fine_sum[peq::fit::kMaxFine + 1];
     double fine_mean[peq::fit::kMaxFine];
+    // peq_fit_prepare's copies: the problem's options point here.
+    peq_fit_options prepared_options;
+    int32_t prepared;
     // The last successful fit, for peq_fit_points.
     int32_t last_count;
     double last_eq_db[peq::fit::kMaxPoints];

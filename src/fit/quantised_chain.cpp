@@ -21,6 +21,18 @@ int64_t value_at(const peq_result& r, int32_t j) {
 
 }  // namespace
 
+int32_t design_in_rounding(const peq_fit_options& o, peq_workspace* ws, const peq_settings& s,
+                           bool with_curve, peq_result& result) {
+    if (o.rounding == PEQ_ROUNDING_NEAREST) {
+        return with_curve ? peq_design(ws, &s, &result) : peq_design_without_curve(ws, &s, &result);
+    }
+    peq_design_options options{};
+    peq_design_options_init(&options);
+    options.rounding = o.rounding;
+    options.without_curve = with_curve ? 0 : 1;
+    return peq_design_with_options(ws, &s, &options, &result);
+}
+
 bool design_params(const Problem& problem, const Params& p, Designer& d) {
     peq_settings& s = d.settings;
     s.sample_rate = problem.rate;
@@ -36,7 +48,7 @@ bool design_params(const Problem& problem, const Params& p, Designer& d) {
         b.bw_hz = p.freq_hz[k] / p.q[k];
     }
     d.designs = d.designs + 1;
-    const int32_t code = peq_design_without_curve(d.ws, &s, &d.result);
+    const int32_t code = design_in_rounding(*problem.options, d.ws, s, false, d.result);
     return code == PEQ_OK && d.result.output_saturated == 0;
 }
 

@@ -10,7 +10,12 @@
 
 namespace peq::fit {
 
-// Designs p (peq_design_without_curve) into d.result; true when the library
+// Designs s in the options' rounding: peq_design or peq_design_without_curve
+// for the nearest one, else peq_design_with_options.
+int32_t design_in_rounding(const peq_fit_options& o, peq_workspace* ws, const peq_settings& s,
+                           bool with_curve, peq_result& result);
+
+// Designs p (without the curve, in the options' rounding) into d.result; true when the library
 // accepts it and its output gain does not saturate.
 bool design_params(const Problem& problem, const Params& p, Designer& d);
 

@@ -390,7 +390,7 @@ int32_t run_fit(peq_fit_workspace& ws, const peq_fit_curve& measurement,
 
     // The result: the settings designed again with the curve.
     result.settings = d.settings;
-    peq_design(d.ws, &result.settings, &result.design);
+    design_in_rounding(o, d.ws, result.settings, true, result.design);
     result.kinds_used = kinds_of(best.params);
     result.point_count = p.n;
     result.grid_min_hz = p.freq_hz[0];

@@ -64,6 +64,12 @@ std::string write_c_header(const DesignInput& in, const std::string& name,
     lines.push_back("/* DSP word block of a parametric equaliser, made by peq design" +
                     (origin.empty() ? std::string() : " from " + comment_safe(origin)) + ".");
     lines.push_back(" * " + settings_line(in) + ".");
+    if (in.rounding == PEQ_ROUNDING_FAITHFUL) {
+        lines.push_back(" * Rounding: faithful (each stage's words chosen together to follow its");
+        lines.push_back(" * design).");
+    } else if (in.rounding == PEQ_ROUNDING_NEAREST) {
+        lines.push_back(" * Rounding: nearest (each coefficient to its nearest step).");
+    }
     lines.push_back(" * Stages in cascade order:");
     for (int s = 0; s < in.n; ++s) {
         const int k = r.band_order[s];

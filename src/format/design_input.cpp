@@ -5,10 +5,19 @@
 
 namespace peq::format {
 
+const char* rounding_name(int32_t rounding) {
+    switch (rounding) {
+    case PEQ_ROUNDING_NEAREST: return "nearest";
+    case PEQ_ROUNDING_FAITHFUL: return "faithful";
+    default: return nullptr;
+    }
+}
+
 bool design_input(const peq_document& doc, const peq_result& result, DesignInput& in,
                   std::string& message) {
     in.doc = &doc;
     in.result = &result;
+    in.rounding = kRoundingUnstated;
     in.settings = peq_settings{};
     in.n = 0;
     if (!document_settings(doc, in.settings, message)) return false;

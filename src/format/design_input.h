@@ -15,7 +15,16 @@ struct DesignInput {
     peq_settings settings;  // document_settings(*doc)
     const peq_result* result;
     int n;                  // bands (and stages)
+    // The rounding that made the words (PEQ_ROUNDING_*), or kRoundingUnstated
+    // for the calls that do not say (their texts are those of 1.1).
+    int32_t rounding;
 };
+
+constexpr int32_t kRoundingUnstated = -1;
+
+// "nearest" or "faithful", as the outputs name a PEQ_ROUNDING_* value; NULL
+// for any other.
+const char* rounding_name(int32_t rounding);
 
 // Forms in.settings from doc; false with the reason when the document is
 // refused, the result is a failed design, or the result's word count or

@@ -121,6 +121,7 @@ std::string write_design_json(const DesignInput& in) {
     w.key("settings");
     settings(w, in);
     w.key("result").integer(0);
+    if (in.rounding != kRoundingUnstated) w.key("rounding").string(rounding_name(in.rounding));
     w.key("order").begin_array();
     for (int s = 0; s < in.n; ++s) w.integer(r.band_order[s]);
     w.end_array();

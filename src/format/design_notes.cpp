@@ -131,7 +131,9 @@ std::vector<std::string> design_notes(const DesignInput& in, const peq_figures& 
     if (!staging.empty()) out.push_back(staging);
     if (!silent && f.deviation_db > kQuantisationNoteDb) {
         const double top = in.settings.sample_rate / 2.0;
-        out.push_back("quantisation: from " + format_g(kLowestPlotHz) + " Hz to fs/2 (" +
+        const std::string which =
+            in.rounding == PEQ_ROUNDING_FAITHFUL ? " (faithful rounding)" : "";
+        out.push_back("quantisation" + which + ": from " + format_g(kLowestPlotHz) + " Hz to fs/2 (" +
                       format_g(top) + " Hz), the chain departs from the ideal response by up to " +
                       format_db(f.deviation_db, false) + " (at " +
                       percent("%.1f", f.deviation_at_hz) + " Hz; by more than " +

@@ -4,6 +4,7 @@
 #include <new>
 #include <string>
 
+#include "fit/design_error.h"
 #include "fit/fit_problem.h"
 #include "fit/fit_workspace.h"
 #include "fit/run_fit.h"
@@ -59,10 +60,21 @@ PEQ_PUBLIC int32_t PEQ_CDECL peq_fit(peq_fit_workspace* ws, const peq_fit_curve*
         copy_message("null argument", message, message_size);
         return PEQ_ERROR_NULL_ARGUMENT;
     }
+    // Options of the first 1.2.0 layout (without `rounding`): read into a
+    // whole struct whose later fields keep their defaults.
+    peq_fit_options whole{};
+    const peq_fit_options* used = options;
+    if (options->size == PEQ_FIT_OPTIONS_SIZE_1_2) {
+        peq_fit_options_init(&whole);
+        std::memcpy(&whole, options, PEQ_FIT_OPTIONS_SIZE_1_2);
+        whole.size = sizeof whole;
+        used = &whole;
+    }
     std::string text;
     int32_t code = PEQ_ERROR_NO_MEMORY;
+    ws->prepared = 0;
     try {
-        code = peq::fit::run_fit(*ws, *measurement, target, *options, *result, text);
+        code = peq::fit::run_fit(*ws, *measurement, target, *used, *result, text);
     } catch (...) {
         // The fit allocates only its messages; a failure there is memory.
         code = PEQ_ERROR_NO_MEMORY;
@@ -76,6 +88,48 @@ PEQ_PUBLIC int32_t PEQ_CDECL peq_fit(peq_fit_workspace* ws, const peq_fit_curve*
     result->code = code;
     copy_message(text, message, message_size);
     return code;
+}
+
+PEQ_PUBLIC int32_t PEQ_CDECL peq_fit_prepare(peq_fit_workspace* ws, const peq_fit_curve* measurement,
+                                             const peq_fit_curve* target,
+                                             const peq_fit_options* options, char* message,
+                                             size_t message_size) {
+    copy_message("", message, message_size);
+    const bool curves_ok = measurement != nullptr && measurement->freq_hz != nullptr &&
+                           measurement->level_db != nullptr &&
+                           (target == nullptr || (target->freq_hz != nullptr && target->level_db != nullptr));
+    if (ws == nullptr || options == nullptr || !curves_ok) {
+        copy_message("null argument", message, message_size);
+        return PEQ_ERROR_NULL_ARGUMENT;
+    }
+    ws->prepared = 0;
+    ws->last_count = 0;
+    ws->prepared_options = *options;
+    ws->prepared_options.progress = nullptr;
+    ws->prepared_options.progress_user = nullptr;
+    std::string text;
+    int32_t option = 0;
+    int32_t code = PEQ_ERROR_NO_MEMORY;
+    try {
+        code = peq::fit::make_problem(*ws, *measurement, target, ws->prepared_options, option, text);
+    } catch (...) {
+        code = PEQ_ERROR_NO_MEMORY;
+        text = "out of memory";
+    }
+    if (code == PEQ_OK) ws->prepared = 1;
+    copy_message(text, message, message_size);
+    return code;
+}
+
+PEQ_PUBLIC int32_t PEQ_CDECL peq_fit_design_error(peq_fit_workspace* ws, double sample_rate,
+                                                  const peq_result* design, peq_fit_error* error) {
+    if (error == nullptr) return PEQ_ERROR_NULL_ARGUMENT;
+    std::memset(error, 0, sizeof *error);
+    if (ws == nullptr || design == nullptr) return PEQ_ERROR_NULL_ARGUMENT;
+    if (ws->prepared == 0 || design->code != PEQ_OK) return PEQ_ERROR_NO_CURVE;
+    if (!(sample_rate == ws->problem.rate)) return PEQ_ERROR_UNSUPPORTED_RATE;
+    peq::fit::design_error(*ws, *design, *error);
+    return PEQ_OK;
 }
 
 PEQ_PUBLIC int32_t PEQ_CDECL peq_fit_points(const peq_fit_workspace* ws, double* freq_hz,

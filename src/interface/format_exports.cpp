@@ -235,10 +235,15 @@ PEQ_PUBLIC int32_t PEQ_CDECL peq_write_filter_list(const peq_document* doc, cons
                                       message_size);
 }
 
-PEQ_PUBLIC int32_t PEQ_CDECL peq_write_design(int32_t output, const peq_document* doc,
-                                              const peq_result* result, const char* name,
-                                              const char* origin, char* out, size_t out_size,
-                                              size_t* length, char* message, size_t message_size) {
+}  // extern "C"
+
+namespace {
+
+// peq_write_design and peq_write_design_rounded: `rounding` is stated in the
+// texts unless it is kRoundingUnstated.
+int32_t write_design(int32_t output, const peq_document* doc, const peq_result* result,
+                     int32_t rounding, const char* name, const char* origin, char* out,
+                     size_t out_size, size_t* length, char* message, size_t message_size) {
     copy_text(std::string(), message, message_size);
     if (length) *length = 0;
     if (doc == nullptr || result == nullptr || (out == nullptr && out_size > 0)) {
@@ -258,6 +263,7 @@ PEQ_PUBLIC int32_t PEQ_CDECL peq_write_design(int32_t output, const peq_document
             copy_text(refusal, message, message_size);
             return PEQ_FORMAT_REFUSED;
         }
+        in.rounding = rounding;
         if (output == PEQ_OUTPUT_JSON || output == PEQ_OUTPUT_CSV) {
             const peq::format::CurveState curve = peq::format::curve_state(in);
             const std::string what = output == PEQ_OUTPUT_JSON ? "the JSON" : "the CSV";
@@ -297,8 +303,8 @@ PEQ_PUBLIC int32_t PEQ_CDECL peq_write_design(int32_t output, const peq_document
     }
 }
 
-PEQ_PUBLIC int32_t PEQ_CDECL peq_design_notes(const peq_document* doc, const peq_result* result,
-                                              char* out, size_t out_size, size_t* length) {
+int32_t design_notes(const peq_document* doc, const peq_result* result, int32_t rounding,
+                     char* out, size_t out_size, size_t* length) {
     if (length) *length = 0;
     if (doc == nullptr || result == nullptr || (out == nullptr && out_size > 0)) {
         return PEQ_ERROR_NULL_ARGUMENT;
@@ -308,6 +314,7 @@ PEQ_PUBLIC int32_t PEQ_CDECL peq_design_notes(const peq_document* doc, const peq
         peq::format::DesignInput in{};
         std::string refusal;
         if (!peq::format::design_input(*doc, *result, in, refusal)) return PEQ_FORMAT_REFUSED;
+        in.rounding = rounding;
         std::string notes;
         for (const std::string& line : peq::format::design_notes(in)) {
             if (!notes.empty()) notes += "\n";
@@ -319,6 +326,56 @@ PEQ_PUBLIC int32_t PEQ_CDECL peq_design_notes(const peq_document* doc, const peq
     } catch (...) {
         return PEQ_ERROR_NO_MEMORY;
     }
+}
+
+}  // namespace
+
+extern "C" {
+
+PEQ_PUBLIC int32_t PEQ_CDECL peq_write_design(int32_t output, const peq_document* doc,
+                                              const peq_result* result, const char* name,
+                                              const char* origin, char* out, size_t out_size,
+                                              size_t* length, char* message, size_t message_size) {
+    return write_design(output, doc, result, peq::format::kRoundingUnstated, name, origin, out,
+                        out_size, length, message, message_size);
+}
+
+PEQ_PUBLIC int32_t PEQ_CDECL peq_design_notes(const peq_document* doc, const peq_result* result,
+                                              char* out, size_t out_size, size_t* length) {
+    return design_notes(doc, result, peq::format::kRoundingUnstated, out, out_size, length);
+}
+
+PEQ_PUBLIC int32_t PEQ_CDECL peq_write_design_rounded(int32_t output, const peq_document* doc,
+                                                      const peq_result* result, int32_t rounding,
+                                                      const char* name, const char* origin,
+                                                      char* out, size_t out_size, size_t* length,
+                                                      char* message, size_t message_size) {
+    if (peq::format::rounding_name(rounding) == nullptr) {
+        if (length) *length = 0;
+        if (doc == nullptr || result == nullptr || (out == nullptr && out_size > 0)) {
+            return PEQ_ERROR_NULL_ARGUMENT;
+        }
+        copy_text("rounding " + std::to_string(rounding) +
+                      " is not one the library makes: 0 (nearest), 1 (faithful)",
+                  message, message_size);
+        return PEQ_FORMAT_REFUSED;
+    }
+    return write_design(output, doc, result, rounding, name, origin, out, out_size, length,
+                        message, message_size);
+}
+
+PEQ_PUBLIC int32_t PEQ_CDECL peq_design_notes_rounded(const peq_document* doc,
+                                                      const peq_result* result, int32_t rounding,
+                                                      char* out, size_t out_size, size_t* length) {
+    if (peq::format::rounding_name(rounding) == nullptr) {
+        if (length) *length = 0;
+        if (doc == nullptr || result == nullptr || (out == nullptr && out_size > 0)) {
+            return PEQ_ERROR_NULL_ARGUMENT;
+        }
+        copy_text(std::string(), out, out_size);
+        return PEQ_FORMAT_REFUSED;
+    }
+    return design_notes(doc, result, rounding, out, out_size, length);
 }
 
 PEQ_PUBLIC int32_t PEQ_CDECL peq_design_figures(const peq_document* doc, const peq_result* result,

@@ -11,6 +11,7 @@
 #include "design/cascade_order.h"
 #include "design/design_band.h"
 #include "design/generate_cofe.h"
+#include "design/rounding.h"
 #include "design/word_block.h"
 #include "gain/change_rescale.h"
 #include "gain/output_scale.h"
@@ -114,7 +115,7 @@ void fill_result(const peq::PeqParam& r, const peq_settings& s, uint16_t count,
 // peq_design and peq_design_without_curve: the same checks and stages; the
 // curve is drawn only when asked for (its fields stay zero otherwise).
 int32_t design_into(peq_workspace* ws, const peq_settings* settings, peq_result* result,
-                    bool with_curve) {
+                    bool with_curve, peq::Rounding rounding = peq::Rounding::kNearest) {
     if (ws == nullptr || settings == nullptr || result == nullptr) return PEQ_ERROR_NULL_ARGUMENT;
     const peq_settings& s = *settings;
     peq_result& out = *result;
@@ -127,7 +128,7 @@ int32_t design_into(peq_workspace* ws, const peq_settings* settings, peq_result*
 
     peq::PeqParam& record = ws->record;
     peq::fill_record(s, record);
-    const int32_t code = peq::generate_cofe(ws->ws, record, peq::KindSet::kAll);
+    const int32_t code = peq::generate_cofe(ws->ws, record, peq::KindSet::kAll, nullptr, rounding);
     if (code != 0) return fail(out, code, failing_band_of(code, s, record));
 
     double limited_gain_db = 0.0;
@@ -178,6 +179,7 @@ PEQ_PUBLIC const char* PEQ_CDECL peq_result_string(int32_t code) {
     case PEQ_ERROR_NO_MEMORY: return "out of memory";
     case PEQ_ERROR_NO_CURVE: return "design without a usable peak";
     case PEQ_ERROR_BAND_SETTING: return "band frequency, Q or gain out of range";
+    case PEQ_ERROR_OPTION: return "unknown design option";
     default: return "unknown result code";
     }
 }
@@ -191,6 +193,35 @@ PEQ_PUBLIC int32_t PEQ_CDECL peq_design_without_curve(peq_workspace* ws,
 }
 
 }  // extern "C"
+
+// ---- Since 1.2.0: the rounding of the stages ----
+
+static_assert(PEQ_ROUNDING_NEAREST == static_cast<int32_t>(peq::Rounding::kNearest) &&
+                  PEQ_ROUNDING_FAITHFUL == static_cast<int32_t>(peq::Rounding::kFaithful),
+              "rounding numbers of both sides");
+
+extern "C" PEQ_PUBLIC void PEQ_CDECL peq_design_options_init(peq_design_options* options) {
+    if (options == nullptr) return;
+    options->rounding = PEQ_ROUNDING_NEAREST;
+    options->without_curve = 0;
+}
+
+extern "C" PEQ_PUBLIC int32_t PEQ_CDECL peq_design_with_options(peq_workspace* ws,
+                                                                const peq_settings* settings,
+                                                                const peq_design_options* options,
+                                                                peq_result* result) {
+    peq_design_options o{};
+    peq_design_options_init(&o);
+    if (options != nullptr) o = *options;
+    if (ws == nullptr || settings == nullptr || result == nullptr) return PEQ_ERROR_NULL_ARGUMENT;
+    const bool rounding_known =
+        o.rounding == PEQ_ROUNDING_NEAREST || o.rounding == PEQ_ROUNDING_FAITHFUL;
+    if (!rounding_known || (o.without_curve != 0 && o.without_curve != 1)) {
+        return fail(*result, PEQ_ERROR_OPTION, -1);
+    }
+    return design_into(ws, settings, result, o.without_curve == 0,
+                       static_cast<peq::Rounding>(o.rounding));
+}
 
 // ---- Since 1.1.0: the unquantised design on a result's curve frequencies ----
 

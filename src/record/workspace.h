@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "record/faithful_scratch.h"
 #include "record/peq_param.h"
 #include "response/cascade_scan.h"
 #include "response/response_types.h"
@@ -32,6 +33,7 @@ struct Workspace {
     int32_t run_lengths[kMaxBands];
     int32_t stage_words[kMaxBands][5];  // B0, B1, B2, A1, A2 of each stage
     Biquad design_scratch;
+    FaithfulScratch faithful;  // only the faithful rounding touches it
 };
 
 }  // namespace peq

@@ -255,7 +255,7 @@ TEST(PeqResultString, EveryCodeHasItsOwnText) {
     const int32_t codes[] = {PEQ_OK, PEQ_ERROR_UNSUPPORTED_RATE, PEQ_ERROR_BAND_KIND,
                              PEQ_ERROR_NULL_ARGUMENT, PEQ_ERROR_BAND_COUNT, PEQ_ERROR_GAIN_NOT_FINITE,
                              PEQ_ERROR_LEVEL_RULE, PEQ_ERROR_NO_MEMORY, PEQ_ERROR_NO_CURVE,
-                             PEQ_ERROR_BAND_SETTING, PEQ_ERROR_BAND(0)};
+                             PEQ_ERROR_BAND_SETTING, PEQ_ERROR_BAND(0), PEQ_ERROR_OPTION};
     std::set<std::string> texts;
     for (int32_t code : codes) texts.insert(peq_result_string(code));
     EXPECT_EQ(texts.size(), sizeof codes / sizeof codes[0]);

@@ -24,3 +24,19 @@ if(DEFINED host64_dir)
   set_tests_properties(windows64_kinds_sse2 PROPERTIES
     FIXTURES_REQUIRED "peq_windows64_build;peq_wine" TIMEOUT 300)
 endif()
+
+# The faithful rounding's words of the hard cases against those the Linux
+# build wrote (golden.faithful_linux): every line bit for bit.
+set(faithful_linux ${PROJECT_BINARY_DIR}/tests/golden/faithful_linux.txt)
+foreach(precision 53 64)
+  peq_add_wine_run(windows_faithful_x87_${precision} ${kinds_dir} ${kinds_dir}/faithful_${precision}.files
+    ${PEQ_WINE} ${host_dir}/peq_faithful_words.exe check ${faithful_linux} ${precision})
+  set_tests_properties(windows_faithful_x87_${precision} PROPERTIES
+    FIXTURES_REQUIRED "peq_windows_build;peq_wine;peq_faithful_linux" TIMEOUT 300)
+endforeach()
+if(DEFINED host64_dir)
+  peq_add_wine_run(windows64_faithful_sse2 ${kinds_dir} ${kinds_dir}/faithful_win64.files
+    ${PEQ_WINE64} ${host64_dir}/peq_faithful_words.exe check ${faithful_linux})
+  set_tests_properties(windows64_faithful_sse2 PROPERTIES
+    FIXTURES_REQUIRED "peq_windows64_build;peq_wine;peq_faithful_linux" TIMEOUT 300)
+endif()

@@ -98,6 +98,38 @@ test('WebAssembly module against the native library on seeded designs', async (t
   assert.deepEqual(reported, [], `${count.exact} designs differ in codes or words, ${count.beyond} beyond tolerance`);
 });
 
+// The faithful rounding decides on the unit-circle tables and IEEE
+// arithmetic alone, so a build with the same doubles chooses the same words.
+// The module's doubles are not all the native ones (its runtime's pow and
+// exp differ in their last bits: resp_max by up to 4e-9 above), and where a
+// choice lies that close (a peak of a partial cascade against the nearest
+// rounding's, two stages' departures) it may fall the other way: at most
+// one design in a hundred may differ, each shown (a fifth of the seeded
+// designs, every field compared as above).
+test('WebAssembly module against the native library in the faithful rounding', async (t) => {
+  const peq = await loadFrom(webDir);
+  const diff = new Differences();
+  const count = { run: 0, exact: 0, beyond: 0 };
+  const reported = [];
+  const faithfulDesigns = Math.max(1, Math.floor(Number(designs) / 5));
+  for await (const { seed, settings, result: native } of nativeRecords(nativeResults,
+    ['--faithful', String(faithfulDesigns), `0x${firstSeed.toString(16)}`])) {
+    const wasm = peq.design({ ...settings, rounding: 'faithful' });
+    ++count.run;
+    const { exact, beyond } = compareResults(native, wasm, diff);
+    if (exact.length) ++count.exact;
+    if (beyond.length) ++count.beyond;
+    if ((exact.length || beyond.length) && reported.length < 3) {
+      reported.push(`design seed 0x${seed.toString(16)}: ${[...exact, ...beyond].slice(0, 6).join('; ')}`);
+    }
+  }
+  t.diagnostic(`${count.run} faithful designs: codes and words identical in ${count.run - count.exact}`);
+  for (const line of reported) t.diagnostic(line);
+  assert.equal(count.run, faithfulDesigns, 'native_results gave too few designs');
+  assert.equal(count.beyond, 0, 'doubles beyond tolerance');
+  assert.ok(count.exact <= count.run / 100, `${count.exact} designs differ in words: ${reported.join('\n')}`);
+});
+
 // The comparison must be able to fail: faults planted in a copy of a
 // module's result are reported, each in its class.
 test('the comparison reports planted differences', async () => {

@@ -5,6 +5,8 @@
 //   native_results <count> <seed>   designs drawn from seed, seed + 1, ...
 //   native_results -                the settings given on standard input,
 //                                   one design a line (seed 0)
+//   native_results --faithful ...   either of those in the faithful rounding
+//                                   (peq_design_with_options)
 //
 // The drawn designs are those of the golden fixture's generator
 // (tests/support/design_draw.h), given to peq_design as settings. An input
@@ -98,8 +100,11 @@ void put_result(Record& rec, const peq_result& r) {
     rec.put_all(r.curve_db, PEQ_CURVE_LEN);
 }
 
+int32_t g_rounding = PEQ_ROUNDING_NEAREST;
+
 bool design_and_write(peq_workspace* ws, peq_result* result, uint64_t seed, const peq_settings& settings) {
-    peq_design(ws, &settings, result);
+    const peq_design_options options{g_rounding, 0};
+    peq_design_with_options(ws, &settings, &options, result);
     Record rec;
     rec.put(seed);
     put_settings(rec, settings);
@@ -119,6 +124,11 @@ bool parse_number(const char* text, uint64_t* value) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "--faithful") == 0) {
+        g_rounding = PEQ_ROUNDING_FAITHFUL;
+        --argc;
+        ++argv;
+    }
     const bool from_input = argc == 2 && std::strcmp(argv[1], "-") == 0;
     uint64_t count = 0;
     uint64_t seed = 0;

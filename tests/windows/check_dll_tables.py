@@ -43,7 +43,9 @@ PEQ_EXPORTS = {
     "peq_band_reason_text", "peq_design_figures",
     "peq_read_settings_form", "peq_write_filter_list_form",
     "peq_design_notes", "peq_fit_options_init", "peq_fit_workspace_create",
-    "peq_fit_workspace_free", "peq_fit", "peq_fit_points", "peq_read_measurement",
+    "peq_fit_workspace_free", "peq_fit", "peq_fit_points", "peq_fit_prepare", "peq_fit_design_error", "peq_read_measurement",
+    "peq_design_options_init", "peq_design_with_options",
+    "peq_write_design_rounded", "peq_design_notes_rounded",
     "peq_design_refusal", "peq_line_refusal", "peq_kind_gain_share",
 }
 EXPORTS = HOST_EXPORTS | PEQ_EXPORTS

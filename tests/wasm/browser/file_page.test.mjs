@@ -6,9 +6,13 @@
 // other than for the folder's own files and no page error. The same folder
 // served by a static server works as well.
 //
+// A fit from file:// runs in a worker too (one made from the bundled
+// script: no worker loads by path there) and gives the native fit's words.
+//
 //   node file_page.test.mjs <file directory of the wasm build> <native_results>
-//        <chromium> <directory with node_modules/puppeteer-core>
+//        <chromium> <directory with node_modules/puppeteer-core> <native_fit> <examples/measurements>
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import { cpSync, mkdtempSync, rmSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
@@ -19,7 +23,7 @@ import { pathToFileURL } from 'node:url';
 import { nativeRecords, settingsLine } from '../native_records.mjs';
 import { serve } from './static_server.mjs';
 
-const [fileDir, nativeResults, chromium, driverDir] = process.argv.slice(2);
+const [fileDir, nativeResults, chromium, driverDir, nativeFit, measurements] = process.argv.slice(2);
 const puppeteer = createRequire(resolve(driverDir, 'package.json'))('puppeteer-core');
 
 let folder;
@@ -100,6 +104,33 @@ test('the page from file:// designs, and designs again after an edit, with the n
 
   const base = pathToFileURL(folder).href;
   assert.deepEqual(requests.filter((url) => !url.startsWith(base) && !url.startsWith('data:')), []);
+  assert.deepEqual(page.errors, []);
+});
+
+test('a fit from file:// runs in a worker and gives the native fit\'s words', async () => {
+  const pick = async (which, name) => {
+    const [chooser] = await Promise.all([page.waitForFileChooser(), page.click(`#import-${which}`)]);
+    await chooser.accept([join(measurements, name)]);
+    await page.waitForFunction((w, n) => document.getElementById(`${w}-name`).textContent.startsWith(n), {}, which, name);
+  };
+  // A case whose fit the module ends as the native library does (fit.test.mjs).
+  await pick('measurement', 'akg-k701.csv');
+  await pick('target', 'target-over-ear.csv');
+  await page.select('#rate', '48000');
+  await page.click('[data-option="band_count"]', { clickCount: 3 });
+  await page.keyboard.type('10');
+  await page.keyboard.press('Tab');
+  const native = JSON.parse(execFileSync(nativeFit, [join(measurements, 'akg-k701.csv'),
+    join(measurements, 'target-over-ear.csv'), '48000', '10', '1'], { encoding: 'utf8' }));
+  await page.click('#fit');
+  // Progress from the worker while it runs (the page's own thread is free
+  // to draw it), then the fitted bands.
+  await page.waitForFunction(() => /^fitting, \d+ %$/.test(document.getElementById('fit-status').textContent));
+  await page.waitForFunction(() => !window.peqPage.workbench().running, { timeout: 60000 });
+  assert.match(await page.$eval('#workbench-message', (e) => e.textContent), /^Fit: 10 bands/);
+  assert.deepEqual(await shownWords(), native.words);
+  const base = pathToFileURL(folder).href;
+  assert.deepEqual(requests.filter((url) => !url.startsWith(base) && !url.startsWith('data:') && !url.startsWith('blob:')), []);
   assert.deepEqual(page.errors, []);
 });
 

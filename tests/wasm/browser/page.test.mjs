@@ -1101,3 +1101,75 @@ test('the wrapper gives peq_design_figures as an object', async () => {
   assert.match(refused.message, /at or above fs\/2/);
   assert.equal(refused.message, peq.writeDesign(0, above).message);
 });
+
+// ---- the rounding switch ----
+
+async function nativeFaithfulResult(settings) {
+  const results = [];
+  for await (const { result } of nativeRecords(nativeResults, ['--faithful', '-'], `${settingsLine(settings)}\n`)) results.push(result);
+  assert.equal(results.length, 1);
+  return results[0];
+}
+
+test('the rounding switch gives the native library\'s faithful words and notes, and the address keeps it', async () => {
+  // A 30 Hz cut at 96 kHz, 3 dB off with every coefficient rounded alone.
+  const design = { sample_rate: 96000, level_rule: 0, gain_db: 0,
+    bands: [{ ...peak(30, -10, 3), q: 0.7071 }, { ...peak(1000, 3, 500), q: 0.7071 }] };
+  const other = await openPage(`${server.url}${addressOf(design)}`);
+  const nearest = await nativeResult(design);
+  const faithful = await nativeFaithfulResult(design);
+  assert.deepEqual(await shownWords(other), nativeWords(nearest));
+  assert.notDeepEqual(nativeWords(faithful), nativeWords(nearest));
+  assert.match((await shownNotes(other)).lines[0], /^quantisation: /);
+
+  await other.select('#rounding', 'faithful');
+  await other.evaluate(() => window.peqPage.idle());
+  assert.deepEqual(await shownWords(other), nativeWords(faithful));
+  assert.match((await shownNotes(other)).lines[0] ?? '', /^quantisation \(faithful rounding\): /);
+  await other.waitForFunction(() => window.peqPage.addressWritten());
+  const url = other.url();
+  assert.match(new URL(url).hash, /^#peq1\/96000\/0\/0\/faithful\/0,30,/);
+
+  const again = await openPage(url);
+  assert.equal(await again.$eval('#rounding', (e) => e.value), 'faithful');
+  assert.deepEqual(await shownWords(again), nativeWords(faithful));
+  await again.select('#rounding', 'nearest');
+  await again.evaluate(() => window.peqPage.idle());
+  assert.deepEqual(await shownWords(again), nativeWords(nearest));
+  await again.waitForFunction(() => window.peqPage.addressWritten());
+  assert.match(new URL(again.url()).hash, /^#peq1\/96000\/0\/0\/0,30,/);
+  assert.deepEqual(other.errors, []);
+  assert.deepEqual(again.errors, []);
+  await other.close();
+  await again.close();
+});
+
+test('in the faithful rounding a drag shows the nearest rounding\'s words, and the faithful ones when it ends', async () => {
+  const design = { sample_rate: 96000, level_rule: 0, gain_db: 0,
+    bands: [{ ...peak(30, -10, 3), q: 0.7071 }, { ...peak(1000, 3, 500), q: 0.7071 }] };
+  const on = await openPage(`${server.url}${addressOf(design).replace(/^#peq1\/96000\/0\/0\//, '#peq1/96000/0/0/faithful/')}`);
+  assert.equal(await on.$eval('#rounding', (e) => e.value), 'faithful');
+  const start = await on.evaluate(() => window.peqPage.handlePosition(0));
+  await on.mouse.move(start.x, start.y);
+  await on.mouse.down();
+  await on.mouse.move(start.x + 20, start.y - 10, { steps: 4 });
+  await on.evaluate(() => window.peqPage.idle());
+  const dragged = await tableSettings(on);
+  assert.notEqual(dragged.bands[0].freq_hz, 30, 'the handle moved');
+  const nearest = await nativeResult(dragged);
+  const faithful = await nativeFaithfulResult(dragged);
+  assert.notDeepEqual(nativeWords(faithful), nativeWords(nearest));
+  assert.deepEqual(await shownWords(on), nativeWords(nearest), 'the nearest rounding while dragging');
+  await on.mouse.up();
+  await on.evaluate(() => window.peqPage.idle());
+  assert.deepEqual(await shownWords(on), nativeWords(faithful), 'the faithful rounding once the drag ends');
+  // The notes are the faithful design's: none of the nearest rounding's
+  // quantisation line.
+  const notes = await shownNotes(on);
+  assert.equal(notes.pending, false);
+  assert.ok(!notes.lines.some((line) => line.startsWith('quantisation: ')), notes.lines.join('\n'));
+  await on.waitForFunction(() => window.peqPage.addressWritten());
+  assert.match(new URL(on.url()).hash, /^#peq1\/96000\/0\/0\/faithful\//);
+  assert.deepEqual(on.errors, []);
+  await on.close();
+});
