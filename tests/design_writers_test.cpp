@@ -813,3 +813,94 @@ TEST(DesignNotes, ChainAboveZeroAndPartialCascadesAboveTheLimit) {
 }
 
 }  // namespace
+
+namespace {
+
+// peq_design of settings made here; the result as peq_design gave it.
+std::unique_ptr<peq_result> designed(const peq_settings& s) {
+    auto r = std::make_unique<peq_result>();
+    peq_workspace* ws = peq_workspace_create();
+    peq_design(ws, &s, r.get());
+    peq_workspace_free(ws);
+    return r;
+}
+
+std::string refusal_of(const peq_settings& s, const peq_result& r) {
+    char message[1024];
+    std::memset(message, 'x', sizeof message);
+    EXPECT_EQ(peq_design_refusal(&s, &r, message, sizeof message), PEQ_OK);
+    return message;
+}
+
+}  // namespace
+
+TEST(DesignRefusal, TheBandTheCodeAndTheReasonInOneText) {
+    // Band 1 of two: a low-pass whose rounded poles reach the unit circle
+    // near fs/2, its frequency as %g writes it (six digits); band 0 of one:
+    // a peaking band whose numerator rounds to 0.
+    peq_settings two{};
+    peq_settings_init(&two);
+    two.band_count = 2;
+    peq_band_init(&two.bands[0], PEQ_KIND_PEAKING, 1000.0);
+    peq_band_init(&two.bands[1], PEQ_KIND_LOWPASS, 23999.25);
+    peq_settings one{};
+    peq_settings_init(&one);
+    one.band_count = 1;
+    one.bands[0] = peq_band{PEQ_KIND_PEAKING, 1000.0, 200.0, 100.0, 0.0};
+    const struct {
+        const peq_settings* settings;
+        int32_t band;
+        const char* text;
+    } kCases[] = {
+        {&two, 1,
+         "bands[1] (low-pass 23999.2 Hz): the library rejects this band (-11, band unusable): "
+         "rounded to the DSP's 24-bit steps its poles reach the unit circle (the frequency is too "
+         "close to fs/2 = 24000 Hz)"},
+        {&one, 0,
+         "bands[0] (peaking 1000 Hz): the library rejects this band (-10, band unusable): "
+         "rounded to the DSP's 24-bit steps its numerator is all zero (its coefficients are too "
+         "small for the steps)"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.text);
+        auto r = designed(*c.settings);
+        ASSERT_EQ(r->code, PEQ_ERROR_BAND(c.band));
+        ASSERT_EQ(r->failing_band, c.band);
+        EXPECT_EQ(refusal_of(*c.settings, *r), c.text);
+    }
+    // A code that names no band of the settings: the code alone.
+    auto r = std::make_unique<peq_result>();
+    r->code = PEQ_ERROR_UNSUPPORTED_RATE;
+    r->failing_band = -1;
+    EXPECT_EQ(refusal_of(one, *r), std::string("the library rejects the design (") +
+                                       std::to_string(PEQ_ERROR_UNSUPPORTED_RATE) + ": " +
+                                       peq_result_string(PEQ_ERROR_UNSUPPORTED_RATE) + ")");
+    r->code = PEQ_ERROR_BAND(1);
+    r->failing_band = 1;  // beyond one's single band
+    EXPECT_EQ(refusal_of(one, *r), std::string("the library rejects the design (") +
+                                       std::to_string(PEQ_ERROR_BAND(1)) + ": " +
+                                       peq_result_string(PEQ_ERROR_BAND(1)) + ")");
+}
+
+TEST(DesignRefusal, ArgumentsAndBuffers) {
+    peq_settings s{};
+    peq_settings_init(&s);
+    s.band_count = 1;
+    s.bands[0] = peq_band{PEQ_KIND_PEAKING, 1000.0, 200.0, 100.0, 0.0};
+    auto r = designed(s);
+    char message[64];
+    std::strcpy(message, "untouched");
+    EXPECT_EQ(peq_design_refusal(nullptr, r.get(), message, sizeof message), PEQ_ERROR_NULL_ARGUMENT);
+    EXPECT_STREQ(message, "");
+    EXPECT_EQ(peq_design_refusal(&s, nullptr, message, sizeof message), PEQ_ERROR_NULL_ARGUMENT);
+    EXPECT_EQ(peq_design_refusal(&s, r.get(), nullptr, 0), PEQ_OK);
+    // Cut to the buffer: NUL-terminated, the text's start.
+    EXPECT_EQ(peq_design_refusal(&s, r.get(), message, 10), PEQ_OK);
+    EXPECT_STREQ(message, "bands[0] ");
+    // A design that was not refused.
+    s.bands[0].gain_db = 3.0;
+    auto ok = designed(s);
+    ASSERT_EQ(ok->code, PEQ_OK);
+    EXPECT_EQ(peq_design_refusal(&s, ok.get(), message, sizeof message), PEQ_FORMAT_REFUSED);
+    EXPECT_STREQ(message, "the design was not refused (result code 0)");
+}

@@ -687,6 +687,9 @@ TEST(FormatSettings, WidthsBecomeTheLibrarysFieldsAndLimitsAreChecked) {
         {"{\"rate\": 44100.5, \"bands\": [{\"type\": \"lp\", \"freq_hz\": 100}]}",
          "sample rate 44100.5 Hz is not supported; supported: 44100, 48000, 88200, 96000 Hz"},
         {"{\"bands\": []}", "no bands: a design needs 1 to 16 bands"},
+        {"Filter 1: OFF PK Fc 100 Hz Gain 1 dB Q 1\nFilter 2: ON None\n",
+         "no bands: every filter is OFF or of type None, or the file lists none; a design needs 1 "
+         "to 16 bands"},
         {"Filter: ON HP Fc 24 kHz\n",
          "bands[0] (high-pass 24000 Hz): frequency 24000 Hz is at or above fs/2 (24000 Hz at 48000 Hz)"},
         {"Filter: ON PK Fc 100 Hz Gain 1 dB Q -2\n",
@@ -931,4 +934,82 @@ TEST(FormatFieldNumbers, ReadAsTheFilterListReadsNumbers) {
     double value = 0.0;
     EXPECT_EQ(peq_read_number(nullptr, PEQ_NUMBER_HZ, &value, message, sizeof message), PEQ_ERROR_NULL_ARGUMENT);
     EXPECT_EQ(peq_read_number("1", PEQ_NUMBER_HZ, nullptr, message, sizeof message), PEQ_ERROR_NULL_ARGUMENT);
+}
+
+// peq_line_refusal: a reason on a file's line, the line decoded, split and
+// quoted as docs/formats.md writes it.
+TEST(LineRefusal, TheLineAsTheReadersQuoteIt) {
+    const std::string utf16 = std::string("\xFF\xFE", 2) + std::string("a\0\n\0b\0'\0", 8);
+    const std::string long_line = "Filter 1: " + std::string(300, 'x');
+    const struct {
+        std::string bytes;
+        int32_t line;
+        std::string text;
+    } kCases[] = {
+        {"Filter 1: ON PK Fc 1 Hz\n  Filter 2:\tON X  \n", 2, "line 2: why: 'Filter 2:\\u{9}ON X'"},
+        // CR and CR LF end lines; a form feed and U+2028 do not.
+        {"a\rb\r\nc\fd\xE2\x80\xA8" "e\n", 3, "line 3: why: 'c\\u{C}d\\u{2028}e'"},
+        {"it's a \\ back\xC2\x85", 1, "line 1: why: 'it\\u{27}s a \\u{5C} back\\u{85}'"},
+        // UTF-16 with its mark; Windows-1252 where the bytes are not UTF-8.
+        {utf16, 2, "line 2: why: 'b\\u{27}'"},
+        {"caf\xE9\n", 1, "line 1: why: 'caf\xC3\xA9'"},
+        // The first 200 characters.
+        {long_line, 1, "line 1: why: '" + long_line.substr(0, 200) + "'"},
+        // No such line, or no text: the reason alone.
+        {"one\n", 2, "why"},
+        {"one\n", 0, "why"},
+        {std::string("a\0b", 3), 1, "why"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.bytes);
+        char message[1024];
+        ASSERT_EQ(peq_line_refusal(c.bytes.data(), c.bytes.size(), c.line, "why", message,
+                                   sizeof message),
+                  PEQ_OK);
+        EXPECT_EQ(message, c.text);
+    }
+    char message[16] = "untouched";
+    EXPECT_EQ(peq_line_refusal("a", 1, 1, nullptr, message, sizeof message), PEQ_ERROR_NULL_ARGUMENT);
+    EXPECT_STREQ(message, "");
+    EXPECT_EQ(peq_line_refusal(nullptr, 1, 1, "why", message, sizeof message), PEQ_ERROR_NULL_ARGUMENT);
+    EXPECT_EQ(peq_line_refusal(nullptr, 0, 1, "why", message, sizeof message), PEQ_OK);
+    EXPECT_STREQ(message, "why");
+    // Cut to the buffer.
+    EXPECT_EQ(peq_line_refusal("abc", 3, 1, "why", message, 8), PEQ_OK);
+    EXPECT_STREQ(message, "line 1:");
+}
+
+// A rule the settings check and peq_band_check share is worded once: the
+// refusal of peq_document_settings is the band's name and
+// peq_band_reason_text of the reason peq_band_check gives the same band.
+TEST(DocumentSettings, SharedRulesInTheBandChecksWords) {
+    const struct {
+        const char* text;
+        peq_band band;  // the band as peq_settings would hold it
+    } kCases[] = {
+        {"Filter: ON HP Fc 24 kHz\n", {PEQ_KIND_HIGHPASS, 24000.0, 0.0, 0.0, 0.7071}},
+        {"Filter: ON LP Fc 100 Hz Q -2\n", {PEQ_KIND_LOWPASS, 100.0, 0.0, 0.0, -2.0}},
+        {"Filter: ON NO Fc 0 Hz\n", {PEQ_KIND_NOTCH, 0.0, 0.0, 0.0, 30.0}},
+        {"{\"bands\": [{\"type\": \"peaking\", \"freq_hz\": 100, \"gain_db\": 1, \"bw_hz\": 0}]}",
+         {PEQ_KIND_PEAKING, 100.0, 1.0, 0.0, 0.0}},
+        {"{\"bands\": [{\"type\": \"lowshelf\", \"freq_hz\": -3, \"gain_db\": 1, \"q\": 1}]}",
+         {PEQ_KIND_LOW_SHELF, -3.0, 1.0, 0.0, 1.0}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.text);
+        peq_document doc{};
+        char message[512];
+        ASSERT_EQ(peq_read_settings(c.text, std::strlen(c.text), nullptr, &doc, message, sizeof message),
+                  PEQ_OK);
+        peq_settings s{};
+        ASSERT_EQ(peq_document_settings(&doc, &s, message, sizeof message), PEQ_FORMAT_REFUSED);
+        const int32_t reason = peq_band_check(48000.0, &c.band, nullptr);
+        ASSERT_NE(reason, PEQ_REASON_NONE);
+        char why[256];
+        peq_band_reason_text(48000.0, &c.band, reason, why, sizeof why);
+        const std::string label = std::string("bands[0] (") + peq_kind_name(c.band.kind) + " ";
+        const std::string got = message;
+        ASSERT_EQ(got.rfind(label, 0), 0u) << got;
+        EXPECT_EQ(got.substr(got.find("): ") + 3), why);
+    }
 }

@@ -137,7 +137,7 @@ export function attachControls(page) {
     const ratio = event.key === 'ArrowRight' ? KEY_FREQ_RATIO : event.key === 'ArrowLeft' ? 1 / KEY_FREQ_RATIO : 1;
     const freq = Math.min(band.freq_hz * ratio, state.settings.sample_rate / 2);
     const gain = band.gain_db + (vertical ? (up ? KEY_GAIN_DB : -KEY_GAIN_DB) : 0);
-    page.change(() => moveBand(state, index, freq, gain * gainShareAtFrequency(band.kind)), `keys ${index}`,
+    page.change(() => moveBand(state, index, freq, gain * gainShareAtFrequency(state.kinds, band.kind)), `keys ${index}`,
       `move of band ${index + 1}`);
     return true;
   }

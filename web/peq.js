@@ -43,10 +43,6 @@ const WIDTH = Object.freeze({ NONE: 0, BW_HZ: 1, Q: 2, BW_OCT: 3 });
 // Result codes of peq_format.h.
 const FORMAT_REFUSED = -30;
 const FORMAT_BUFFER_TOO_SMALL = -31;
-// peq_band_check's code for a band that is usable alone (PEQ_REASON_NONE),
-// and the reason of a band refused only with the others (PEQ_REASON_IN_CASCADE).
-const REASON_NONE = 0;
-const REASON_IN_CASCADE = 15;
 // Each number above but the kinds, by its C name.
 const ENUMS = [
   ['PEQ_OK', OK], ['PEQ_LEVEL_NORMALISE', LEVEL.NORMALISE], ['PEQ_LEVEL_KEEP_PEAK', LEVEL.KEEP_PEAK],
@@ -54,7 +50,6 @@ const ENUMS = [
   ['PEQ_OUTPUT_CSV', OUTPUT.CSV], ['PEQ_WIDTH_NONE', WIDTH.NONE], ['PEQ_WIDTH_BW_HZ', WIDTH.BW_HZ],
   ['PEQ_WIDTH_Q', WIDTH.Q], ['PEQ_WIDTH_BW_OCT', WIDTH.BW_OCT], ['PEQ_NUMBER_PLAIN', NUMBER.PLAIN],
   ['PEQ_NUMBER_HZ', NUMBER.HZ], ['PEQ_NUMBER_DB', NUMBER.DB], ['PEQ_FORMAT_REFUSED', FORMAT_REFUSED], ['PEQ_FORMAT_BUFFER_TOO_SMALL', FORMAT_BUFFER_TOO_SMALL],
-  ['PEQ_REASON_NONE', REASON_NONE], ['PEQ_REASON_IN_CASCADE', REASON_IN_CASCADE],
   ['PEQ_ROUNDING_NEAREST', ROUNDING.nearest], ['PEQ_ROUNDING_FAITHFUL', ROUNDING.faithful],
 ];
 // Room for a refusal or the notes; longer text is cut by the library at a
@@ -87,7 +82,8 @@ function readFields(module) {
 
 // The module's kind table (web/peq_wasm_kinds.cpp): the kinds peq_design
 // designs, each with its PEQ_KIND_ name, the library's name for it
-// (peq_kind_name) and the fields it reads (peq_kind_fields).
+// (peq_kind_name), the fields it reads (peq_kind_fields) and the share of
+// its gain it has at its own frequency (peq_kind_gain_share).
 function readKinds(module) {
   const countAt = module._malloc(4);
   const table = module._peq_wasm_kinds(countAt);
@@ -98,7 +94,7 @@ function readKinds(module) {
     const at = (table >> 2) + i * 6;
     const [name, kind, label, hasGain, hasQ, hasBw] = module.HEAP32.slice(at, at + 6);
     kinds.push(Object.freeze({ name: module.UTF8ToString(name), kind, label: module.UTF8ToString(label),
-      gain_db: hasGain === 1, q: hasQ === 1, bw_hz: hasBw === 1 }));
+      gain_db: hasGain === 1, q: hasQ === 1, bw_hz: hasBw === 1, gain_share: module._peq_kind_gain_share(kind) }));
   }
   return kinds;
 }
@@ -219,10 +215,11 @@ export class Peq {
   // The design of `settings` (shaped as design() takes them) the way the
   // command line designs a file: the settings as the document the writers
   // take (writeDocument), formed and checked by peq_document_settings, then
-  // peq_design; a band peq_design refuses is asked why (peq_band_check,
-  // peq_band_reason_text). { result } (shaped as design()'s), or { message
-  // (the library's words), band (the index in settings.bands of the band
-  // refused, or -1), code (the result code where peq_design refused) }.
+  // peq_design; a design peq_design refuses is worded by the library
+  // (peq_design_refusal), as the command line words it. { result } (shaped
+  // as design()'s), or { message (the library's words), band (the index in
+  // settings.bands of the band refused, or -1), code (the result code where
+  // peq_design refused) }.
   designDocument(settings) {
     const m = this.module;
     const formed = this.formInModule(settings);
@@ -230,18 +227,9 @@ export class Peq {
     this.designFormed(roundingOf(settings));
     const result = this.readStruct(this.resultAt, this.resultMembers);
     if (result.code === OK) return { result };
-    const band = result.failing_band;
-    if (band < 0 || band >= settings.bands.length) {
-      return { message: `the library rejects the design (${result.code}: ${this.resultString(result.code)})`, band: -1,
-        code: result.code };
-    }
-    // Why: the rule the band breaks alone, or that it fails only with the
-    // others.
-    const bandAt = this.settingsAt + this.bandsAt + band * this.bandStride;
-    const alone = m._peq_band_check(settings.sample_rate, bandAt, 0);
-    const reason = this.reasonText(settings.sample_rate, bandAt, alone === REASON_NONE ? REASON_IN_CASCADE : alone);
-    const message = `${this.bandLabel(band)}: the library rejects this band (${result.code}, ` +
-      `${this.resultString(result.code)}): ${reason}`;
+    m._peq_design_refusal(this.settingsAt, this.resultAt, this.messageAt, MESSAGE_BYTES);
+    const message = m.UTF8ToString(this.messageAt);
+    const band = result.failing_band >= 0 && result.failing_band < settings.bands.length ? result.failing_band : -1;
     return { message, band, code: result.code };
   }
 
@@ -283,21 +271,6 @@ export class Peq {
       this.designedRounding === roundingOf(settings);
     if (!same) this.designFormed(roundingOf(settings));
     return { same };
-  }
-
-  // Band k of the settings formed in the module, named as the library's
-  // refusals name a band ("bands[k] (<kind> <freq> Hz)", k counting the
-  // designed bands from 0).
-  bandLabel(k) {
-    const at = this.settingsAt + this.bandsAt + k * this.bandStride;
-    const { kind, freq_hz } = this.readStruct(at, this.bandMembers);
-    return `bands[${k}] (${this.module.UTF8ToString(this.module._peq_kind_name(kind))} ${freq_hz} Hz)`;
-  }
-
-  // peq_band_reason_text of the band at `bandAt` in the module.
-  reasonText(sampleRate, bandAt, reason) {
-    this.module._peq_band_reason_text(sampleRate, bandAt, reason, this.messageAt, MESSAGE_BYTES);
-    return this.module.UTF8ToString(this.messageAt);
   }
 
   // The band of `settings` that peq_document_settings refuses, or -1 for a

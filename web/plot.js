@@ -91,7 +91,7 @@ export function handlePosition(axes, state, index) {
   const freq = Math.min(axes.highHz, Math.max(axes.lowHz, band.freq_hz));
   let db = 0;
   if (kinds.get(band.kind)?.gain_db) {
-    db = band.gain_db * gainShareAtFrequency(band.kind);
+    db = band.gain_db * gainShareAtFrequency(kinds, band.kind);
   } else {
     const own = bandCurve(result, index);
     if (own) db = levelAt(result, own, freq);

@@ -298,10 +298,10 @@ export function undoLabel(state) {
 }
 
 // The share of its gain that a band has at its own frequency, where its
-// handle sits: all of it for a peaking band; half for a shelf, whose
-// freq_hz is the midpoint of its step (peq.h).
-export function gainShareAtFrequency(kind) {
-  return kind === KIND.PEAKING ? 1 : 0.5;
+// handle sits, as the library gives it (peq_kind_gain_share: all of it for
+// a peaking band, half for a shelf); `kinds` is state.kinds.
+export function gainShareAtFrequency(kinds, kind) {
+  return kinds.get(kind)?.gain_share ?? 0;
 }
 
 // A peaking band's width form: the field that holds its width.
@@ -317,7 +317,7 @@ export function moveBand(state, index, freq_hz, level_db) {
   const band = state.settings.bands[index];
   const q = state.widths[index]?.q ?? NaN;
   band.freq_hz = roundTo(freq_hz, 1);
-  if (state.kinds.get(band.kind)?.gain_db) band.gain_db = roundTo(level_db / gainShareAtFrequency(band.kind), 1);
+  if (state.kinds.get(band.kind)?.gain_db) band.gain_db = roundTo(level_db / gainShareAtFrequency(state.kinds, band.kind), 1);
   if (band.kind === KIND.PEAKING && widthForm(band) === 'bw_hz' && Number.isFinite(q) && q > 0) {
     band.bw_hz = roundTo(band.freq_hz / q, 2);
   }

@@ -474,6 +474,13 @@ PEQ_PUBLIC uint32_t PEQ_CDECL peq_kind_fields(int32_t kind);
  * "first-order high shelf"; "unknown kind" for any other number. Static. */
 PEQ_PUBLIC const char* PEQ_CDECL peq_kind_name(int32_t kind);
 
+/* The share of gain_db that a band of the kind has at its own freq_hz, in
+ * dB, as the design shapes it (unquantised): 1 for peaking (its peak), 0.5
+ * for the four shelves (freq_hz is the midpoint of the step: a +6 dB shelf
+ * is +3 dB there), 0 for the kinds without a gain and any number that is
+ * not a kind. Where a tuning page puts a band's handle. Since 1.2.0. */
+PEQ_PUBLIC double PEQ_CDECL peq_kind_gain_share(int32_t kind);
+
 /*
  * Why a band alone cannot be designed (peq_band_check), in the order the
  * rules are applied. 1 .. 6 are rules of the settings: peq_design applies

@@ -495,6 +495,48 @@ PEQ_PUBLIC int32_t PEQ_CDECL peq_design_notes_rounded(const peq_document* doc,
                                                       const peq_result* result, int32_t rounding,
                                                       char* out, size_t out_size, size_t* length);
 
+/*
+ * The refusal of a design that peq_design refused, in the words the command
+ * line and the tuning page give it. Since 1.2.0. `settings`: what was
+ * designed (peq_document_settings of the file's document, or any settings
+ * given to peq_design); `result`: what peq_design gave for them. For a
+ * result->failing_band k that names one of the settings' bands:
+ *   "bands[k] (<kind> <freq> Hz): the library rejects this band (<code>,
+ *   <peq_result_string(code)>): <reason>"
+ * with the kind as peq_kind_name names it, the frequency as printf's "%g"
+ * writes it, and the reason as peq_band_reason_text words the first rule the
+ * band breaks alone (peq_band_check), or PEQ_REASON_IN_CASCADE where it is
+ * usable alone; else "the library rejects the design (<code>:
+ * <peq_result_string(code)>)". Returns PEQ_OK with the text in `message`
+ * (as in peq_read_settings: UTF-8, NUL-terminated, cut at a character
+ * boundary; may be NULL when message_size is 0), PEQ_FORMAT_REFUSED for a
+ * result whose code is PEQ_OK (nothing was refused; the message says so),
+ * PEQ_ERROR_NULL_ARGUMENT (settings or result NULL; message "") or
+ * PEQ_ERROR_NO_MEMORY.
+ */
+PEQ_PUBLIC int32_t PEQ_CDECL peq_design_refusal(const peq_settings* settings,
+                                                const peq_result* result, char* message,
+                                                size_t message_size);
+
+/*
+ * A refusal on one line of a settings file, in the form the readers' own
+ * refusals take, so that a caller naming a band's line (peq_doc_band.line)
+ * words it as they do. Since 1.2.0. `bytes`, `length`: the file as given to
+ * peq_read_settings; `line`: from 1; `reason`: UTF-8, NUL-terminated.
+ * Gives "line N: <reason>: '<line N>'", the line decoded and split as the
+ * readers decode and split it, then quoted as every message quotes a line
+ * (without its blanks at either end, its first 200 characters, in single
+ * quotes, control characters, U+2028, U+2029, surrogates, the backslash and
+ * the single quote written \u{hex}: docs/formats.md); `reason` as it is
+ * where the bytes are not text, longer than PEQ_INPUT_BYTES_MAX, or have no
+ * line N. Returns PEQ_OK with the text in `message` (as in
+ * peq_read_settings), PEQ_ERROR_NULL_ARGUMENT (reason NULL, or bytes NULL
+ * with a length above 0; message "") or PEQ_ERROR_NO_MEMORY.
+ */
+PEQ_PUBLIC int32_t PEQ_CDECL peq_line_refusal(const char* bytes, size_t length, int32_t line,
+                                              const char* reason, char* message,
+                                              size_t message_size);
+
 #ifdef __cplusplus
 }
 #endif

@@ -148,6 +148,13 @@ OPTIONAL_SIGNATURES = (
     ("peq_design_notes_rounded", ctypes.c_int32,
      (_doc_p, ctypes.POINTER(_api.Result), ctypes.c_int32, ctypes.c_char_p, ctypes.c_size_t,
       _size_p)),
+    # Since 1.2.0: a refused design's words.
+    ("peq_design_refusal", ctypes.c_int32,
+     (ctypes.POINTER(_api.Settings), ctypes.POINTER(_api.Result), ctypes.c_char_p,
+      ctypes.c_size_t)),
+    ("peq_line_refusal", ctypes.c_int32,
+     (ctypes.c_char_p, ctypes.c_size_t, ctypes.c_int32, ctypes.c_char_p, ctypes.c_char_p,
+      ctypes.c_size_t)),
 )
 
 # peq_slope_to_q's units (since 1.2.0).
@@ -342,6 +349,31 @@ def design_figures(lib, doc, result):
     if code != _api.OK:
         raise RuntimeError("peq_design_figures: %s" % _api.result_string(lib, code))
     return figures
+
+
+def design_refusal(lib, settings, result):
+    """The library's words for a design peq_design refused (peq_design_refusal):
+    the band it names with its reason, or the result code alone. `settings`:
+    the peq_settings designed; `result`: what peq_design gave."""
+    refusal = function(lib, "peq_design_refusal", "a refused design's words are given", "1.2.0")
+    message = ctypes.create_string_buffer(_MESSAGE_BYTES)
+    code = refusal(ctypes.byref(settings), ctypes.byref(result), message, _MESSAGE_BYTES)
+    if code != _api.OK:
+        raise RuntimeError("peq_design_refusal: %s" % _api.result_string(lib, code))
+    return _text(message)
+
+
+def line_refusal(lib, data, line, reason):
+    """`reason` on line `line` (from 1) of a settings file's bytes, as the
+    library's readers word a refusal on a line (peq_line_refusal)."""
+    refusal = function(lib, "peq_line_refusal", "a refusal on a line is worded", "1.2.0")
+    text = reason.encode("utf-8")
+    size = _MESSAGE_BYTES + len(text)
+    message = ctypes.create_string_buffer(size)
+    code = refusal(data, len(data), line, text, message, size)
+    if code != _api.OK:
+        raise RuntimeError("peq_line_refusal: %s" % _api.result_string(lib, code))
+    return _text(message)
 
 
 def _conversion(lib, name, *args):

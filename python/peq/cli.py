@@ -41,7 +41,7 @@ from .errors import DesignError, LibraryNotFoundError, OutputError, PeqError, Se
 from .filter_list_writer import to_filter_list
 from .outputs import summary
 from .settings import LEVEL_RULES, host_kinds_only, level_rule_text
-from .sources import InputError, parse_settings, quoted_line, read_bytes, read_settings_file
+from .sources import InputError, parse_settings, read_bytes, read_settings_file
 
 
 def _parser():
@@ -90,22 +90,10 @@ def _version_text():
     return "peq (Python package), %s" % lib
 
 
-def _where(src, band_index):
-    """'line N: ' and the line's text for a band of the file, if known."""
-    if src is None or band_index is None or not 0 <= band_index < len(src.bands):
-        return "", ""
-    source = src.bands[band_index].source
-    if not source:
-        return "", ""
-    return source + ": ", ": " + quoted_line(src.lines.get(source, ""))
-
-
 def _settings_from(args, src):
     """The Settings of the document read, --rate, --level-rule and --gain
     applied to the document itself: the library forms, designs and writes
     that document."""
-    if not src.bands:
-        raise BadInput("%s: no bands (every filter is OFF, or the file lists none)" % args.file)
     doc = src.document
     if args.rate is not None:
         doc.has_rate, doc.sample_rate = 1, float(args.rate)
@@ -147,8 +135,8 @@ def _design_command(args, out):
     except InputError as e:
         raise BadInput("%s: %s" % (args.file, e)) from None
     except (SettingsError, DesignError) as e:
-        where, text = _where(src, e.band)
-        raise BadInput("%s: %s%s%s" % (args.file, where, e, text)) from None
+        message = str(e) if src is None or e.band is None else src.band_refusal(e.band, str(e))
+        raise BadInput("%s: %s" % (args.file, message)) from None
 
     # The summary is one of the streams, written with the others before any
     # file is put in place; a design written to standard output is the whole

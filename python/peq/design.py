@@ -276,19 +276,12 @@ def band_reason(band, rate):
     return _reason(_library.load(), rate, band_entry(band, rate), True)
 
 
-def _fail(settings, lib, code, band, formed):
+def _fail(lib, formed, raw):
     """DesignError for a design the library refused (formed: the
-    peq_settings it was given), naming the band with the library's reason."""
-    if band is not None and 0 <= band < len(settings.bands):
-        b = formed.bands[band]
-        reason = _reason(lib, formed.sample_rate, (b.kind, b.freq_hz, b.gain_db, b.bw_hz, b.q),
-                         True)
-        raise DesignError("%s: the library rejects this band (%d, %s): %s"
-                          % (band_label(band, settings.bands[band]), code,
-                             _api.result_string(lib, code), reason),
-                          code, band)
-    raise DesignError("the library rejects the design (%d: %s)"
-                      % (code, _api.result_string(lib, code)), code)
+    peq_settings it was given, raw: peq_design's result), in the library's
+    words (peq_design_refusal), naming the band where it names one."""
+    band = raw.failing_band if 0 <= raw.failing_band < formed.band_count else None
+    raise DesignError(_format_api.design_refusal(lib, formed, raw), raw.code, band)
 
 
 def _require_kinds(lib, settings):
@@ -333,8 +326,7 @@ def design(settings, rounding=None):
     formed = library_settings(settings)[1]
     raw = _api.run(lib, formed, _api.ROUNDINGS[rounding or "nearest"])
     if raw.code != _api.OK:
-        _fail(settings, lib, raw.code, raw.failing_band if raw.failing_band >= 0 else None,
-              formed)
+        _fail(lib, formed, raw)
     return Result(settings, raw, rounding)
 
 

@@ -42,10 +42,6 @@ from .errors import PeqError
 # (a device, a pipe that never ends) stops here.
 MAX_INPUT_BYTES = fa.INPUT_BYTES_MAX
 
-# How the library's encodings are decoded again here, for the text of the
-# lines that messages quote.
-_CODECS = {fa.ENCODING_UTF8: "utf-8-sig", fa.ENCODING_UTF16: "utf-16",
-           fa.ENCODING_WINDOWS_1252: "cp1252"}
 # The words the command line puts before each of the library's notes.
 NOTE_PREFIX = "input: "
 
@@ -61,22 +57,28 @@ class Source:
         self.level_rule = None
         self.gain_db = None
         self.bands = []
-        self.lines = {}             # band source ("line 7") -> text of that line
+        self.data = b""             # the file's bytes, for messages that quote a band's line
         self.skipped = []           # numbers of the lines skipped as not filters (the first 64)
         self.encoding = None        # how the file's bytes were read
         self.input_notes = []       # the reader's notes, as the library words them
         self.document = None        # the library's peq_document of the file
         self.form = None            # how a filter list's filters were written (peq_doc_form)
 
+    def band_refusal(self, band_index, reason):
+        """`reason` on the line of band `band_index` of the file, worded and
+        quoted as the library's readers word a refusal on a line
+        (peq_line_refusal: "line N: <reason>: '<the line>'"); `reason` as it
+        is for a band the file does not place."""
+        if not 0 <= band_index < len(self.bands) or self.document is None:
+            return reason
+        line = self.document.bands[band_index].line
+        return fa.line_refusal(_library.load(), self.data, line, reason)
+
     def notes(self):
         """Lines for the summary about what the reader left out or assumed."""
         return [NOTE_PREFIX + note for note in self.input_notes]
 
 
-def quoted_line(text):
-    """A line of the file for a one-line message: stripped, its control
-    characters escaped."""
-    return repr(text.strip()[:200])
 
 
 def _source(lib, doc, form, data):
@@ -91,12 +93,7 @@ def _source(lib, doc, form, data):
     src.skipped = list(doc.skipped_lines[:min(doc.skipped_count, fa.DOC_SKIPPED_MAX)])
     src.encoding = fa.ENCODING_NAMES[doc.encoding]
     src.input_notes = fa.document_notes(lib, doc)
-    if src.bands:
-        # The library accepted these bytes in this encoding: they decode.
-        lines = data.decode(_CODECS[doc.encoding]).splitlines()
-        for band in src.bands:
-            n = int(band.source[len("line "):])
-            src.lines[band.source] = lines[n - 1].strip() if 0 < n <= len(lines) else ""
+    src.data = data
     return src
 
 

@@ -320,7 +320,17 @@ BAD_INPUT = [
      "--files: bands[0] (low shelf 100 Hz) is a low shelf, and the host's exports design only "
      "peaking, low-pass and high-pass bands"),
     ("many.txt", SEVENTEEN, [], "17 bands: the library designs at most 16"),
-    ("none.txt", "Filter 1: OFF PK Fc 100 Hz Gain 1 dB Q 1\n", [], "no bands"),
+    # The band's line as the library splits and quotes it: a form feed is a
+    # blank inside the line, not a line end; a tab is written \u{9}.
+    ("formfeed.txt", "Filter 1:\fON PK Fc 100 Hz Gain 1 dB Q 0\n", [],
+     ": line 1: bands[0] (peaking 100 Hz): Q 0 must be above 0: "
+     "'Filter 1:\\u{C}ON PK Fc 100 Hz Gain 1 dB Q 0'\n"),
+    ("tab.txt", "Filter 1: ON PK Fc 200 Hz Gain 1 dB Q 1\nFilter 2: ON\tPK Fc 100 Hz Gain 1 dB Q 0\n",
+     [], ": line 2: bands[1] (peaking 100 Hz): Q 0 must be above 0: "
+     "'Filter 2: ON\\u{9}PK Fc 100 Hz Gain 1 dB Q 0'\n"),
+    ("none.txt", "Filter 1: OFF PK Fc 100 Hz Gain 1 dB Q 1\n", [],
+     "no bands: every filter is OFF or of type None, or the file lists none; a design needs 1 "
+     "to 16 bands"),
     ("rate.json", '{"rate": 32000, "bands": [{"type": "lowpass", "freq_hz": 1000}]}', [],
      "sample rate 32000 Hz is not supported"),
     ("rate_option.txt", "Filter 1: ON PK Fc 100 Hz Gain 1 dB Q 1\n", ["--rate", "32000"],

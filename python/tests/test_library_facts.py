@@ -74,12 +74,12 @@ def test_settings_outside_the_rules_are_named_by_the_library(lib):
     # Bands that settings.validate refuses first; the library's own words.
     cases = [
         (Peaking(30000.0, 1.0, q=1.0), 48000,
-         "its frequency 30000 Hz is at or above fs/2 (24000 Hz at 48000 Hz)"),
-        (Peaking(1000.0, 1.0, bw_hz=0.0), 48000, "its bandwidth 0 Hz is not above 0 Hz"),
+         "frequency 30000 Hz is at or above fs/2 (24000 Hz at 48000 Hz)"),
+        (Peaking(1000.0, 1.0, bw_hz=0.0), 48000, "bandwidth (Hz) 0 must be above 0"),
         # Q 0 has no bandwidth: NaN, which the library names.
-        (Peaking(1000.0, 1.0, q=0.0), 48000, "its bandwidth is not a finite number (nan)"),
-        (HighPass(-3.0), 44100, "its frequency -3 Hz is not above 0 Hz"),
-        (Notch(100.0, math.inf), 44100, "its Q is not a finite number (inf)"),
+        (Peaking(1000.0, 1.0, q=0.0), 48000, "bandwidth (Hz) is nan: it must be a finite number"),
+        (HighPass(-3.0), 44100, "frequency -3 Hz must be above 0 Hz"),
+        (Notch(100.0, math.inf), 44100, "Q is inf: it must be a finite number"),
     ]
     for band, rate, text in cases:
         assert band_reason(band, rate) == text, band

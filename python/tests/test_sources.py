@@ -27,7 +27,8 @@ def test_filter_line(line, band):
     src = parse_filter_list(line + "\n")
     assert src.bands == [band]
     assert type(src.bands[0]) is type(band)
-    assert src.bands[0].source == "line 1" and src.lines["line 1"] == line.strip()
+    assert src.bands[0].source == "line 1"
+    assert src.band_refusal(0, "why") == "line 1: why: '%s'" % line.strip()
 
 
 def test_filter_list_skips_and_preamp():

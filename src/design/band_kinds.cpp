@@ -27,6 +27,16 @@ uint32_t kind_fields(int32_t type) {
     return fields;
 }
 
+// The shelves put freq_hz at the midpoint of the step, where their level is
+// half their gain in dB (the cookbook shelf's |H(f0)| = sqrt(A), and the
+// first-order shelves' the same); a peaking band peaks there.
+constexpr double kShelfGainShare = 0.5;
+
+double kind_gain_share(int32_t type) {
+    if (!is_designed_kind(type, KindSet::kAll) || !kind_has_gain(type)) return 0.0;
+    return type == kPeaking ? 1.0 : kShelfGainShare;
+}
+
 bool band_settings_are_valid(const PeqParam& record, int32_t k) {
     const int32_t type = record.band_type[k];
     if (type <= kHighPass) return true;

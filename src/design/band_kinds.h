@@ -28,6 +28,10 @@ bool kind_has_gain(int32_t type);
 enum KindField : uint32_t { kFieldFreq = 1, kFieldGain = 2, kFieldBw = 4, kFieldQ = 8 };
 uint32_t kind_fields(int32_t type);
 
+// The share of its gain in dB that a band of `type` has at its own
+// frequency: 1 for peaking, 0.5 for the shelves, 0 for the others.
+double kind_gain_share(int32_t type);
+
 // Band k's settings, for a kind above 2: a frequency and (where the kind has
 // one) a Q that are finite and above 0, and a finite shelf gain
 // (band_field_rule). Always true for kinds 0 .. 2, whose settings fail only

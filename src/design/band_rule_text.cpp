@@ -35,21 +35,27 @@ std::string rate_list() {
     return out;
 }
 
+// A value that is not finite, as the settings' messages write it.
+std::string non_finite(double value) {
+    if (std::isnan(value)) return "nan";
+    return value < 0 ? "-inf" : "inf";
+}
+
+std::string not_finite(const char* what, double value) {
+    return std::string(what) + " is " + non_finite(value) + ": it must be a finite number";
+}
+
 std::string not_finite_text(int32_t type, const BandFields& f) {
     const uint32_t read = kind_fields(type);
-    if (!std::isfinite(f.freq_hz)) return "its frequency is not a finite number (" + g(f.freq_hz) + ")";
-    if ((read & kFieldGain) != 0 && !std::isfinite(f.gain_db)) {
-        return "its gain is not a finite number (" + g(f.gain_db) + ")";
-    }
-    if ((read & kFieldBw) != 0 && !std::isfinite(f.bw_hz)) {
-        return "its bandwidth is not a finite number (" + g(f.bw_hz) + ")";
-    }
-    return "its Q is not a finite number (" + g(f.q) + ")";
+    if (!std::isfinite(f.freq_hz)) return not_finite("frequency", f.freq_hz);
+    if ((read & kFieldGain) != 0 && !std::isfinite(f.gain_db)) return not_finite("gain (dB)", f.gain_db);
+    if ((read & kFieldBw) != 0 && !std::isfinite(f.bw_hz)) return not_finite("bandwidth (Hz)", f.bw_hz);
+    return not_finite("Q", f.q);
 }
 
 std::string width_text(int32_t type, const BandFields& f) {
-    if ((kind_fields(type) & kFieldBw) != 0) return "its bandwidth " + g(f.bw_hz) + " Hz is not above 0 Hz";
-    return "its Q " + g(f.q) + " is not above 0";
+    if ((kind_fields(type) & kFieldBw) != 0) return "bandwidth (Hz) " + g(f.bw_hz) + " must be above 0";
+    return "Q " + g(f.q) + " must be above 0";
 }
 
 std::string pole_text(int32_t type, const BandFields& f, double sample_rate) {
@@ -78,10 +84,10 @@ std::string rule_text(int32_t rule, int32_t type, const BandFields& f, double fs
                rate_list() + " Hz)";
     case BandRule::kKind: return "its kind " + std::to_string(type) + " is not one the library designs";
     case BandRule::kNotFinite: return not_finite_text(type, f);
-    case BandRule::kFreqNotPositive: return "its frequency " + g(f.freq_hz) + " Hz is not above 0 Hz";
+    case BandRule::kFreqNotPositive: return "frequency " + g(f.freq_hz) + " Hz must be above 0 Hz";
     case BandRule::kFreqAtHalfRate:
-        return "its frequency " + g(f.freq_hz) + " Hz is at or above fs/2 (" + g(fs / 2.0) +
-               " Hz at " + g(fs) + " Hz)";
+        return "frequency " + g(f.freq_hz) + " Hz is at or above fs/2 (" + g(fs / 2.0) + " Hz at " +
+               g(fs) + " Hz)";
     case BandRule::kWidthNotPositive: return width_text(type, f);
     case BandRule::kCoefNotFinite: return "its coefficients are not finite numbers";
     case BandRule::kNumeratorZero: return "its numerator is zero (it would silence the chain)";

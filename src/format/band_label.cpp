@@ -19,4 +19,8 @@ std::string band_label(int k, const peq_doc_band& band) {
     return index + " (" + label + " " + format_g(band.freq_hz) + " Hz)";
 }
 
+const char* level_rule_name(int32_t rule) {
+    return rule == PEQ_LEVEL_NORMALISE ? "normalise" : "keep";
+}
+
 }  // namespace peq::format

@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <string>
 
+#include "format/band_label.h"
 #include "format/design_figures.h"
 #include "format/design_notes.h"
 #include "format/design_writers.h"
@@ -57,7 +58,7 @@ void settings(JsonIndentWriter& w, const DesignInput& in) {
     w.begin_object();
     // Every supported rate is a whole number, written as one.
     w.key("rate").integer(static_cast<int64_t>(s.sample_rate));
-    w.key("level_rule").string(s.level_rule == PEQ_LEVEL_NORMALISE ? "normalise" : "keep");
+    w.key("level_rule").string(level_rule_name(s.level_rule));
     w.key("rescale_mode").integer(s.level_rule);
     w.key("gain_db").number(s.gain_db);
     w.key("bands").begin_array();

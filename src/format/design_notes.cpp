@@ -18,7 +18,7 @@ std::string stage_label(const DesignInput& in, int s) {
 }
 
 std::string rule_word(const DesignInput& in) {
-    return in.settings.level_rule == PEQ_LEVEL_NORMALISE ? "normalise" : "keep";
+    return level_rule_name(in.settings.level_rule);
 }
 
 // Above 0 dB by more than the rounding of every design (a chain normalised

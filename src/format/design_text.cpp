@@ -60,7 +60,7 @@ std::string describe_band(const DesignInput& in, int k) {
 std::string settings_line(const DesignInput& in) {
     const peq_settings& s = in.settings;
     return format_g(s.sample_rate) + " Hz, level rule " +
-           (s.level_rule == PEQ_LEVEL_NORMALISE ? "normalise" : "keep") + ", requested gain " +
+           level_rule_name(s.level_rule) + ", requested gain " +
            percent("%+g", s.gain_db) + " dB, " + std::to_string(s.band_count) +
            (s.band_count == 1 ? " band" : " bands");
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "design/record_limits.h"
 #include "format/band_label.h"
 #include "format/filter_codes.h"
 #include "format/filter_params.h"
@@ -12,8 +13,6 @@
 namespace peq::format {
 
 namespace {
-
-constexpr double kDefaultRate = 48000.0;
 
 // A rate in a message: integral rates without a fraction, others in full.
 std::string rate_text(double rate) {
@@ -36,6 +35,12 @@ struct Check {
     bool pass(const std::string& reason) { return reason.empty() || fail(reason); }
     bool positive(double value, const char* what) { return pass(positive_refusal(value, what)); }
     bool finite(double value, const char* what) { return pass(finite_refusal(value, what)); }
+    // The design's own rule on the fields a band takes as the file gives
+    // them (its frequency, gain, a pass band's Q, a bandwidth in Hz), in the
+    // design's words: the fields not yet given are 1, which no rule refuses.
+    bool design_rule(int32_t kind, const BandFields& fields, double rate) {
+        return pass(band_refusal(kind, fields, rate));
+    }
 };
 
 bool peaking_bw(const peq_doc_band& b, double rate, Check& c, double& bw) {
@@ -43,10 +48,15 @@ bool peaking_bw(const peq_doc_band& b, double rate, Check& c, double& bw) {
     if (b.width_form < PEQ_WIDTH_BW_HZ || b.width_form > PEQ_WIDTH_BW_OCT) {
         return c.fail("give exactly one of bw_hz, q and bw_oct");
     }
-    if (!c.positive(b.width, kWhat[b.width_form])) return false;
     if (b.width_form == PEQ_WIDTH_BW_HZ) {
+        // The design's own field: its rule.
+        if (!c.design_rule(b.kind, BandFields{b.freq_hz, 1.0, b.width, 1.0}, rate)) return false;
         bw = b.width;
-    } else if (b.width_form == PEQ_WIDTH_Q) {
+        return true;
+    }
+    // Q and octaves: the document's forms, converted below.
+    if (!c.positive(b.width, kWhat[b.width_form])) return false;
+    if (b.width_form == PEQ_WIDTH_Q) {
         bw = b.freq_hz / b.width;
     } else {
         double q = octaves_to_q(b.width, b.freq_hz, rate);
@@ -63,16 +73,24 @@ bool peaking_bw(const peq_doc_band& b, double rate, Check& c, double& bw) {
 
 bool document_settings(const peq_document& doc, peq_settings& settings, std::string& message) {
     double rate = doc.has_rate ? doc.sample_rate : kDefaultRate;
-    if (!(rate == 44100.0 || rate == 48000.0 || rate == 88200.0 || rate == 96000.0)) {
-        message = "sample rate " + rate_text(rate) +
-                  " Hz is not supported; supported: 44100, 48000, 88200, 96000 Hz";
+    if (!is_supported_rate(rate)) {
+        message = "sample rate " + rate_text(rate) + " Hz is not supported; supported: ";
+        for (int32_t i = 0; i < kRateCount; ++i) {
+            message += (i > 0 ? ", " : "") + rate_text(kSupportedRates[i]);
+        }
+        message += " Hz";
         return false;
     }
     double gain = doc.has_gain ? doc.gain_db : 0.0;
     Check top{"", message};
     if (!top.finite(gain, "requested gain (dB)")) return false;
     if (doc.band_count == 0) {
-        message = "no bands: a design needs 1 to " + std::to_string(PEQ_BANDS_MAX) + " bands";
+        // A filter list's OFF and None filters are not bands: say so.
+        message = std::string("no bands: ") +
+                  (doc.format == PEQ_FORMAT_FILTER_LIST
+                       ? "every filter is OFF or of type None, or the file lists none; "
+                       : "") +
+                  "a design needs 1 to " + std::to_string(PEQ_BANDS_MAX) + " bands";
         return false;
     }
     if (doc.band_count > PEQ_BANDS_MAX) {
@@ -97,13 +115,14 @@ bool document_settings(const peq_document& doc, peq_settings& settings, std::str
         if (b.kind < PEQ_KIND_PEAKING || b.kind > PEQ_KIND_HIGH_SHELF1) {
             return c.fail("kind " + std::to_string(b.kind) + " is not a band kind");
         }
-        if (!c.pass(frequency_refusal(b.freq_hz, rate))) return false;
+        // The frequency, then the gain, by the design's rules.
+        if (!c.design_rule(b.kind, BandFields{b.freq_hz, 1.0, 1.0, 1.0}, rate)) return false;
         peq_band& out = settings.bands[k];
         out = peq_band{b.kind, b.freq_hz, 0.0, 0.0, 0.0};
         bool shelf = b.kind == PEQ_KIND_LOW_SHELF || b.kind == PEQ_KIND_HIGH_SHELF ||
                      b.kind == PEQ_KIND_LOW_SHELF1 || b.kind == PEQ_KIND_HIGH_SHELF1;
         if (b.kind == PEQ_KIND_PEAKING || shelf) {
-            if (!c.finite(b.gain_db, "gain (dB)")) return false;
+            if (!c.design_rule(b.kind, BandFields{b.freq_hz, b.gain_db, 1.0, 1.0}, rate)) return false;
             out.gain_db = b.gain_db;
         }
         if (b.kind == PEQ_KIND_PEAKING) {
@@ -111,11 +130,11 @@ bool document_settings(const peq_document& doc, peq_settings& settings, std::str
         } else if (b.kind == PEQ_KIND_LOWPASS || b.kind == PEQ_KIND_HIGHPASS ||
                    b.kind == PEQ_KIND_NOTCH || b.kind == PEQ_KIND_BANDPASS ||
                    b.kind == PEQ_KIND_ALLPASS) {
-            if (!c.positive(b.width, "Q")) return false;
+            if (!c.design_rule(b.kind, BandFields{b.freq_hz, 1.0, 1.0, b.width}, rate)) return false;
             out.q = b.width;
         } else if (b.kind == PEQ_KIND_LOW_SHELF || b.kind == PEQ_KIND_HIGH_SHELF) {
             if (b.width_form == PEQ_WIDTH_Q) {
-                if (!c.positive(b.width, "Q")) return false;
+                if (!c.design_rule(b.kind, BandFields{b.freq_hz, 1.0, 1.0, b.width}, rate)) return false;
                 out.q = b.width;
             } else if (b.width_form == PEQ_WIDTH_SLOPE) {
                 if (!c.positive(b.width, "slope S")) return false;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "design/record_limits.h"
 #include "format/band_label.h"
 #include "format/filter_codes.h"
 #include "format/number_text.h"
@@ -10,8 +11,6 @@
 namespace peq::format {
 
 namespace {
-
-constexpr double kDefaultRate = 48000.0;
 
 std::string n(double v) { return shortest_text(v); }
 
@@ -213,9 +212,9 @@ bool write_filter_list(const peq_document& doc, const peq_doc_form* form,
     std::vector<std::string> lines;
     if (header == nullptr) {
         double rate = doc.has_rate ? doc.sample_rate : kDefaultRate;
-        bool normalise = doc.has_level_rule && doc.level_rule == PEQ_LEVEL_NORMALISE;
+        const int32_t rule = doc.has_level_rule ? doc.level_rule : PEQ_LEVEL_KEEP_PEAK;
         lines.push_back("Filter list written by peq design: " + format_g(rate) + " Hz, level rule " +
-                        (normalise ? "normalise" : "keep") +
+                        level_rule_name(rule) +
                         " (not part of the format: give them again with --rate and "
                         "--level-rule)");
     } else {

@@ -28,7 +28,8 @@ std::string shortest_scientific_printf(double value);
 // filter-list writer writes numbers: no ".0" on integral values, exponents
 // without padding ("100", "0.7071", "1e-7", "1.5e+20").
 std::string shortest_text(double value);
-// "%g" % value, independent of the C locale.
+// printf's "%g" of value with '.' as the decimal mark whatever the C locale,
+// and "inf", "-inf" or "nan" for a value that is not finite.
 std::string format_g(double value);
 
 }  // namespace peq::format

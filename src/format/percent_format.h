@@ -1,5 +1,7 @@
-// A double written as the command line's "%" operator writes it ("%+.4f",
-// "%.6g", ...), independent of the C locale.
+// A double written by one printf conversion ("%+.4f", "%.6g", ...) with the
+// library's own rules for what printf leaves to the C library: a '.' as the
+// decimal mark whatever the C locale, and fixed words for the values that
+// are not numbers.
 #pragma once
 
 #include <string>
@@ -7,8 +9,9 @@
 namespace peq::format {
 
 // conversion: one printf conversion of a double without a width ("%+.4f", "%.3g",
-// "%g"). An infinity or NaN is written as Python writes it: "inf", "-inf",
-// "+inf" with the '+' flag, "nan".
+// "%g"). An infinity or a NaN is the word "inf" or "nan", after a '-' where
+// its sign bit is set or a '+' with the '+' flag, whatever the C library's
+// printf writes for it.
 std::string percent(const char* conversion, double value);
 
 }  // namespace peq::format

@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include "design/band_rule_text.h"
 #include "format/number_text.h"
+#include "peq/peq.h"
 #include "format/percent_format.h"
 
 namespace peq::format {
@@ -59,16 +61,21 @@ std::string rate_refusal(double rate) {
     return "sample rate " + format_g(rate) + " Hz must be a finite number above 0";
 }
 
+std::string band_refusal(int32_t kind, const BandFields& fields, double rate) {
+    BandRule rule = band_field_rule(kind, fields);
+    if (rule == BandRule::kNone) rule = band_frequency_rule(fields.freq_hz, rate);
+    if (rule == BandRule::kNone) return std::string();
+    const int32_t code = static_cast<int32_t>(rule);
+    const int32_t length = band_rule_text(code, kind, fields, rate, nullptr, 0);
+    std::string text(static_cast<size_t>(length) + 1, '\0');
+    band_rule_text(code, kind, fields, rate, &text[0], length + 1);
+    text.resize(static_cast<size_t>(length));
+    return text;
+}
+
 std::string frequency_refusal(double freq_hz, double rate) {
-    std::string refusal = finite_refusal(freq_hz, "frequency");
-    if (!refusal.empty()) return refusal;
-    if (!(freq_hz > 0.0)) return "frequency " + format_g(freq_hz) + " Hz must be above 0 Hz";
-    double nyquist = rate / 2.0;
-    if (!(freq_hz < nyquist)) {
-        return "frequency " + format_g(freq_hz) + " Hz is at or above fs/2 (" + format_g(nyquist) +
-               " Hz at " + format_g(rate) + " Hz)";
-    }
-    return std::string();
+    // The other fields at 1, which no rule refuses.
+    return band_refusal(PEQ_KIND_PEAKING, BandFields{freq_hz, 1.0, 1.0, 1.0}, rate);
 }
 
 std::string octaves_q_refusal(double octaves, double q) {

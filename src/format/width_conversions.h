@@ -14,11 +14,13 @@
 
 #include <string>
 
+#include "design/band_rules.h"
+#include "response/response_types.h"  // kTwoPi, the design's 2 pi
+
 namespace peq::format {
 
 constexpr double kSlopeDbPerS = 12.0;           // dB per octave of S = 1
 constexpr double kSlopeReferenceGainDb = 20.0;  // the gain whose A the slope relation uses
-constexpr double kTwoPi = 6.283185307179586;    // the literal the design uses
 
 // Q of a peaking band `octaves` wide at freq_hz and rate; 0 where sinh
 // overflows (too wide), an infinity where it is 0 (too narrow).
@@ -37,7 +39,12 @@ double slope_s_limit();
 // usable. `what` names the value ("Q", "bandwidth (octaves)").
 std::string finite_refusal(double value, const char* what);
 std::string positive_refusal(double value, const char* what);
-// A frequency above 0 and below fs/2 of a finite rate above 0.
+// The first of the design's rules on a band's own fields (band_field_rule,
+// then band_frequency_rule) that `fields` of `kind` break at `rate`, in the
+// design's words (band_rule_text); "" when none.
+std::string band_refusal(int32_t kind, const BandFields& fields, double rate);
+// A frequency above 0 and below fs/2 of a finite rate above 0: the design's
+// rules on a band's frequency.
 std::string frequency_refusal(double freq_hz, double rate);
 std::string rate_refusal(double rate);
 // The result of octaves_to_q for `octaves`: too wide, too narrow, or "".

@@ -8,10 +8,12 @@
 #include "format/design_figures.h"
 #include "format/design_input.h"
 #include "format/design_notes.h"
+#include "format/design_refusal.h"
 #include "format/design_writers.h"
 #include "format/document_settings.h"
 #include "format/filter_list_writer.h"
 #include "format/number_field.h"
+#include "format/line_refusal.h"
 #include "format/read_settings.h"
 #include "format/width_conversions.h"
 #include "peq/peq_format.h"
@@ -409,6 +411,51 @@ PEQ_PUBLIC int32_t PEQ_CDECL peq_design_figures(const peq_document* doc, const p
         return PEQ_OK;
     } catch (...) {
         std::memset(figures, 0, sizeof *figures);
+        return PEQ_ERROR_NO_MEMORY;
+    }
+}
+
+PEQ_PUBLIC int32_t PEQ_CDECL peq_design_refusal(const peq_settings* settings,
+                                                const peq_result* result, char* message,
+                                                size_t message_size) {
+    copy_text(std::string(), message, message_size);
+    if (settings == nullptr || result == nullptr) return PEQ_ERROR_NULL_ARGUMENT;
+    try {
+        if (result->code == PEQ_OK) {
+            copy_text("the design was not refused (result code 0)", message, message_size);
+            return PEQ_FORMAT_REFUSED;
+        }
+        const int32_t band = result->failing_band;
+        int32_t reason = PEQ_REASON_NONE;
+        if (band >= 0 && band < settings->band_count && band < PEQ_BANDS_MAX) {
+            // The first rule the band breaks alone, or that it fails only
+            // with the others.
+            reason = peq_band_check(settings->sample_rate, &settings->bands[band], nullptr);
+            if (reason == PEQ_REASON_NONE) reason = PEQ_REASON_IN_CASCADE;
+        }
+        copy_text(peq::format::design_refusal(*settings, result->code, band, reason,
+                                              peq_result_string(result->code)),
+                  message, message_size);
+        return PEQ_OK;
+    } catch (...) {
+        copy_text(std::string(), message, message_size);
+        return PEQ_ERROR_NO_MEMORY;
+    }
+}
+
+PEQ_PUBLIC int32_t PEQ_CDECL peq_line_refusal(const char* bytes, size_t length, int32_t line,
+                                              const char* reason, char* message,
+                                              size_t message_size) {
+    copy_text(std::string(), message, message_size);
+    if (reason == nullptr || (bytes == nullptr && length > 0)) return PEQ_ERROR_NULL_ARGUMENT;
+    if (length > static_cast<size_t>(PEQ_INPUT_BYTES_MAX)) length = 0;
+    try {
+        copy_text(peq::format::line_refusal(reinterpret_cast<const unsigned char*>(bytes), length,
+                                            line, reason),
+                  message, message_size);
+        return PEQ_OK;
+    } catch (...) {
+        copy_text(std::string(), message, message_size);
         return PEQ_ERROR_NO_MEMORY;
     }
 }

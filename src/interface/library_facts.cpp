@@ -92,6 +92,8 @@ PEQ_PUBLIC void PEQ_CDECL peq_settings_init(peq_settings* settings) {
 
 PEQ_PUBLIC uint32_t PEQ_CDECL peq_kind_fields(int32_t kind) { return peq::kind_fields(kind); }
 
+PEQ_PUBLIC double PEQ_CDECL peq_kind_gain_share(int32_t kind) { return peq::kind_gain_share(kind); }
+
 PEQ_PUBLIC const char* PEQ_CDECL peq_kind_name(int32_t kind) {
     const char* name = peq::format::kind_label(kind);
     return (name != nullptr) ? name : "unknown kind";

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -164,6 +165,37 @@ TEST(LibraryFacts, SettingsInitFillsEveryField) {
         EXPECT_EQ(b.bw_hz, 1000.0 / 0.7071);
     }
     peq_settings_init(nullptr);  // ignored
+}
+
+// ------------------------------------------------------- gain at freq_hz
+
+// peq_kind_gain_share against each kind's designed biquad evaluated at its
+// own frequency in plain complex double (to 1e-9 dB: the design's rounding).
+TEST(LibraryFacts, KindGainShareIsTheLevelAtTheBandsFrequency) {
+    for (int32_t kind = 0; kind < 12; ++kind) {
+        SCOPED_TRACE(kind);
+        const double share = peq_kind_gain_share(kind);
+        if ((peq_kind_fields(kind) & PEQ_FIELD_GAIN) == 0) {
+            EXPECT_EQ(share, 0.0);
+            continue;
+        }
+        for (const double gain : {6.0, -9.5}) {
+            for (const double freq : {100.0, 1000.0, 9000.0}) {
+                peq_band b{};
+                peq_band_init(&b, kind, freq);
+                b.gain_db = gain;
+                peq_biquad c{};
+                ASSERT_EQ(peq_band_design(48000.0, &b, &c), PEQ_OK);
+                const std::complex<double> z1 = std::polar(1.0, -(6.283185307179586 * freq) / 48000.0);
+                const std::complex<double> h =
+                    (c.b0 + c.b1 * z1 + c.b2 * z1 * z1) / (1.0 + c.a1 * z1 + c.a2 * z1 * z1);
+                EXPECT_NEAR(20.0 * std::log10(std::abs(h)), share * gain, 1e-9) << freq << " " << gain;
+            }
+        }
+    }
+    EXPECT_EQ(peq_kind_gain_share(PEQ_KIND_PEAKING), 1.0);
+    EXPECT_EQ(peq_kind_gain_share(PEQ_KIND_LOW_SHELF), 0.5);
+    for (const int32_t kind : {-1, 12, 99}) EXPECT_EQ(peq_kind_gain_share(kind), 0.0);
 }
 
 // ------------------------------------------------------- fields per kind
@@ -327,19 +359,19 @@ TEST(BandCheck, ReasonTexts) {
         {48000.0, band(13, 1000.0, 0.0, 1.0), PEQ_REASON_BAND_KIND,
          "its kind 13 is not one the library designs"},
         {48000.0, peaking(1000.0, kInf, 200.0), PEQ_REASON_NOT_FINITE,
-         "its gain is not a finite number (inf)"},
+         "gain (dB) is inf: it must be a finite number"},
         {48000.0, band(PEQ_KIND_NOTCH, 1000.0, 0.0, kNaN), PEQ_REASON_NOT_FINITE,
-         "its Q is not a finite number (nan)"},
+         "Q is nan: it must be a finite number"},
         {48000.0, peaking(-5.0, 3.0, 1.0), PEQ_REASON_FREQ_NOT_ABOVE_ZERO,
-         "its frequency -5 Hz is not above 0 Hz"},
+         "frequency -5 Hz must be above 0 Hz"},
         {48000.0, band(PEQ_KIND_HIGHPASS, 30000.0, 0.0, 0.7071), PEQ_REASON_FREQ_AT_HALF_RATE,
-         "its frequency 30000 Hz is at or above fs/2 (24000 Hz at 48000 Hz)"},
+         "frequency 30000 Hz is at or above fs/2 (24000 Hz at 48000 Hz)"},
         {44100.0, band(PEQ_KIND_HIGHPASS, 22050.0, 0.0, 0.7071), PEQ_REASON_FREQ_AT_HALF_RATE,
-         "its frequency 22050 Hz is at or above fs/2 (22050 Hz at 44100 Hz)"},
+         "frequency 22050 Hz is at or above fs/2 (22050 Hz at 44100 Hz)"},
         {48000.0, peaking(1000.0, -3.0, 0.0), PEQ_REASON_WIDTH_NOT_ABOVE_ZERO,
-         "its bandwidth 0 Hz is not above 0 Hz"},
+         "bandwidth (Hz) 0 must be above 0"},
         {48000.0, band(PEQ_KIND_ALLPASS, 1000.0, 0.0, -1.5), PEQ_REASON_WIDTH_NOT_ABOVE_ZERO,
-         "its Q -1.5 is not above 0"},
+         "Q -1.5 must be above 0"},
         {48000.0, peaking(1000.0, 20000.0, 100.0), PEQ_REASON_COEFFICIENTS_NOT_FINITE,
          "its coefficients are not finite numbers"},
         {48000.0, band(PEQ_KIND_HIGH_SHELF, 1000.0, -20000.0, 0.7071), PEQ_REASON_NUMERATOR_ZERO,
@@ -375,7 +407,7 @@ TEST(BandCheck, ReasonTexts) {
 
 TEST(BandCheck, ReasonTextBufferRules) {
     const peq_band b = band(PEQ_KIND_HIGHPASS, 30000.0, 0.0, 0.7071);
-    const std::string full = "its frequency 30000 Hz is at or above fs/2 (24000 Hz at 48000 Hz)";
+    const std::string full = "frequency 30000 Hz is at or above fs/2 (24000 Hz at 48000 Hz)";
     const int32_t n = static_cast<int32_t>(full.size());
     EXPECT_EQ(peq_band_reason_text(48000.0, &b, PEQ_REASON_FREQ_AT_HALF_RATE, nullptr, 0), n);
     char text[8];
@@ -383,7 +415,7 @@ TEST(BandCheck, ReasonTextBufferRules) {
     EXPECT_EQ(peq_band_reason_text(48000.0, &b, PEQ_REASON_FREQ_AT_HALF_RATE, text, 0), n);
     EXPECT_EQ(text[0], 'x') << "size 0 writes nothing";
     EXPECT_EQ(peq_band_reason_text(48000.0, &b, PEQ_REASON_FREQ_AT_HALF_RATE, text, 6), n);
-    EXPECT_STREQ(text, "its f");
+    EXPECT_STREQ(text, "frequ");
     EXPECT_EQ(text[6], 'x');
     EXPECT_EQ(peq_band_reason_text(48000.0, nullptr, PEQ_REASON_NUMERATOR_ZERO, text, -3),
               static_cast<int32_t>(std::strlen("its numerator is zero (it would silence the chain)")));

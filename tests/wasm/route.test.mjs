@@ -72,8 +72,9 @@ function pageOutcome(peq, pageState, bytes, name) {
 
 // Whether the command line's message is the page's: the same text, or the
 // same text with the file's line of the band named before it and quoted
-// after it ("line 2: <message>: '<the line>'"), where the page names the row
-// of its table instead.
+// after it in the library's single quotes ("line 2: <message>: '<the
+// line>'", peq_line_refusal), where the page names the row of its table
+// instead.
 function sameMessage(commandLineMessage, pageMessage) {
   if (commandLineMessage === pageMessage) return true;
   const lead = /^line \d+: /.exec(commandLineMessage);
@@ -81,7 +82,7 @@ function sameMessage(commandLineMessage, pageMessage) {
   const rest = commandLineMessage.slice(lead[0].length);
   if (!rest.startsWith(`${pageMessage}: `)) return false;
   const quoted = rest.slice(pageMessage.length + 2);
-  return quoted.length >= 2 && /^['"]/.test(quoted) && quoted.at(-1) === quoted[0];
+  return quoted.length >= 2 && quoted[0] === "'" && quoted.at(-1) === "'";
 }
 
 function same(commandLineOutcome, pageOutcome) {
@@ -132,12 +133,14 @@ test('the comparison takes the same text, or the same text between a line and it
   const CASES = [
     [message, message, true],
     [`line 2: ${message}: 'Filter 2: ON PK Fc 1000 Hz Gain -3 dB Q 0'`, message, true],
-    [`line 2: ${message}: "it's"`, message, true],
+    [`line 2: ${message}: 'it\\u{27}s'`, message, true],
+    [`line 2: ${message}: "it's"`, message, false],
     [`line 2: ${message}`, message, false],
     [`line 2: ${message}: 'unclosed`, message, false],
     [`line 2: ${message.replace('Q 0', 'Q 1')}: 'Filter 2'`, message, false],
     [`${message}: 'Filter 2'`, message, false],
-    ['no bands (every filter is OFF, or the file lists none)', 'no bands: a design needs 1 to 16 bands', false],
+    ['no bands: every filter is OFF or of type None, or the file lists none; a design needs 1 to 16 bands',
+      'no bands: a design needs 1 to 16 bands', false],
   ];
   for (const [commandLineMessage, pageMessage, expected] of CASES) {
     assert.equal(same({ message: commandLineMessage }, { message: pageMessage }), expected, commandLineMessage);

@@ -47,6 +47,7 @@ PEQ_EXPORTS = {
     "peq_design_options_init", "peq_design_with_options",
     "peq_write_design_rounded", "peq_design_notes_rounded",
     "peq_read_number",
+    "peq_design_refusal", "peq_line_refusal", "peq_kind_gain_share",
 }
 EXPORTS = HOST_EXPORTS | PEQ_EXPORTS
 WINDOWS_DLLS = {"kernel32.dll", "msvcrt.dll"}
