@@ -124,6 +124,13 @@ TEST(FitMaths, SpecialValues) {
     EXPECT_GT(fit_exp(-740.0), 0.0);  // subnormal, not flushed
     EXPECT_TRUE(std::isnan(fit_exp(nan)));
     EXPECT_EQ(fit_pow10(0.0), 1.0);
+    EXPECT_EQ(fit_pow10(inf), inf);
+    EXPECT_EQ(fit_pow10(-inf), 0.0);
+    EXPECT_EQ(fit_pow10(400.0), inf);
+    EXPECT_TRUE(std::isnan(fit_pow10(nan)));
+    EXPECT_EQ(fit_exp2(inf), inf);
+    EXPECT_EQ(fit_exp2(-1100.0), 0.0);
+    EXPECT_EQ(fit_exp2(-1074.0), std::numeric_limits<double>::denorm_min());
     EXPECT_EQ(fit_exp2(0.0), 1.0);
     EXPECT_EQ(fit_log(1.0), 0.0);
     EXPECT_EQ(fit_log2(1.0), 0.0);

@@ -142,12 +142,15 @@ double cos_kernel(double r, double r_lo) {
 double fit_exp(double x) { return exp_with_tail(x, 0.0); }
 
 double fit_pow10(double x) {
+    // Beyond +-400 (and for infinities and NaN) the result is 0, inf or NaN.
+    if (!(x > -400.0 && x < 400.0)) return fit_exp(x * kLn10);
     const Dd p = two_prod(x, kLn10);
     const Dd s = fast_two_sum(p.hi, p.lo + x * kLn10Lo);
     return exp_with_tail(s.hi, s.lo);
 }
 
 double fit_exp2(double x) {
+    if (!(x > -1200.0 && x < 1200.0)) return fit_exp(x * kLn2);
     const Dd p = two_prod(x, kLn2);
     const Dd s = fast_two_sum(p.hi, p.lo + x * kLn2Rest);
     return exp_with_tail(s.hi, s.lo);
