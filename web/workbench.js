@@ -56,9 +56,8 @@ function build(page) {
     <p class="workbench-fit"><button id="fit">Fit</button> <button id="fit-cancel" disabled>Cancel</button>
       <progress id="fit-progress" max="1" value="0" hidden></progress> <span id="fit-status" class="hint"></span></p>
     <p id="workbench-message" class="workbench-message" role="status" hidden></p>
-    <p class="hint about">The fit is the library's peq_fit (as <code>peq fit</code>), with its safety rules at their defaults.
-      In WebAssembly a few maths results round a last bit otherwise than natively, and the search can then end on
-      other bands than <code>peq fit</code>'s for the same files; the words shown are always those of the bands in the table.
+    <p class="hint about">The fit is the library's peq_fit (as <code>peq fit</code>), with its safety rules at their defaults:
+      for the same files and options it gives the same bands and words as <code>peq fit</code>.
       The measurement and target stay in this tab (kept for a reload), never in the address.</p>`;
   const options = root.querySelector('#fit-options');
   let group = null;

@@ -13,11 +13,16 @@ Biquad design_peaking(double freq_hz, double gain_db, double bw_hz, double sampl
     const double a = std::sqrt(std::pow(10.0, gain_db / 20.0));
     // The bandwidth is an absolute width in Hz.
     const double q = freq_hz / bw_hz;
-    const double alpha = std::sin(w0) / (q + q);
+    return peaking_from_terms(CookbookTerms{a, std::sin(w0), std::cos(w0)}, q);
+}
+
+Biquad peaking_from_terms(const CookbookTerms& terms, double q) {
+    const double a = terms.a;
+    const double alpha = terms.sin_w0 / (q + q);
     const double alpha_times_a = alpha * a;
     const double alpha_over_a = alpha / a;
     const double a0 = alpha_over_a + 1.0;
-    const double c = std::cos(w0);
+    const double c = terms.cos_w0;
     Biquad out{};
     out.b0 = (alpha_times_a + 1.0) / a0;
     out.b1 = (c * -2.0) / a0;

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "design/band_rules.h"
+#include "design/cookbook_terms.h"
 #include "record/peq_param.h"
 #include "record/workspace.h"
 
@@ -11,6 +12,8 @@ namespace peq {
 
 // Peaking band: centre freq_hz, gain_db, absolute bandwidth bw_hz.
 Biquad design_peaking(double freq_hz, double gain_db, double bw_hz, double sample_rate);
+// The same from its terms and q = freq_hz / bw_hz.
+Biquad peaking_from_terms(const CookbookTerms& terms, double q);
 
 // Low-pass (high_pass false) or high-pass band: corner freq_hz and q.
 Biquad design_pass(double freq_hz, double q, bool high_pass, double sample_rate);

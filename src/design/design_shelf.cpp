@@ -16,11 +16,10 @@ struct ShelfTerms {
     double root_alpha;  // 2 sqrt(A) alpha
 };
 
-ShelfTerms shelf_terms(double freq_hz, double gain_db, double q, double sample_rate) {
-    const double w0 = (freq_hz * kTwoPi) / sample_rate;
-    const double a = std::sqrt(std::pow(10.0, gain_db / 20.0));
-    const double alpha = std::sin(w0) / (q + q);
-    const double c = std::cos(w0);
+ShelfTerms shelf_terms(const CookbookTerms& terms, double q) {
+    const double a = terms.a;
+    const double alpha = terms.sin_w0 / (q + q);
+    const double c = terms.cos_w0;
     ShelfTerms t{};
     t.a = a;
     t.a_plus_1 = a + 1.0;
@@ -31,10 +30,24 @@ ShelfTerms shelf_terms(double freq_hz, double gain_db, double q, double sample_r
     return t;
 }
 
+CookbookTerms library_terms(double freq_hz, double gain_db, double sample_rate) {
+    const double w0 = (freq_hz * kTwoPi) / sample_rate;
+    const double a = std::sqrt(std::pow(10.0, gain_db / 20.0));
+    return CookbookTerms{a, std::sin(w0), std::cos(w0)};
+}
+
 }  // namespace
 
 Biquad design_low_shelf(double freq_hz, double gain_db, double q, double sample_rate) {
-    const ShelfTerms t = shelf_terms(freq_hz, gain_db, q, sample_rate);
+    return low_shelf_from_terms(library_terms(freq_hz, gain_db, sample_rate), q);
+}
+
+Biquad design_high_shelf(double freq_hz, double gain_db, double q, double sample_rate) {
+    return high_shelf_from_terms(library_terms(freq_hz, gain_db, sample_rate), q);
+}
+
+Biquad low_shelf_from_terms(const CookbookTerms& terms, double q) {
+    const ShelfTerms t = shelf_terms(terms, q);
     const double a0 = (t.a_plus_1 + t.m_cos) + t.root_alpha;
     Biquad out{};
     out.b0 = (t.a * ((t.a_plus_1 - t.m_cos) + t.root_alpha)) / a0;
@@ -45,8 +58,8 @@ Biquad design_low_shelf(double freq_hz, double gain_db, double q, double sample_
     return out;
 }
 
-Biquad design_high_shelf(double freq_hz, double gain_db, double q, double sample_rate) {
-    const ShelfTerms t = shelf_terms(freq_hz, gain_db, q, sample_rate);
+Biquad high_shelf_from_terms(const CookbookTerms& terms, double q) {
+    const ShelfTerms t = shelf_terms(terms, q);
     const double a0 = (t.a_plus_1 - t.m_cos) + t.root_alpha;
     Biquad out{};
     out.b0 = (t.a * ((t.a_plus_1 + t.m_cos) + t.root_alpha)) / a0;

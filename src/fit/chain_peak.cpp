@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "fit/fit_maths.h"
+
 namespace peq::fit {
 
 namespace {
@@ -15,10 +17,9 @@ constexpr double kStopHz = 1e-6;
 
 double power_at(const Biquad* sections, int32_t count, double gain, double rate, double freq_hz) {
     const double w = (kTwoPi * freq_hz) / rate;
-    const double c1 = std::cos(w);
-    const double s1 = std::sin(w);
-    const double c2 = std::cos(w + w);
-    const double s2 = std::sin(w + w);
+    double c1, s1, c2, s2;
+    fit_sin_cos(w, &s1, &c1);
+    fit_sin_cos(w + w, &s2, &c2);
     double power = gain * gain;
     for (int32_t s = 0; s < count; ++s) {
         const Biquad& k = sections[s];
@@ -83,7 +84,7 @@ double dense_peak_db(const Biquad* sections, int32_t count, double gain, double 
         before = here;
         here = after;
     }
-    return 10.0 * std::log10(best);
+    return 10.0 * fit_log10(best);
 }
 
 }  // namespace peq::fit

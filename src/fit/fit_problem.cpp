@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "fit/fit_maths.h"
 #include "format/design_figures.h"
 
 namespace peq::fit {
@@ -170,7 +171,7 @@ int32_t check_curve(const peq_fit_curve& c, const char* what, std::string& m) {
 
 // np.interp over ln f: clamped at the ends.
 double interp_log(const peq_fit_curve& c, double freq_hz) {
-    const double x = std::log(freq_hz);
+    const double x = fit_log(freq_hz);
     if (!(freq_hz > c.freq_hz[0])) return c.level_db[0];
     if (!(freq_hz < c.freq_hz[c.count - 1])) return c.level_db[c.count - 1];
     int32_t lo = 0;
@@ -179,8 +180,8 @@ double interp_log(const peq_fit_curve& c, double freq_hz) {
         const int32_t mid = lo + (hi - lo) / 2;
         if (c.freq_hz[mid] <= freq_hz) lo = mid; else hi = mid;
     }
-    const double x0 = std::log(c.freq_hz[lo]);
-    const double x1 = std::log(c.freq_hz[hi]);
+    const double x0 = fit_log(c.freq_hz[lo]);
+    const double x1 = fit_log(c.freq_hz[hi]);
     const double slope = (c.level_db[hi] - c.level_db[lo]) / (x1 - x0);
     return slope * (x - x0) + c.level_db[lo];
 }
@@ -211,14 +212,14 @@ int32_t measurement_on_grid(peq_fit_workspace& ws, Problem& p, const peq_fit_cur
     int32_t half = static_cast<int32_t>(std::nearbyint(kFinePerOctave / (2.0 * smoothing)));
     if (half < 1) half = 1;
     const double reach = (half + 1.0) / kFinePerOctave;
-    const double data_lo = std::log2(c.freq_hz[0]);
-    const double data_hi = std::log2(c.freq_hz[c.count - 1]);
-    const double want_lo = std::log2(p.freq_hz[0]) - reach;
+    const double data_lo = fit_log2(c.freq_hz[0]);
+    const double data_hi = fit_log2(c.freq_hz[c.count - 1]);
+    const double want_lo = fit_log2(p.freq_hz[0]) - reach;
     // Steps from the data's first frequency, as the whole grid of the data
     // would have them; only those that can reach the fit grid are taken.
     const double first_step = want_lo > data_lo ? std::floor((want_lo - data_lo) * kFinePerOctave) : 0.0;
     const double last = std::floor((data_hi - data_lo) * kFinePerOctave);
-    const double want_hi = std::log2(p.freq_hz[p.n - 1]) + reach;
+    const double want_hi = fit_log2(p.freq_hz[p.n - 1]) + reach;
     double last_step = std::ceil((want_hi - data_lo) * kFinePerOctave);
     if (last_step > last) last_step = last;
     const double count = last_step - first_step + 1.0;
@@ -229,7 +230,7 @@ int32_t measurement_on_grid(peq_fit_workspace& ws, Problem& p, const peq_fit_cur
     const int32_t n = static_cast<int32_t>(count);
     for (int32_t i = 0; i < n; ++i) {
         ws.fine_hz[i] = data_lo + (first_step + i) / kFinePerOctave;  // log2 f
-        ws.fine_db[i] = interp_log(c, std::exp2(ws.fine_hz[i]));
+        ws.fine_db[i] = interp_log(c, fit_exp2(ws.fine_hz[i]));
     }
     ws.fine_sum[0] = 0.0;
     for (int32_t i = 0; i < n; ++i) ws.fine_sum[i + 1] = ws.fine_sum[i] + ws.fine_db[i];
@@ -242,17 +243,15 @@ int32_t measurement_on_grid(peq_fit_workspace& ws, Problem& p, const peq_fit_cur
                                       : ws.fine_db[i];
     }
     for (int32_t i = 0; i < p.n; ++i) {
-        p.measurement_db[i] = interp_fine(ws.fine_hz, ws.fine_mean, n, std::log2(p.freq_hz[i]));
+        p.measurement_db[i] = interp_fine(ws.fine_hz, ws.fine_mean, n, fit_log2(p.freq_hz[i]));
     }
     return PEQ_OK;
 }
 
 void set_trig(double freq_hz, double rate, double& c1, double& s1, double& c2, double& s2) {
     const double w = (kTwoPi * freq_hz) / rate;
-    c1 = std::cos(w);
-    s1 = std::sin(w);
-    c2 = std::cos(w + w);
-    s2 = std::sin(w + w);
+    fit_sin_cos(w, &s1, &c1);
+    fit_sin_cos(w + w, &s2, &c2);
 }
 
 void outside_points(Problem& p, int32_t per_octave) {
@@ -261,14 +260,14 @@ void outside_points(Problem& p, int32_t per_octave) {
     const double lo = p.freq_hz[0];
     const double hi = p.freq_hz[p.n - 1];
     int32_t n = 0;
-    const double step = std::log(2.0) / per_octave;
+    const double step = fit_log(2.0) / per_octave;
     for (int32_t i = 0; n < kMaxOutside; ++i) {
-        const double f = lowest * std::exp(step * i);
+        const double f = lowest * fit_exp(step * i);
         if (!(f < lo)) break;
         p.outside_hz[n++] = f;
     }
     for (int32_t i = 1; n < kMaxOutside; ++i) {
-        const double f = hi * std::exp(step * i);
+        const double f = hi * fit_exp(step * i);
         if (!(f < top)) break;
         p.outside_hz[n++] = f;
     }
@@ -281,16 +280,16 @@ void outside_points(Problem& p, int32_t per_octave) {
 void set_limits(const peq_fit_options& o, Limits& l) {
     const double flo = o.band_min_hz != 0.0 ? o.band_min_hz : o.min_hz;
     const double fhi = o.band_max_hz != 0.0 ? o.band_max_hz : o.max_hz;
-    l.log_freq[0] = std::log(flo);
-    l.log_freq[1] = std::log(fhi);
+    l.log_freq[0] = fit_log(flo);
+    l.log_freq[1] = fit_log(fhi);
     l.gain_db[0] = o.min_gain_db;
     l.gain_db[1] = o.max_gain_db;
-    l.log_q[0] = std::log(o.min_q);
-    l.log_q[1] = std::log(o.max_q);
+    l.log_q[0] = fit_log(o.min_q);
+    l.log_q[1] = fit_log(o.max_q);
     l.treble_hz = o.treble_hz;
     l.treble_max_boost_db = o.treble_max_boost_db;
-    l.log_treble_max_q = std::log(o.treble_max_q);
-    l.fight_log_distance = o.fight_octaves * std::log(2.0);
+    l.log_treble_max_q = fit_log(o.treble_max_q);
+    l.fight_log_distance = o.fight_octaves * fit_log(2.0);
     l.fight_gain_db = o.fight_gain_db;
 }
 
@@ -308,7 +307,7 @@ int32_t grid_problem(peq_fit_workspace& ws, Problem& p, const peq_fit_curve& mea
         if (target->freq_hz[0] > lo) lo = target->freq_hz[0];
         if (target->freq_hz[target->count - 1] < hi) hi = target->freq_hz[target->count - 1];
     }
-    const double octaves = lo < hi ? std::log2(hi / lo) : 0.0;
+    const double octaves = lo < hi ? fit_log2(hi / lo) : 0.0;
     const double steps = std::ceil(octaves * points_per_octave);
     if (!(lo < hi) || steps + 1.0 < 4.0) {
         message = text("the data (measurement %g .. %g Hz", measurement.freq_hz[0],
@@ -326,9 +325,9 @@ int32_t grid_problem(peq_fit_workspace& ws, Problem& p, const peq_fit_curve& mea
                            points_per_octave, octaves, kMaxPoints));
     }
     p.n = static_cast<int32_t>(steps) + 1;
-    const double log_lo = std::log(lo);
-    const double step = (std::log(hi) - log_lo) / static_cast<double>(p.n - 1);
-    for (int32_t i = 0; i < p.n; ++i) p.freq_hz[i] = std::exp(log_lo + step * i);
+    const double log_lo = fit_log(lo);
+    const double step = (fit_log(hi) - log_lo) / static_cast<double>(p.n - 1);
+    for (int32_t i = 0; i < p.n; ++i) p.freq_hz[i] = fit_exp(log_lo + step * i);
     p.freq_hz[0] = lo;
     p.freq_hz[p.n - 1] = hi;
     const int32_t code = measurement_on_grid(ws, p, measurement, o.smoothing, message);
@@ -337,7 +336,7 @@ int32_t grid_problem(peq_fit_workspace& ws, Problem& p, const peq_fit_curve& mea
     for (int32_t i = 0; i < p.n; ++i) {
         const double f = p.freq_hz[i];
         double t = target != nullptr ? interp_log(*target, f) : 0.0;
-        if (o.tilt_db_per_octave != 0.0) t = t + o.tilt_db_per_octave * std::log2(f / 1000.0);
+        if (o.tilt_db_per_octave != 0.0) t = t + o.tilt_db_per_octave * fit_log2(f / 1000.0);
         p.target_db[i] = t;
         p.desired_db[i] = t - p.measurement_db[i];
         p.weight[i] = f > o.treble_hz ? o.treble_weight : 1.0;

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "fit/fit_maths.h"
+
 namespace peq::fit {
 
 namespace {
@@ -16,7 +18,7 @@ double clamp(double v, const double (&range)[2]) {
 }
 
 bool is_treble(const Limits& limits, double log_f, Kind kind) {
-    return kind == Kind::kHighShelf || log_f > std::log(limits.treble_hz);
+    return kind == Kind::kHighShelf || log_f > fit_log(limits.treble_hz);
 }
 
 }  // namespace
@@ -57,17 +59,17 @@ void project(const Limits& limits, Bands& bands, bool fights) {
 
 bool keeps_rules(const Limits& limits, const Params& p) {
     for (int32_t k = 0; k < p.n; ++k) {
-        const double log_f = std::log(p.freq_hz[k]);
+        const double log_f = fit_log(p.freq_hz[k]);
         if (is_treble(limits, log_f, p.kind[k]) && p.gain_db[k] > limits.treble_max_boost_db) {
             return false;
         }
         if (p.kind[k] == Kind::kPeaking && is_treble(limits, log_f, p.kind[k]) &&
-            p.gain_db[k] > 0.0 && std::log(p.q[k]) > limits.log_treble_max_q) {
+            p.gain_db[k] > 0.0 && fit_log(p.q[k]) > limits.log_treble_max_q) {
             return false;
         }
         for (int32_t j = 0; j < k; ++j) {
             if (p.kind[j] != Kind::kPeaking || p.kind[k] != Kind::kPeaking) continue;
-            if (fight(limits, std::log(p.freq_hz[j]), p.gain_db[j], log_f, p.gain_db[k])) {
+            if (fight(limits, fit_log(p.freq_hz[j]), p.gain_db[j], log_f, p.gain_db[k])) {
                 return false;
             }
         }
@@ -76,7 +78,7 @@ bool keeps_rules(const Limits& limits, const Params& p) {
 }
 
 double significant(double x, int digits) {
-    const int e = digits - 1 - static_cast<int>(std::floor(std::log10(x)));
+    const int e = digits - 1 - static_cast<int>(std::floor(fit_log10(x)));
     if (e >= 0) {
         const double scale = kPowersOfTen[e > 22 ? 22 : e];
         return std::nearbyint(x * scale) / scale;
@@ -90,9 +92,9 @@ void to_lattice(const Bands& bands, Params& out) {
     for (int32_t k = 0; k < bands.n; ++k) {
         const double* x = bands.x + 3 * k;
         out.kind[k] = bands.kind[k];
-        out.freq_hz[k] = significant(std::exp(x[0]), 5);
+        out.freq_hz[k] = significant(fit_exp(x[0]), 5);
         out.gain_db[k] = std::nearbyint(x[1] * 100.0) / 100.0 + 0.0;
-        out.q[k] = significant(std::exp(x[2]), 4);
+        out.q[k] = significant(fit_exp(x[2]), 4);
     }
 }
 
@@ -100,9 +102,9 @@ void from_params(const Params& p, Bands& out) {
     out.n = p.n;
     for (int32_t k = 0; k < p.n; ++k) {
         out.kind[k] = p.kind[k];
-        out.x[3 * k] = std::log(p.freq_hz[k]);
+        out.x[3 * k] = fit_log(p.freq_hz[k]);
         out.x[3 * k + 1] = p.gain_db[k];
-        out.x[3 * k + 2] = std::log(p.q[k]);
+        out.x[3 * k + 2] = fit_log(p.q[k]);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "design/design_band.h"
 #include "design/design_shelf.h"
+#include "fit/fit_maths.h"
 
 namespace peq::fit {
 
@@ -21,7 +22,7 @@ struct Coefs {
 Coefs coefs_of(const Biquad& b) { return Coefs{{b.b0, b.b1, b.b2, b.a1, b.a2}}; }
 
 Coefs band_at(const Problem& p, Kind kind, const double* x) {
-    return coefs_of(band_biquad(kind, std::exp(x[0]), x[1], std::exp(x[2]), p.rate));
+    return coefs_of(band_biquad(kind, fit_exp(x[0]), x[1], fit_exp(x[2]), p.rate));
 }
 
 // Power of one band at a point and, with `d`, d ln|H|^2 / d coefficient.
@@ -80,7 +81,7 @@ void cascade_at(const Problem& p, const Bands& bands, const TrigT& trig, int32_t
                 deriv[i][3 * k + j] = kDbPerLogPower * sum;
             }
         }
-        const double value = 10.0 * std::log10(power);
+        const double value = 10.0 * fit_log10(power);
         db[i] = fixed_db != nullptr ? value + fixed_db[i] : value;
     }
 }
@@ -88,10 +89,15 @@ void cascade_at(const Problem& p, const Bands& bands, const TrigT& trig, int32_t
 }  // namespace
 
 Biquad band_biquad(Kind kind, double freq_hz, double gain_db, double q, double rate) {
+    // The design's formulas on the fit's own maths: the same terms on every platform.
+    const double w0 = (freq_hz * kTwoPi) / rate;
+    CookbookTerms t{};
+    t.a = std::sqrt(fit_pow10(gain_db / 20.0));
+    fit_sin_cos(w0, &t.sin_w0, &t.cos_w0);
     switch (kind) {
-    case Kind::kLowShelf: return design_low_shelf(freq_hz, gain_db, q, rate);
-    case Kind::kHighShelf: return design_high_shelf(freq_hz, gain_db, q, rate);
-    default: return design_peaking(freq_hz, gain_db, freq_hz / q, rate);
+    case Kind::kLowShelf: return low_shelf_from_terms(t, q);
+    case Kind::kHighShelf: return high_shelf_from_terms(t, q);
+    default: return peaking_from_terms(t, freq_hz / (freq_hz / q));
     }
 }
 

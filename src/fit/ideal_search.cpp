@@ -7,6 +7,7 @@
 #include <Eigen/Core>
 #include <cmath>
 
+#include "fit/fit_maths.h"
 #include "fit/fit_rules.h"
 #include "fit/ideal_response.h"
 
@@ -262,7 +263,7 @@ void add_start_band(const Problem& p, Kind kind, Bands& bands, IdealScratch& s) 
     bands.n = k + 1;
     if (kind != Kind::kPeaking) {
         const double f0 = clamp(kind == Kind::kLowShelf ? kLowShelfStartHz : kHighShelfStartHz,
-                                std::exp(lim.log_freq[0]), std::exp(lim.log_freq[1]));
+                                fit_exp(lim.log_freq[0]), fit_exp(lim.log_freq[1]));
         double sum = 0.0;
         double w = 0.0;
         for (int32_t i = 0; i < p.n; ++i) {
@@ -272,16 +273,16 @@ void add_start_band(const Problem& p, Kind kind, Bands& bands, IdealScratch& s) 
             w = w + p.weight[i];
         }
         const double g0 = w > 0.0 ? -(sum / w) : 0.0;
-        x[0] = std::log(f0);
+        x[0] = fit_log(f0);
         x[1] = clamp(g0, lim.gain_db[0], lim.gain_db[1]);
-        x[2] = clamp(std::log(kShelfStartQ), lim.log_q[0], lim.log_q[1]);
+        x[2] = clamp(fit_log(kShelfStartQ), lim.log_q[0], lim.log_q[1]);
         return;
     }
     // The largest weighted error within the band limits.
     int32_t j = -1;
     double largest = -1.0;
     for (int32_t i = 0; i < p.n; ++i) {
-        const double lf = std::log(p.freq_hz[i]);
+        const double lf = fit_log(p.freq_hz[i]);
         if (lf < lim.log_freq[0] || lf > lim.log_freq[1]) continue;
         const double e = std::fabs((s.eq_db[i] - p.desired_db[i]) - mean) * p.weight[i];
         if (e > largest) {
@@ -300,12 +301,12 @@ void add_start_band(const Problem& p, Kind kind, Bands& bands, IdealScratch& s) 
     while (lo > 0 && keeps(lo - 1)) --lo;
     int32_t hi = j;
     while (hi < p.n - 1 && keeps(hi + 1)) ++hi;
-    double octaves = std::log2(p.freq_hz[hi] / p.freq_hz[lo]);
+    double octaves = fit_log2(p.freq_hz[hi] / p.freq_hz[lo]);
     if (octaves < kNarrowestStartOctaves) octaves = kNarrowestStartOctaves;
-    const double q = 1.0 / (2.0 * std::sinh((kLn2 / 2.0) * octaves));
-    x[0] = clamp(std::log(p.freq_hz[j]), lim.log_freq[0], lim.log_freq[1]);
+    const double q = 1.0 / (2.0 * fit_sinh((kLn2 / 2.0) * octaves));
+    x[0] = clamp(fit_log(p.freq_hz[j]), lim.log_freq[0], lim.log_freq[1]);
     x[1] = clamp(-ej, lim.gain_db[0], lim.gain_db[1]);
-    x[2] = clamp(std::log(q), lim.log_q[0], lim.log_q[1]);
+    x[2] = clamp(fit_log(q), lim.log_q[0], lim.log_q[1]);
 }
 
 double greedy_fit(const Problem& p, const Kind* kinds, int32_t n, Bands& out, IdealScratch& s) {
@@ -363,7 +364,7 @@ double seeded_fit(const Problem& p, const Bands& best, int32_t index, Sequence& 
         // The grid point nearest lf.
         int32_t near = 0;
         for (int32_t i = 1; i < p.n; ++i) {
-            if (std::fabs(std::log(p.freq_hz[i]) - lf) < std::fabs(std::log(p.freq_hz[near]) - lf)) {
+            if (std::fabs(fit_log(p.freq_hz[i]) - lf) < std::fabs(fit_log(p.freq_hz[near]) - lf)) {
                 near = i;
             }
         }

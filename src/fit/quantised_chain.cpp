@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "fit/fit_maths.h"
 #include "format/design_figures.h"
 
 namespace peq::fit {
@@ -78,7 +79,7 @@ void chain_db_at(const Biquad* stages, int32_t count, double output_gain, const 
             const double di = k.a1 * s1[i] + k.a2 * s2[i];
             power = power * ((nr * nr + ni * ni) / (dr * dr + di * di));
         }
-        db[i] = 10.0 * std::log10(power);
+        db[i] = 10.0 * fit_log10(power);
     }
 }
 
@@ -138,7 +139,7 @@ bool chain_keeps_rules(const Problem& problem, Designer& d, double* inside_db,
     out.worst_headroom_db = HUGE_VAL;
     for (int32_t s = 0; s < n; ++s) {
         const double p = peaks.partial_peak[s];
-        const double headroom = format::kStagingLimitDb - (p > 0.0 ? 20.0 * std::log10(p) : -HUGE_VAL);
+        const double headroom = format::kStagingLimitDb - (p > 0.0 ? 20.0 * fit_log10(p) : -HUGE_VAL);
         if (headroom < out.worst_headroom_db) out.worst_headroom_db = headroom;
     }
     // The boost rule on the design's own bands (0 dB where they pass):

@@ -20,21 +20,32 @@ const { PeqFit } = await import(pathToFileURL(join(resolve(webDir), 'peq_fit.js'
 
 const PEAKING = 1;
 const SHELVES = 1 | 2 | 4;
-// Bundled measurements with their targets on which the module's fit ends on
-// the native fit's words today: a rate, a band count and the kinds each.
-// On others it does not: the module's exp, log, sin and cos round a few
-// results in 10^4 otherwise than glibc's (docs/web.md), and the search
-// follows a last bit into another local minimum; over the 84 cases of every
-// bundled measurement at the four rates with 10 and 16 peaking bands and 6
-// with shelves, 26 gave the native words (scripts in docs/web.md).
-const CASES = [
-  ['akg-k701.csv', 'target-over-ear.csv', 48000, 10, PEAKING],
-  ['audeze-lcd-x.csv', 'target-over-ear.csv', 96000, 6, SHELVES],
-  ['anker-soundcore-life-q30-anc-off.csv', 'target-over-ear.csv', 44100, 10, PEAKING],
-  ['sennheiser-hd-800-s.csv', 'sennheiser-hd-800-s-target.csv', 44100, 6, SHELVES],
-  ['shure-se215.csv', 'shure-se215-target.csv', 96000, 10, PEAKING],
-  ['synthetic-room-modes.txt', 'flat', 48000, 6, SHELVES],
+// Every bundled measurement with its target, at the four rates, with 10 and
+// 16 peaking bands and with 10 and 16 bands that may be shelves. The fit's
+// maths is its own (src/fit/fit_maths.cpp: IEEE basic operations alone), so
+// the module's fit gives the native words on every case; the suite runs a
+// rotation of 28 of the 112 (each measurement at each rate once, the band
+// count and kinds turning), PEQ_WASM_FIT_ALL=1 all of them.
+const MEASUREMENTS = [
+  ['akg-k701.csv', 'target-over-ear.csv'],
+  ['anker-soundcore-life-q30-anc-off.csv', 'target-over-ear.csv'],
+  ['audeze-lcd-x.csv', 'target-over-ear.csv'],
+  ['sennheiser-hd-800-s.csv', 'sennheiser-hd-800-s-target.csv'],
+  ['shure-se215.csv', 'shure-se215-target.csv'],
+  ['synthetic-known-eq.txt', 'flat'],
+  ['synthetic-room-modes.txt', 'flat'],
 ];
+const RATES = [44100, 48000, 88200, 96000];
+const SHAPES = [[10, PEAKING], [16, PEAKING], [10, SHELVES], [16, SHELVES]];
+const ALL = process.env.PEQ_WASM_FIT_ALL === '1';
+const CASES = [];
+MEASUREMENTS.forEach(([measurement, target], mi) => {
+  RATES.forEach((rate, ri) => {
+    SHAPES.forEach(([bands, kinds], si) => {
+      if (ALL || si === (mi + ri) % SHAPES.length) CASES.push([measurement, target, rate, bands, kinds]);
+    });
+  });
+});
 
 const peq = await loadFrom(webDir);
 const fitter = new PeqFit(peq);
@@ -47,44 +58,52 @@ function read(name) {
 
 test('the module fits the words the native library fits', () => {
   const times = [];
+  const failures = [];
   for (const [measurement, target, rate, bands, kinds] of CASES) {
-    const native = JSON.parse(execFileSync(nativeFit, [join(measurements, measurement),
-      target === 'flat' ? 'flat' : join(measurements, target), String(rate), String(bands), String(kinds)], { encoding: 'utf8' }));
-    assert.equal(native.code, 0, measurement);
-    const m = read(measurement);
-    const t = target === 'flat' ? null : read(target);
-    const options = { ...fitter.optionsInit(), sample_rate: rate, band_count: bands, kinds };
-    let calls = 0;
-    const start = performance.now();
-    const { fit, message } = fitter.fit(m, t, options, () => { calls += 1; return false; });
-    const ms = performance.now() - start;
-    assert.ok(fit, message);
-    const label = `${measurement} at ${rate} Hz, ${bands} bands`;
-    assert.deepEqual(fit.words, native.words, label);
-    // The error is a double the maths functions compute (log10 of the
-    // chain's power): the module's and glibc's may part in the last bits.
-    assert.ok(Math.abs(fit.rms_db - native.rms_db) < 1e-9, `${label}: ${fit.rms_db} against ${native.rms_db}`);
-    assert.equal(fit.settings.gain_db, native.gain_db, label);
-    assert.deepEqual(fit.settings.bands, native.bands, label);
-    assert.ok(calls > 0, 'the progress callback was called');
-    times.push(`${label}: module ${ms.toFixed(0)} ms, native ${native.ms.toFixed(0)} ms`);
+    try {
+      const native = JSON.parse(execFileSync(nativeFit, [join(measurements, measurement),
+        target === 'flat' ? 'flat' : join(measurements, target), String(rate), String(bands), String(kinds)], { encoding: 'utf8' }));
+      assert.equal(native.code, 0, measurement);
+      const m = read(measurement);
+      const t = target === 'flat' ? null : read(target);
+      const options = { ...fitter.optionsInit(), sample_rate: rate, band_count: bands, kinds };
+      let calls = 0;
+      const start = performance.now();
+      const { fit, message } = fitter.fit(m, t, options, () => { calls += 1; return false; });
+      const ms = performance.now() - start;
+      assert.ok(fit, message);
+      const label = `${measurement} at ${rate} Hz, ${bands} bands`;
+      assert.deepEqual(fit.words, native.words, label);
+      // The errors too are the fit's own maths: the same bits.
+      assert.equal(fit.rms_db, native.rms_db, label);
+      assert.equal(fit.max_db, native.max_db, label);
+      assert.equal(fit.offset_db, native.offset_db, label);
+      assert.equal(fit.settings.gain_db, native.gain_db, label);
+      assert.deepEqual(fit.settings.bands, native.bands, label);
+      assert.ok(calls > 0, 'the progress callback was called');
+      times.push(`${label}: module ${ms.toFixed(0)} ms, native ${native.ms.toFixed(0)} ms`);
 
-    // The page's route: the fitted settings designed as the table designs
-    // them give the same words, and their error is the fit's.
-    const designed = peq.designDocument(fit.settings);
-    assert.ok(designed.result, designed.message);
-    assert.deepEqual(Array.from(designed.result.words.subarray(0, designed.result.word_count)), native.words, label);
-    assert.deepEqual(fitter.prepare(m, t, options), { ok: true });
-    peq.designDocument(fit.settings);
-    const error = fitter.designError(rate);
-    assert.equal(error.rms_db, fit.rms_db, label);
-    assert.equal(error.max_db, fit.max_db, label);
-    assert.equal(error.offset_db, fit.offset_db, label);
-    assert.equal(error.before_rms_db, fit.before_rms_db, label);
-    assert.deepEqual(fitter.points().error_db, fit.points.error_db, label);
-    assert.equal(fitter.designError(rate === 48000 ? 96000 : 48000), null, 'another rate');
+      // The page's route: the fitted settings designed as the table designs
+      // them give the same words, and their error is the fit's.
+      const designed = peq.designDocument(fit.settings);
+      assert.ok(designed.result, designed.message);
+      assert.deepEqual(Array.from(designed.result.words.subarray(0, designed.result.word_count)), native.words, label);
+      assert.deepEqual(fitter.prepare(m, t, options), { ok: true });
+      peq.designDocument(fit.settings);
+      const error = fitter.designError(rate);
+      assert.equal(error.rms_db, fit.rms_db, label);
+      assert.equal(error.max_db, fit.max_db, label);
+      assert.equal(error.offset_db, fit.offset_db, label);
+      assert.equal(error.before_rms_db, fit.before_rms_db, label);
+      assert.deepEqual(fitter.points().error_db, fit.points.error_db, label);
+      assert.equal(fitter.designError(rate === 48000 ? 96000 : 48000), null, 'another rate');
+    } catch (e) {
+      failures.push(`${measurement} at ${rate} Hz, ${bands} bands, kinds ${kinds}: ${e.message.split('\n')[0]}`);
+    }
   }
   console.log(times.join('\n'));
+  console.log(`${CASES.length - failures.length} of ${CASES.length} cases gave the native words`);
+  assert.deepEqual(failures, []);
 });
 
 test('a stopped fit, refused options and refused files say why in the library\'s words', () => {

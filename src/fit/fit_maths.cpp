@@ -1,0 +1,240 @@
+#include "fit/fit_maths.h"
+
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+#include "response/double_double.h"
+
+namespace peq::fit {
+
+namespace {
+
+// Adding and subtracting 1.5 x 2^52 rounds a double below 2^51 to the
+// nearest integer (ties to even) with two IEEE additions.
+constexpr double kRoundShift = 6755399441055744.0;
+
+// ln 2 as a head of 32 bits (so k x head is exact for |k| < 2^21) and its
+// remainder; log 2's and 10's reciprocals; ln 10 and the remainder of its
+// nearest double.
+constexpr double kLn2Hi = 0x1.62e42feep-1;
+constexpr double kLn2Lo = 0x1.a39ef35793c76p-33;
+constexpr double kInvLn2 = 1.4426950408889634;
+constexpr double kLn2 = 0.6931471805599453;
+constexpr double kLn2Rest = 2.3190468138462996e-17;
+constexpr double kInvLn10 = 0.4342944819032518;
+constexpr double kLn10 = 2.302585092994046;
+constexpr double kLn10Lo = -2.1707562233822494e-16;
+constexpr double kSqrt2 = 0x1.6a09e667f3bcdp+0;
+
+// pi / 2 as three parts of 33, 33 and 53 bits (their sum within 2^-122 of
+// it): n x each of the first two is exact for |n| < 2^20.
+constexpr double kHalfPi1 = 0x1.921fb544p+0;
+constexpr double kHalfPi2 = 0x1.0b4611a6p-34;
+constexpr double kHalfPi3 = 0x1.3198a2e037073p-69;
+constexpr double kTwoOverPi = 0.6366197723675814;
+
+double from_bits(uint64_t b) {
+    double d;
+    std::memcpy(&d, &b, sizeof d);
+    return d;
+}
+
+uint64_t bits_of(double d) {
+    uint64_t b;
+    std::memcpy(&b, &d, sizeof b);
+    return b;
+}
+
+// 2^k for -1022 <= k <= 1023, from its bits.
+double power_of_two(int32_t k) { return from_bits(static_cast<uint64_t>(k + 1023) << 52); }
+
+double round_to_integer(double x) { return (x + kRoundShift) - kRoundShift; }
+
+// 1 / n! for n = 2 .. 13: the Taylor series of e^r for |r| <= ln 2 / 2,
+// whose next term is below 2^-57 of the sum.
+constexpr double kExp[12] = {1.0 / 2.0,         1.0 / 6.0,          1.0 / 24.0,
+                             1.0 / 120.0,       1.0 / 720.0,        1.0 / 5040.0,
+                             1.0 / 40320.0,     1.0 / 362880.0,     1.0 / 3628800.0,
+                             1.0 / 39916800.0,  1.0 / 479001600.0,  1.0 / 6227020800.0};
+
+// e^(x + tail) for |tail| far below ulp(x).
+double exp_with_tail(double x, double tail) {
+    if (x != x) return x + x;
+    if (x > 709.782712893384) return std::numeric_limits<double>::infinity();
+    if (x < -745.2) return 0.0;
+    // x = k ln 2 + r, |r| <= ln 2 / 2, r carried as r + r_lo.
+    const double kd = round_to_integer(x * kInvLn2);
+    const double hi = x - kd * kLn2Hi;
+    const double lo = kd * kLn2Lo - tail;
+    const double r = hi - lo;
+    const double r_lo = (hi - r) - lo;
+    double poly = kExp[11];
+    for (int i = 10; i >= 0; --i) poly = kExp[i] + r * poly;
+    // e^(r + r_lo) = 1 + r + r^2 (1/2 + r/6 + ...) + r_lo (1 + ...).
+    const double y = 1.0 + (r + ((r * r) * poly + r_lo));
+    const int32_t k = static_cast<int32_t>(kd);
+    if (k > 1023) return (y * power_of_two(1023)) * power_of_two(k - 1023);
+    if (k < -1021) return (y * power_of_two(k + 1000)) * power_of_two(-1000);
+    return y * power_of_two(k);
+}
+
+// The series of ln((1 + s) / (1 - s)) / s - 2 in z = s^2 <= 0.0295 as a
+// polynomial of degree 7 (a minimax fit of 2 / 3, 2 / 5, ... whose error is
+// below 2^-58.45), its odd and even powers of z summed apart.
+constexpr double kLog[7] = {6.666666666666735130e-01, 3.999999999940941908e-01, 2.857142874366239149e-01,
+                            2.222219843214978396e-01, 1.818357216161805012e-01, 1.531383769920937332e-01,
+                            1.479819860511658591e-01};
+
+// 1 / (2n + 1)! for n = 1 .. 9.
+constexpr double kSinh[9] = {1.0 / 6.0,
+                             1.0 / 120.0,
+                             1.0 / 5040.0,
+                             1.0 / 362880.0,
+                             1.0 / 39916800.0,
+                             1.0 / 6227020800.0,
+                             1.0 / 1307674368000.0,
+                             1.0 / 355687428096000.0,
+                             1.0 / 121645100408832000.0};
+
+// sin r and cos r for |r| <= pi / 4 from their Taylor series to r^21 and
+// r^20 (the next terms below 2^-70), r carried as r + r_lo.
+constexpr double kSin[9] = {-1.0 / 6.0,
+                            1.0 / 120.0,
+                            -1.0 / 5040.0,
+                            1.0 / 362880.0,
+                            -1.0 / 39916800.0,
+                            1.0 / 6227020800.0,
+                            -1.0 / 1307674368000.0,
+                            1.0 / 355687428096000.0,
+                            -1.0 / 121645100408832000.0};
+constexpr double kCos[9] = {1.0 / 24.0,
+                            -1.0 / 720.0,
+                            1.0 / 40320.0,
+                            -1.0 / 3628800.0,
+                            1.0 / 479001600.0,
+                            -1.0 / 87178291200.0,
+                            1.0 / 20922789888000.0,
+                            -1.0 / 6402373705728000.0,
+                            1.0 / 2432902008176640000.0};
+
+double sin_kernel(double r, double r_lo) {
+    const double z = r * r;
+    double poly = kSin[8];
+    for (int i = 7; i >= 0; --i) poly = kSin[i] + z * poly;
+    // sin(r + r_lo) = r + r^3 (-1/6 + ...) + r_lo (1 - r^2 / 2).
+    return r + ((z * r) * poly + r_lo * (1.0 - 0.5 * z));
+}
+
+double cos_kernel(double r, double r_lo) {
+    const double z = r * r;
+    double poly = kCos[8];
+    for (int i = 7; i >= 0; --i) poly = kCos[i] + z * poly;
+    // 1 - z / 2 rounded, and what that rounding lost, added back with the
+    // rest of the series and -r r_lo.
+    const double half = 0.5 * z;
+    const double w = 1.0 - half;
+    return w + (((1.0 - w) - half) + ((z * z) * poly - r * r_lo));
+}
+
+}  // namespace
+
+double fit_exp(double x) { return exp_with_tail(x, 0.0); }
+
+double fit_pow10(double x) {
+    // Beyond +-400 (and for infinities and NaN) the result is 0, inf or NaN.
+    if (!(x > -400.0 && x < 400.0)) return fit_exp(x * kLn10);
+    const Dd p = two_prod(x, kLn10);
+    const Dd s = fast_two_sum(p.hi, p.lo + x * kLn10Lo);
+    return exp_with_tail(s.hi, s.lo);
+}
+
+double fit_exp2(double x) {
+    if (!(x > -1200.0 && x < 1200.0)) return fit_exp(x * kLn2);
+    const Dd p = two_prod(x, kLn2);
+    const Dd s = fast_two_sum(p.hi, p.lo + x * kLn2Rest);
+    return exp_with_tail(s.hi, s.lo);
+}
+
+double fit_sinh(double x) {
+    if (!(x > -1.0 && x < 1.0)) {
+        const double e = fit_exp(x);
+        return (e - 1.0 / e) * 0.5;
+    }
+    // Below 1 the difference would cancel: the series x + x^3 / 3! + ...
+    // to x^19 (the next term below 2^-56 of the sum).
+    const double z = x * x;
+    double poly = kSinh[8];
+    for (int i = 7; i >= 0; --i) poly = kSinh[i] + z * poly;
+    return x + (z * x) * poly;
+}
+
+double fit_log(double x) {
+    if (x != x) return x + x;
+    if (x < 0.0) return std::numeric_limits<double>::quiet_NaN();
+    if (x == 0.0) return -std::numeric_limits<double>::infinity();
+    if (x == std::numeric_limits<double>::infinity()) return x;
+    int32_t k = 0;
+    if (x < 0x1p-1022) {
+        x = x * 0x1p54;
+        k = -54;
+    }
+    // x = 2^k m, sqrt(1/2) < m <= sqrt 2; f = m - 1 is exact.
+    const uint64_t b = bits_of(x);
+    k = k + static_cast<int32_t>((b >> 52) & 0x7ff) - 1023;
+    double m = from_bits((b & 0x000fffffffffffffULL) | 0x3ff0000000000000ULL);
+    if (m > kSqrt2) {
+        m = m * 0.5;
+        k = k + 1;
+    }
+    const double f = m - 1.0;
+    // ln(1 + f) = 2 atanh(s), s = f / (2 + f): f - (f^2/2 - s (f^2/2 + R)).
+    const double s = f / (2.0 + f);
+    const double z = s * s;
+    const double w = z * z;
+    const double odd = z * (kLog[0] + w * (kLog[2] + w * (kLog[4] + w * kLog[6])));
+    const double even = w * (kLog[1] + w * (kLog[3] + w * kLog[5]));
+    const double rest = odd + even;
+    const double half_f2 = (0.5 * f) * f;
+    const double dk = static_cast<double>(k);
+    return dk * kLn2Hi - ((half_f2 - (s * (half_f2 + rest) + dk * kLn2Lo)) - f);
+}
+
+double fit_log2(double x) { return fit_log(x) * kInvLn2; }
+
+double fit_log10(double x) { return fit_log(x) * kInvLn10; }
+
+void fit_sin_cos(double x, double* sin_x, double* cos_x) {
+    if (!(x >= -kFitTrigLimit && x <= kFitTrigLimit)) {
+        *sin_x = std::numeric_limits<double>::quiet_NaN();
+        *cos_x = *sin_x;
+        return;
+    }
+    // x = n pi / 2 + r, |r| <= pi / 4 (a little more where x n rounds),
+    // the first two products and the first difference exact.
+    const double nd = round_to_integer(x * kTwoOverPi);
+    const Dd t = two_sum(x - nd * kHalfPi1, -(nd * kHalfPi2));
+    const Dd r = two_sum(t.hi, t.lo - nd * kHalfPi3);
+    const double s = sin_kernel(r.hi, r.lo);
+    const double c = cos_kernel(r.hi, r.lo);
+    switch (static_cast<int64_t>(nd) & 3) {
+    case 0: *sin_x = s; *cos_x = c; break;
+    case 1: *sin_x = c; *cos_x = -s; break;
+    case 2: *sin_x = -s; *cos_x = -c; break;
+    default: *sin_x = -c; *cos_x = s; break;
+    }
+}
+
+double fit_sin(double x) {
+    double s, c;
+    fit_sin_cos(x, &s, &c);
+    return s;
+}
+
+double fit_cos(double x) {
+    double s, c;
+    fit_sin_cos(x, &s, &c);
+    return c;
+}
+
+}  // namespace peq::fit
