@@ -182,14 +182,16 @@ def _plot(fitted, path):
     return plot_bytes(fitted, "svg" if path.lower().endswith(".svg") else "png")
 
 
-def _write_outputs(fitted, outputs, stdout, c_name, origin):
+def _write_outputs(fitted, outputs, stdout, c_name, origin, summary_text=None):
     """Makes every output asked for and puts them in place together, as
-    `peq design` does, the fit's own forms where it has them; the names
-    written."""
+    `peq design` does, the fit's own forms where it has them, the summary
+    (when given) among the streams written before any file is placed; the
+    names written."""
     makers = {option: (lambda path, make=make: make(fitted, path))
               for option, make in FIT_MAKERS.items()}
     return cli.write_outputs(fitted.result, fitted.settings, outputs, stdout=stdout,
-                             makers=makers, c_name=c_name, origin=origin)
+                             makers=makers, summary=summary_text, c_name=c_name,
+                             origin=origin)
 
 
 def _fit_options(args):
@@ -241,15 +243,18 @@ def run_fit(args, out, err):
         result.notes()  # the summary's, asked for before anything is written
     except OutputError as e:
         raise cli.BadInput("%s: %s" % (args.measurement, e)) from None
+    # The summary is one of the streams, written with the others before any
+    # file is put in place; a design written to standard output is the whole
+    # of standard output.
+    text = None
+    if not args.quiet and "-" not in outputs.values():
+        text = summary(result, title="peq fit of %s" % args.measurement) + "\n" + fitted.report()
+        written = cli.written_names(outputs)
+        if written:
+            text += "\nwritten: %s\n" % ", ".join(written)
     try:
-        written = _write_outputs(fitted, outputs, out, args.c_name,
-                                 os.path.basename(args.measurement))
+        _write_outputs(fitted, outputs, out, args.c_name, os.path.basename(args.measurement),
+                       summary_text=text)
     except PlacementError as e:
         raise cli.OutputFailure(str(e)) from None
-    # A design written to standard output is the whole of standard output.
-    if not args.quiet and "-" not in outputs.values():
-        out.write(summary(result, title="peq fit of %s" % args.measurement))
-        out.write("\n" + fitted.report())
-        if written:
-            out.write("\nwritten: %s\n" % ", ".join(written))
     return 0

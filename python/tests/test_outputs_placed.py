@@ -17,6 +17,7 @@ from conftest import EXAMPLES, PYTHON_DIR, listing, run_cli
 from peq import placing
 
 ROOM = os.path.join(EXAMPLES, "room.txt")
+K701 = os.path.join(EXAMPLES, "..", "measurements", "akg-k701.csv")
 
 
 def command(args, **kwargs):
@@ -274,6 +275,23 @@ def test_a_failing_stream_leaves_every_file_target_as_it_was(tmp_path, name, std
         with open(stdout, "wb") as f:
             p = _run_with_stdout(args, f)
     assert (p.returncode, p.stderr.decode()) == (1, message)
+    assert listing(str(tmp_path)) == before
+
+
+@pytest.mark.parametrize("stdout", [None, "/dev/full"], ids=["closed", "full"])
+def test_a_fit_whose_summary_cannot_be_written_places_no_file(tmp_path, stdout):
+    (tmp_path / "f.json").write_text("older json")
+    before = listing(str(tmp_path))
+    args = ["fit", K701, "--bands", "3", "--json", str(tmp_path / "f.json"),
+            "--filter-list", str(tmp_path / "f.txt")]
+    if stdout is None:
+        p = _run_with_stdout(args, None)
+    else:
+        with open(stdout, "wb") as f:
+            p = _run_with_stdout(args, f)
+    assert p.returncode == 1
+    assert p.stderr.decode().endswith("; no file was changed\n")
+    assert p.stderr.decode().count("\n") == 1
     assert listing(str(tmp_path)) == before
 
 
