@@ -1180,7 +1180,7 @@ TEST(FormatOffFilters, WriterWritesBandsOffAndTheyReadBack) {
         std::string why;
         ASSERT_EQ(read_off(r.form, k, band, why), PEQ_OK) << why;
         peq_doc_band want = doc.bands[k];
-        want.line = k + 2;
+        want.line = k + 3;  // after the header and Preamp lines
         EXPECT_TRUE(same_band(band, want)) << k;
     }
     // No flags: peq_write_filter_list's text; with a form, the form's codes.
