@@ -1013,3 +1013,195 @@ TEST(DocumentSettings, SharedRulesInTheBandChecksWords) {
         EXPECT_EQ(got.substr(got.find("): ") + 3), why);
     }
 }
+
+namespace {
+
+// A filter list's form, read by peq_read_settings_form.
+struct FormRead {
+    int32_t code;
+    peq_document doc;
+    peq_doc_form form;
+    std::string message;
+};
+
+void read_form(const std::string& text, FormRead& r) {
+    char message[1024];
+    r.code = peq_read_settings_form(text.data(), text.size(), nullptr, &r.doc, &r.form, message,
+                                    sizeof message);
+    r.message = message;
+}
+
+// Every field of two bands the same, bit for bit (padding aside).
+bool same_band(const peq_doc_band& a, const peq_doc_band& b) {
+    auto bits = [](double x) { uint64_t u; std::memcpy(&u, &x, sizeof u); return u; };
+    return a.kind == b.kind && bits(a.freq_hz) == bits(b.freq_hz) && bits(a.gain_db) == bits(b.gain_db) &&
+           a.width_form == b.width_form && bits(a.width) == bits(b.width) && a.line == b.line;
+}
+
+int32_t read_off(const peq_doc_form& form, int32_t filter, peq_doc_band& band, std::string& message) {
+    char text[1024];
+    int32_t code = peq_read_off_filter(&form, filter, &band, text, sizeof text);
+    message = text;
+    return code;
+}
+
+}  // namespace
+
+TEST(FormatOffFilters, ReadAsTheSameLineWithOnIs) {
+    // Each line after "ON"/"OFF": the OFF filter's band is bit for bit the
+    // ON filter's, its refusal the ON filter's with the line as written.
+    const char* const kFilters[] = {
+        "PK Fc 1,2 kHz Gain -4,2 dB Q 2,1", "PK Fc 50 Hz Gain 3 dB BW Oct 0.667", "HP Fc 25 Hz",
+        "LPQ Fc 16000 Hz Q 0.9", "LS 6dB Fc 50 Hz Gain 7.2 dB", "HSC 9 dB Fc 8 kHz Gain -3 dB",
+        "NO Fc 60 Hz", "BP Fc 500 Hz Q 2", "AP Fc 300 Hz", "HP1 Fc 20 Hz", "LS Fc 300 Hz Gain 5 dB",
+        // Refused alike.
+        "PK Fc 50 Hz Q 1", "IIR Fc 100 Hz", "XYZ Fc 100 Hz", "PK Fc inf Hz Gain 1 dB Q 1",
+        "LS 9 dB Fc 100 Hz Gain 1 dB", "PK Fc 1,5 Hz Gain 1.5 dB Q 1", "", "LP Fc 100 Hz Gain 3 dB"};
+    for (const char* filter : kFilters) {
+        SCOPED_TRACE(filter);
+        const std::string rest = *filter ? std::string(" ") + filter : std::string();
+        Read on = read("Preamp: 1 dB\nFilter 3: ON" + rest + "\n");
+        static FormRead off;
+        read_form("Preamp: 1 dB\r\n\n  Filter 3 : OFF" + rest + "  \n", off);
+        ASSERT_EQ(off.code, PEQ_OK) << off.message;
+        ASSERT_EQ(off.doc.band_count, 0);
+        ASSERT_EQ(off.form.filter_count, 1);
+        peq_doc_band band{};
+        band.kind = -7;
+        std::string message;
+        int32_t code = read_off(off.form, 0, band, message);
+        if (on.code == PEQ_OK) {
+            ASSERT_EQ(code, PEQ_OK) << message;
+            EXPECT_EQ(message, "");
+            peq_doc_band want = on.doc.bands[0];
+            want.line = 3;
+            EXPECT_TRUE(same_band(band, want));
+        } else {
+            ASSERT_EQ(code, PEQ_FORMAT_REFUSED);
+            EXPECT_EQ(band.kind, -7);  // untouched
+            std::string want = on.message;
+            want.replace(want.find("line 2: "), 8, "line 3: ");
+            want.replace(want.find("'Filter 3: ON"), 13, "'Filter 3: OFF");
+            EXPECT_EQ(message, want);
+        }
+    }
+    // By hand: the numbers as the grammar reads them.
+    static FormRead r;
+    read_form("Filter 4: OFF PK Fc 1,2 kHz Gain -4,2 dB Q 2,1\nFilter: off hp fc 25 hz\n", r);
+    ASSERT_EQ(r.code, PEQ_OK);
+    peq_doc_band band{};
+    std::string message;
+    ASSERT_EQ(read_off(r.form, 0, band, message), PEQ_OK);
+    EXPECT_EQ(band.kind, PEQ_KIND_PEAKING);
+    EXPECT_EQ(band.freq_hz, 1200.0);
+    EXPECT_EQ(band.gain_db, -4.2);
+    EXPECT_EQ(band.width_form, PEQ_WIDTH_Q);
+    EXPECT_EQ(band.width, 2.1);
+    EXPECT_EQ(band.line, 1);
+    ASSERT_EQ(read_off(r.form, 1, band, message), PEQ_OK);
+    EXPECT_EQ(band.kind, PEQ_KIND_HIGHPASS);
+    EXPECT_EQ(band.width, 0.7071);
+    EXPECT_EQ(band.line, 2);
+}
+
+TEST(FormatOffFilters, WhatIsNotAnOffFiltersBandIsRefused) {
+    static FormRead r;
+    read_form("Filter 1: ON PK Fc 100 Hz Gain 1 dB Q 1\nFilter 2: ON None\nFilter 3: OFF None\n"
+              "Filter 4: OFF LP Fc 100 Hz\n",
+              r);
+    ASSERT_EQ(r.code, PEQ_OK) << r.message;
+    ASSERT_EQ(r.form.filter_count, 4);
+    peq_doc_band band{};
+    std::string message;
+    const struct {
+        int32_t filter;
+        const char* message;
+    } kCases[] = {
+        {0, "line 1: an ON filter, which the document reads as a band"},
+        {1, "line 2: a filter of type None gives no band: 'Filter 2: ON None'"},
+        {2, "line 3: a filter of type None gives no band: 'Filter 3: OFF None'"},
+        {-1, "filter -1: the form holds 4 filters (0 to 3)"},
+        {4, "filter 4: the form holds 4 filters (0 to 3)"},
+    };
+    for (const auto& c : kCases) {
+        EXPECT_EQ(read_off(r.form, c.filter, band, message), PEQ_FORMAT_REFUSED) << c.filter;
+        EXPECT_EQ(message, c.message);
+    }
+    EXPECT_EQ(read_off(r.form, 3, band, message), PEQ_OK);
+    EXPECT_EQ(peq_read_off_filter(nullptr, 0, &band, nullptr, 0), PEQ_ERROR_NULL_ARGUMENT);
+    EXPECT_EQ(peq_read_off_filter(&r.form, 3, nullptr, nullptr, 0), PEQ_ERROR_NULL_ARGUMENT);
+    r.form.filters[3].text_length = -1;
+    EXPECT_EQ(read_off(r.form, 3, band, message), PEQ_FORMAT_REFUSED);
+    EXPECT_EQ(message, "line 4: the form does not hold the text of this filter (a form holds 8192 "
+                       "bytes of them)");
+    // A filter list whose OFF filters overflow the form's text: kept as
+    // text_length -1, then refused.
+    std::string big;
+    const std::string pad(200, 'x');
+    for (int k = 1; k <= 60; ++k) big += "Filter " + std::to_string(k) + ": OFF PK Fc 100 Hz Gain 1 dB Q 1 #" + pad + "\n";
+    read_form(big, r);
+    ASSERT_EQ(r.code, PEQ_OK);
+    ASSERT_EQ(r.form.filters[59].text_length, -1);
+    EXPECT_EQ(read_off(r.form, 59, band, message), PEQ_FORMAT_REFUSED);
+    EXPECT_EQ(message.rfind("line 60: the form does not hold the text", 0), 0u) << message;
+}
+
+TEST(FormatOffFilters, WriterWritesBandsOffAndTheyReadBack) {
+    peq_document doc{};
+    doc.has_rate = 1;
+    doc.sample_rate = 48000.0;
+    doc.band_count = 3;
+    doc.bands[0] = peq_doc_band{PEQ_KIND_HIGHPASS, 25.0, 0.0, PEQ_WIDTH_Q, 0.7071, 0};
+    doc.bands[1] = peq_doc_band{PEQ_KIND_PEAKING, 50.0, 3.0, PEQ_WIDTH_BW_OCT, 0.667, 0};
+    doc.bands[2] = peq_doc_band{PEQ_KIND_NOTCH, 60.0, 0.0, PEQ_WIDTH_Q, 12.5, 0};
+    const int32_t off[] = {0, 1, 1};
+    char out[2048];
+    char message[256];
+    size_t length = 0;
+    ASSERT_EQ(peq_write_filter_list_off(&doc, off, nullptr, "h", out, sizeof out, &length, message,
+                                        sizeof message),
+              PEQ_OK)
+        << message;
+    const std::string text(out, length);
+    EXPECT_EQ(text,
+              "# h\n"
+              "Preamp: 0 dB\n"
+              "Filter 1: ON HP Fc 25 Hz\n"
+              "Filter 2: OFF PK Fc 50 Hz Gain 3 dB BW Oct 0.667\n"
+              "Filter 3: OFF NO Fc 60 Hz Q 12.5\n");
+    // Read back: the ON band in the document, the OFF ones by
+    // peq_read_off_filter, each the band written.
+    static FormRead r;
+    read_form(text, r);
+    ASSERT_EQ(r.code, PEQ_OK);
+    ASSERT_EQ(r.doc.band_count, 1);
+    for (int k = 1; k < 3; ++k) {
+        peq_doc_band band{};
+        std::string why;
+        ASSERT_EQ(read_off(r.form, k, band, why), PEQ_OK) << why;
+        peq_doc_band want = doc.bands[k];
+        want.line = k + 3;  // after the header and Preamp lines
+        EXPECT_TRUE(same_band(band, want)) << k;
+    }
+    // No flags: peq_write_filter_list's text; with a form, the form's codes.
+    EXPECT_EQ(peq_write_filter_list_off(&doc, nullptr, nullptr, "h", out, sizeof out, &length,
+                                        message, sizeof message),
+              PEQ_OK);
+    EXPECT_EQ(std::string(out, length), write(doc, "h"));
+    static FormRead formed;
+    read_form("Filter 7: ON HPQ Fc 25 Hz Q 0.7071\nFilter 9: OFF PK Fc 1 kHz Gain 1 dB Q 1\n", formed);
+    ASSERT_EQ(formed.code, PEQ_OK);
+    const int32_t first_off[] = {1};
+    ASSERT_EQ(peq_write_filter_list_off(&formed.doc, first_off, &formed.form, "h", out, sizeof out,
+                                        &length, message, sizeof message),
+              PEQ_OK);
+    EXPECT_EQ(std::string(out, length),
+              "# h\nPreamp: 0 dB\nFilter 7: OFF HPQ Fc 25 Hz Q 0.7071\n"
+              "Filter 9: OFF PK Fc 1 kHz Gain 1 dB Q 1\n");
+    // A band off is refused as one on: the format has no first-order shelf.
+    doc.bands[1] = peq_doc_band{PEQ_KIND_LOW_SHELF1, 50.0, 3.0, PEQ_WIDTH_NONE, 0.0, 0};
+    EXPECT_EQ(peq_write_filter_list_off(&doc, off, nullptr, nullptr, out, sizeof out, &length,
+                                        message, sizeof message),
+              PEQ_FORMAT_REFUSED);
+    EXPECT_EQ(std::string(message).rfind("bands[1] (", 0), 0u) << message;
+}

@@ -3,7 +3,7 @@
 // peq.writeFilterList, peq.writeDesign), so that a file means here what it
 // means to the command line.
 import { OUTPUT } from './peq.js';
-import { importFile, shownDesign } from './state.js';
+import { importFile, shownDesign, shownSettings } from './state.js';
 
 // The design's texts, each written by the library (peq_write_design) for
 // the design on screen: [button, output, file name, what the message calls
@@ -52,9 +52,9 @@ export function attachFiles(page) {
 
   // A download of the design on screen, or the writer's refusal in the
   // message line.
-  function download(what, write, name, type) {
+  function download(what, write, name, type, shown = shownDesign) {
     if (!state.result) return;
-    const written = write(shownDesign(state));
+    const written = write(shown(state));
     if (written.message) {
       state.notice = { text: `No ${what}: ${written.message}.`, tone: 'error' };
       page.redraw();
@@ -64,7 +64,7 @@ export function attachFiles(page) {
   }
 
   els.downloadFilterList.addEventListener('click', () => download('filter list', (design) => peq.writeFilterList(design),
-    'peq_filter_list.txt', 'text/plain'));
+    'peq_filter_list.txt', 'text/plain', shownSettings));
   for (const [id, output, name, what, type] of DESIGN_FILES) {
     document.getElementById(id).addEventListener('click', () => download(what,
       (design) => peq.writeDesign(output, design), name, type));

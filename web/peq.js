@@ -157,6 +157,16 @@ export class Peq {
     this.documentMembers = membersOf(fields, 'document');
     this.documentSize = fields.get('document').offset;
     this.documentAt = module._malloc(this.documentSize);
+    // How a filter list was written (peq_read_settings_form), for its OFF
+    // filters, and one band read from one of them (peq_read_off_filter).
+    this.formAt = module._malloc(fields.get('doc_form').offset);
+    this.formFiltersAt = fields.get('doc_form.filters').offset;
+    this.formFiltersMax = fields.get('doc_form.filters').count;
+    this.formFilterStride = fields.get('doc_form.filters').stride;
+    this.formFilterLineAt = fields.get('filter_form.line').offset;
+    this.formFilterBandAt = fields.get('filter_form.band').offset;
+    this.formCountAt = fields.get('doc_form.filter_count').offset;
+    this.offBandAt = module._malloc(fields.get('doc_band').offset);
     this.figuresMembers = membersOf(fields, 'figures');
     this.stageFiguresMembers = membersOf(fields, 'stage_figures');
     this.figuresSize = fields.get('figures').offset;
@@ -166,7 +176,7 @@ export class Peq {
     this.designedRounding = null; // and its rounding (ROUNDING)
     this.optionsAt = module._malloc(8); // peq_design_options: rounding, without_curve (int32 each)
     this.workspace = module._peq_workspace_create();
-    if (!this.settingsAt || !this.resultAt || !this.curvesAt || !this.documentAt || !this.messageAt ||
+    if (!this.settingsAt || !this.resultAt || !this.curvesAt || !this.documentAt || !this.formAt || !this.offBandAt || !this.messageAt ||
         !this.lengthAt || !this.optionsAt || !this.workspace) {
       throw new Error('the module has too little memory for a workspace');
     }
@@ -324,63 +334,129 @@ export class Peq {
   }
 
   // A settings file's bytes (a Uint8Array) read by the library
-  // (peq_read_settings, then peq_document_settings): { settings (shaped as
-  // design() takes them), notes (the lines the reader skipped or assumed,
-  // "" for none) }, or { message } with the library's refusal naming the
-  // line; `widths` (documentWidths) says how the file gave each peaking
-  // band's width. `name` chooses JSON by a ".json" ending, as the command line does;
+  // (peq_read_settings_form, then peq_document_settings): { settings (shaped
+  // as design() takes them), notes (the lines the reader skipped or
+  // assumed, "" for none), widths, lines, off, offRefused }, or { message }
+  // with the library's refusal naming the line; `widths` (documentWidths)
+  // says how the file gave each peaking band's width, `lines` each band's
+  // line. A filter list's OFF filters, each read by peq_read_off_filter and
+  // formed alone by peq_document_settings at the same rate: `off`, one
+  // { band (shaped as settings.bands' are), width, line } each, and
+  // `offRefused`, the library's words for each filter that gives no band
+  // (fields that do not read, a band the library does not take, type None).
+  // `name` chooses JSON by a ".json" ending, as the command line does;
   // `sampleRate` is the rate for a file that gives none (a filter list).
   readSettings(bytes, name, sampleRate) {
     const m = this.module;
     const nameBytes = new TextEncoder().encode(`${name ?? ''}\0`);
     const bytesAt = m._malloc(Math.max(1, bytes.length));
     const nameAt = m._malloc(nameBytes.length);
-    if (!bytesAt || !nameAt) {
-      m._free(bytesAt);
-      m._free(nameAt);
-      return { message: 'the file does not fit in the module\'s memory' };
-    }
     try {
+      if (!bytesAt || !nameAt) return { message: 'the file does not fit in the module\'s memory' };
       m.HEAPU8.set(bytes, bytesAt);
       m.HEAPU8.set(nameBytes, nameAt);
-      const code = m._peq_read_settings(bytesAt, bytes.length, name ? nameAt : 0, this.documentAt,
-        this.messageAt, MESSAGE_BYTES);
+      const read = m._peq_read_settings_form(bytesAt, bytes.length, name ? nameAt : 0, this.documentAt,
+        this.formAt, this.messageAt, MESSAGE_BYTES);
+      if (read !== OK) return { message: this.formatMessage(read) };
+      m._peq_document_notes(this.documentAt, this.messageAt, MESSAGE_BYTES, this.lengthAt);
+      const notes = m.UTF8ToString(this.messageAt);
+      const widths = this.documentWidths();
+      const lines = this.documentBands().map((band) => band.line);
+      const offRead = this.offFilters();
+      const rate = this.field(this.documentAt, 'has_rate');
+      if (!m.HEAP32[rate >> 2]) {
+        m.HEAP32[rate >> 2] = 1;
+        m.HEAPF64[this.field(this.documentAt, 'sample_rate') >> 3] = sampleRate;
+      }
+      const fileRate = m.HEAPF64[this.field(this.documentAt, 'sample_rate') >> 3];
+      const code = m._peq_document_settings(this.documentAt, this.settingsAt, this.messageAt, MESSAGE_BYTES);
       if (code !== OK) return { message: this.formatMessage(code) };
+      const settings = this.readStruct(this.settingsAt, this.settingsMembers, this.bandMembers);
+      settings.bands = settings.bands.slice(0, settings.band_count);
+      delete settings.band_count;
+      const off = [];
+      const offRefused = offRead.refused;
+      for (const band of offRead.bands) {
+        const formed = this.formOffBand(band, fileRate);
+        if (formed.band) off.push({ band: formed.band, width: this.widthOf(band), line: band.line });
+        else offRefused.push(this.lineRefusal(bytesAt, bytes.length, band.line, formed.message));
+      }
+      return { settings, notes, widths, lines, off, offRefused };
     } finally {
       m._free(bytesAt);
       m._free(nameAt);
     }
-    m._peq_document_notes(this.documentAt, this.messageAt, MESSAGE_BYTES, this.lengthAt);
-    const notes = m.UTF8ToString(this.messageAt);
-    const widths = this.documentWidths();
-    const rate = this.field(this.documentAt, 'has_rate');
-    if (!m.HEAP32[rate >> 2]) {
-      m.HEAP32[rate >> 2] = 1;
-      m.HEAPF64[this.field(this.documentAt, 'sample_rate') >> 3] = sampleRate;
+  }
+
+  // The bands of the OFF filters of the form in the module (peq_read_off_filter):
+  // { bands (document bands), refused (the library's words for the others) }.
+  offFilters() {
+    const m = this.module;
+    const count = Math.min(m.HEAP32[(this.formAt + this.formCountAt) >> 2], this.formFiltersMax);
+    const bands = [];
+    const refused = [];
+    for (let f = 0; f < count; ++f) {
+      const at = this.formAt + this.formFiltersAt + f * this.formFilterStride;
+      if (m.HEAP32[(at + this.formFilterBandAt) >> 2] >= 0) continue;
+      if (m._peq_read_off_filter(this.formAt, f, this.offBandAt, this.messageAt, MESSAGE_BYTES) === OK) {
+        bands.push(this.readStruct(this.offBandAt, this.docBandMembers));
+      } else {
+        refused.push(m.UTF8ToString(this.messageAt));
+      }
     }
+    return { bands, refused };
+  }
+
+  // One document band formed alone at `sampleRate` (peq_document_settings):
+  // { band } shaped as settings.bands' are, or { message }.
+  formOffBand(band, sampleRate) {
+    const m = this.module;
+    m.HEAPU8.fill(0, this.documentAt, this.documentAt + this.documentSize);
+    this.writeStruct(this.documentAt, this.documentMembers, { has_rate: 1, sample_rate: sampleRate, band_count: 1 },
+      this.docBandMembers, [band]);
     const code = m._peq_document_settings(this.documentAt, this.settingsAt, this.messageAt, MESSAGE_BYTES);
     if (code !== OK) return { message: this.formatMessage(code) };
-    const settings = this.readStruct(this.settingsAt, this.settingsMembers, this.bandMembers);
-    settings.bands = settings.bands.slice(0, settings.band_count);
-    delete settings.band_count;
-    return { settings, notes, widths };
+    return { band: this.readStruct(this.settingsAt + this.bandsAt, this.bandMembers) };
+  }
+
+  // `reason` on line `line` of the file at bytesAt, as the readers word a
+  // line's refusal (peq_line_refusal).
+  lineRefusal(bytesAt, length, line, reason) {
+    const m = this.module;
+    const text = new TextEncoder().encode(`${reason}\0`);
+    const reasonAt = m._malloc(text.length);
+    if (!reasonAt) return reason;
+    try {
+      m.HEAPU8.set(text, reasonAt);
+      return m._peq_line_refusal(bytesAt, length, line, reasonAt, this.messageAt, MESSAGE_BYTES) === OK
+        ? m.UTF8ToString(this.messageAt) : reason;
+    } finally {
+      m._free(reasonAt);
+    }
+  }
+
+  // The document's bands in the module, as peq_doc_band objects.
+  documentBands() {
+    const m = this.module;
+    const { offset, stride, count: held } = this.documentMembers.find(([n]) => n === 'bands')[1];
+    const count = Math.min(m.HEAP32[this.field(this.documentAt, 'band_count') >> 2], held);
+    const at = this.documentAt + offset;
+    return Array.from({ length: count }, (_, k) => this.readStruct(at + k * stride, this.docBandMembers));
   }
 
   // How the document in the module gives each peaking band's width, as the
   // page keeps it: { width_form: 'q', q } or { width_form: 'bw_oct', bw_oct }
   // ({} for a bandwidth in Hz and for the other kinds).
   documentWidths() {
-    const m = this.module;
-    const count = m.HEAP32[this.field(this.documentAt, 'band_count') >> 2];
-    const at = this.field(this.documentAt, 'bands');
-    const stride = this.documentMembers.find(([n]) => n === 'bands')[1].stride;
-    return Array.from({ length: count }, (_, k) => {
-      const band = this.readStruct(at + k * stride, this.docBandMembers);
-      if (band.kind !== KIND.PEAKING) return {};
-      if (band.width_form === WIDTH.Q) return { width_form: 'q', q: band.width };
-      if (band.width_form === WIDTH.BW_OCT) return { width_form: 'bw_oct', bw_oct: band.width };
-      return {};
-    });
+    return this.documentBands().map((band) => this.widthOf(band));
+  }
+
+  // The same of one document band.
+  widthOf(band) {
+    if (band.kind !== KIND.PEAKING) return {};
+    if (band.width_form === WIDTH.Q) return { width_form: 'q', q: band.width };
+    if (band.width_form === WIDTH.BW_OCT) return { width_form: 'bw_oct', bw_oct: band.width };
+    return {};
   }
 
   // A peaking band's width in each of its forms, from the one it is kept in
@@ -438,21 +514,26 @@ export class Peq {
   }
 
   // The filter list of `settings` (shaped as design() takes them), written
-  // by the library (peq_write_filter_list): { text }, or { message } with
+  // by the library (peq_write_filter_list_off): { text }, or { message } with
   // the library's refusal (a kind the format has no code for). Each band's
   // width goes in the form its kind reads: a peaking band's bandwidth in
-  // Hz, the others' Q.
+  // Hz, the others' Q; a band whose `on` is false is an OFF filter.
   writeFilterList(settings, header = null) {
     const m = this.module;
     this.writeDocument(settings);
+    const bands = settings.bands ?? [];
     const headerBytes = header === null ? null : new TextEncoder().encode(`${header}\0`);
     const headerAt = headerBytes ? m._malloc(headerBytes.length) : 0;
-    if (headerBytes) m.HEAPU8.set(headerBytes, headerAt);
+    const offAt = m._malloc(4 * Math.max(1, bands.length));
     try {
-      return this.writeText('the filter list', (outAt, size) => m._peq_write_filter_list(this.documentAt, headerAt,
-        outAt, size, this.lengthAt, this.messageAt, MESSAGE_BYTES));
+      if ((headerBytes && !headerAt) || !offAt) return { message: "the filter list does not fit in the module's memory" };
+      if (headerBytes) m.HEAPU8.set(headerBytes, headerAt);
+      bands.forEach((band, k) => { m.HEAP32[(offAt >> 2) + k] = band.on === false ? 1 : 0; });
+      return this.writeText('the filter list', (outAt, size) => m._peq_write_filter_list_off(this.documentAt, offAt, 0,
+        headerAt, outAt, size, this.lengthAt, this.messageAt, MESSAGE_BYTES));
     } finally {
       if (headerAt) m._free(headerAt);
+      m._free(offAt);
     }
   }
 

@@ -98,6 +98,14 @@ static const peq_wasm_field kFields[] = {
     SCALAR("document.skipped_count", peq_document, skipped_count, PEQ_FIELD_I32, int32_t),
     ARRAY("document.skipped_lines", peq_document, skipped_lines, PEQ_FIELD_I32, int32_t, PEQ_DOC_SKIPPED_MAX),
 
+    /* peq_format.h since 1.2.0: how a filter list was written (what the page reads of it) */
+    SIZE("doc_form", peq_doc_form),
+    SCALAR("doc_form.filter_count", peq_doc_form, filter_count, PEQ_FIELD_I32, int32_t),
+    ARRAY("doc_form.filters", peq_doc_form, filters, PEQ_FIELD_STRUCT, peq_filter_form, PEQ_FORM_FILTERS_MAX),
+    SIZE("filter_form", peq_filter_form),
+    SCALAR("filter_form.line", peq_filter_form, line, PEQ_FIELD_I32, int32_t),
+    SCALAR("filter_form.band", peq_filter_form, band, PEQ_FIELD_I32, int32_t),
+
     /* peq_format.h since 1.2.0: the figures of a design */
     SIZE("stage_figures", peq_stage_figures),
     SCALAR("stage_figures.peak_db", peq_stage_figures, peak_db, PEQ_FIELD_F64, double),

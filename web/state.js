@@ -163,6 +163,13 @@ export function shownDesign(state) {
   return designedSettings(state.result.settings, state.result.bandOf);
 }
 
+// The same with its bands switched off too (each with its `on`): what the
+// filter list writes, those as OFF filters.
+export function shownSettings(state) {
+  const { sample_rate, level_rule, gain_db, rounding, bands } = state.result.settings;
+  return { sample_rate, level_rule, gain_db, rounding, bands };
+}
+
 // One change of the settings without the drawing: remember the settings
 // before it (see remember for `kind`), apply it, design.
 // `what` names the change for the undo button ("move band 2").
@@ -221,16 +228,29 @@ function updateShownNotes(state, peq) {
 // the library's defaults for it.
 // `widths`: per band, how the file gave a peaking band's width
 // (peq.readSettings' widths: { width_form, q } or { width_form, bw_oct }).
-export function settingsOfFile(state, settings, widths = []) {
+// `read`: the rest of what peq.readSettings gave: `lines` (each band's
+// line) and `off` (the OFF filters' bands), which join the bands switched
+// off, all in the order of the file's lines, as many as the table holds
+// (the bands that are on first); `left` gets the lines of those left out.
+export function settingsOfFile(state, settings, widths = [], read = {}, left = []) {
   const { sample_rate, level_rule, gain_db } = settings;
-  return { sample_rate, level_rule, gain_db, rounding: roundingOf(state.settings), bands: settings.bands.map((given, k) => {
-    const band = { ...given, ...widths[k] };
+  const pageBand = (given, width) => {
+    const band = { ...given, ...width };
     const defaults = state.bandInit(band.kind, band.freq_hz);
     const kept = (name) => (band[name] !== 0 ? band[name] : defaults[name]);
     // A peaking width given as Q or in octaves stays in that form.
     const form = band.width_form ? { width_form: band.width_form, [band.width_form]: band[band.width_form] } : {};
     return { ...defaults, gain_db: band.gain_db, bw_hz: kept('bw_hz'), q: kept('q'), ...form };
-  }) };
+  };
+  const lines = read.lines ?? [];
+  const rows = settings.bands.map((given, k) => ({ band: pageBand(given, widths[k]), line: lines[k] ?? 0 }));
+  const room = Math.max(0, state.bandsMax - rows.length);
+  (read.off ?? []).forEach((off, k) => {
+    if (k < room) rows.push({ band: { ...pageBand(off.band, off.width), on: false }, line: off.line });
+    else left.push(off.line);
+  });
+  rows.sort((a, b) => a.line - b.line);
+  return { sample_rate, level_rule, gain_db, rounding: roundingOf(state.settings), bands: rows.map((row) => row.band) };
 }
 
 // A settings file's bytes read by the library and taken as one change
@@ -242,8 +262,14 @@ export function importFile(state, peq, bytes, name, change) {
     state.addressError = null;
     state.notice = { text: `Import refused: ${name}: ${read.message}. The page keeps the design it had.`, tone: 'error' };
   } else {
-    change(() => loadSettings(state, settingsOfFile(state, read.settings, read.widths)), null, `import ${name}`);
-    state.notice = { text: `Imported ${name}${read.notes ? `: ${read.notes.split('\n').join('; ')}` : ''}.`, tone: 'info' };
+    const left = [];
+    change(() => loadSettings(state, settingsOfFile(state, read.settings, read.widths, read, left)), null, `import ${name}`);
+    const said = read.notes ? read.notes.split('\n') : [];
+    const off = (read.off ?? []).map((band) => band.line).filter((line) => !left.includes(line));
+    if (off.length) said.push(`OFF filters imported as bands switched off (line${off.length > 1 ? 's' : ''} ${off.join(', ')})`);
+    for (const refusal of read.offRefused ?? []) said.push(`not imported as a band: ${refusal}`);
+    if (left.length) said.push(`OFF filters not imported: the table holds ${state.bandsMax} bands (line${left.length > 1 ? 's' : ''} ${left.join(', ')})`);
+    state.notice = { text: `Imported ${name}${said.length ? `: ${said.join('; ')}` : ''}.`, tone: 'info' };
   }
   return read;
 }

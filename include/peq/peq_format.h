@@ -67,7 +67,8 @@ enum {
 };
 
 /* One enabled band as the file gives it. Disabled bands (OFF, type None,
- * "enabled": false) are not listed. */
+ * "enabled": false) are not listed (since 1.2.0 peq_read_off_filter reads an
+ * OFF filter's band from the form). */
 typedef struct peq_doc_band {
     int32_t kind;       /* PEQ_KIND_* */
     double freq_hz;     /* as the band is designed: a corner-frequency shelf (LS, HS) already at its midpoint */
@@ -321,6 +322,43 @@ PEQ_PUBLIC int32_t PEQ_CDECL peq_write_filter_list_form(const peq_document* doc,
                                                         const char* header, char* out,
                                                         size_t out_size, size_t* length,
                                                         char* message, size_t message_size);
+
+/*
+ * peq_read_off_filter: the band of the OFF filter form->filters[filter]
+ * (0 <= filter < filter_count and PEQ_FORM_FILTERS_MAX; a form of
+ * peq_read_settings_form), read by the same code and with the same results
+ * as the line with ON in place of OFF: the same numbers, widths and width
+ * forms, the shelf's midpoint, `line` the filter's line; and the same
+ * refusals, the line quoted as "Filter N: " (N as read; "Filter: " without
+ * one) and the filter's text ("line 4: PK filter without Gain: 'Filter 4:
+ * OFF PK Fc 50 Hz Q 1'"). Since 1.2.0. Returns PEQ_OK with *band;
+ * PEQ_FORMAT_REFUSED with the refusal in `message` (as in
+ * peq_read_settings; *band untouched) for fields that do not read, an
+ * index the form does not hold, an ON filter (its band is in the
+ * document), a filter of type None ("OFF None", "ON None": no band), or one
+ * whose text the form could not keep (text_length -1);
+ * PEQ_ERROR_NULL_ARGUMENT when form or band is NULL; PEQ_ERROR_NO_MEMORY.
+ */
+PEQ_PUBLIC int32_t PEQ_CDECL peq_read_off_filter(const peq_doc_form* form, int32_t filter,
+                                                 peq_doc_band* band, char* message,
+                                                 size_t message_size);
+
+/*
+ * peq_write_filter_list_off: peq_write_filter_list_form (form NULL:
+ * peq_write_filter_list) with every band k of `doc` whose off[k] is not 0
+ * written as an OFF filter: "Filter N: OFF " and the fields its ON filter
+ * would have, so that peq_read_off_filter reads it back as the same band.
+ * `off`: NULL (no band off: the text of peq_write_filter_list_form) or
+ * doc->band_count flags. Since 1.2.0. Returns as
+ * peq_write_filter_list_form; a band that is off is refused as one that is
+ * on (a first-order shelf).
+ */
+PEQ_PUBLIC int32_t PEQ_CDECL peq_write_filter_list_off(const peq_document* doc,
+                                                       const int32_t* off,
+                                                       const peq_doc_form* form,
+                                                       const char* header, char* out,
+                                                       size_t out_size, size_t* length,
+                                                       char* message, size_t message_size);
 
 /* What peq_write_design writes. */
 enum {

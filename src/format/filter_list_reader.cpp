@@ -4,6 +4,7 @@
 
 #include "format/filter_codes.h"
 #include "format/filter_params.h"
+#include "format/text_decode.h"
 
 namespace peq::format {
 
@@ -198,6 +199,62 @@ bool read_filter_list(const Text& text, peq_document& doc, peq_doc_form* form,
                   "Q 2.1' or 'Preamp: -3.5 dB')";
         return false;
     }
+    return true;
+}
+
+bool read_off_filter(const peq_doc_form& form, int32_t filter, peq_doc_band& band,
+                     std::string& message) {
+    int32_t held = form.filter_count < PEQ_FORM_FILTERS_MAX ? form.filter_count : PEQ_FORM_FILTERS_MAX;
+    if (form.filter_count < 0 || form.text_used < 0 || form.text_used > PEQ_FORM_TEXT_BYTES) {
+        message = "the form is not one peq_read_settings_form fills";
+        return false;
+    }
+    if (filter < 0 || filter >= held) {
+        message = "filter " + std::to_string(filter) + ": the form holds " + std::to_string(held) +
+                  " filters (0 to " + std::to_string(held - 1) + ")";
+        return false;
+    }
+    const peq_filter_form& e = form.filters[filter];
+    std::string where = "line " + std::to_string(e.line) + ": ";
+    if (e.band >= 0 || e.code[0] != '\0') {
+        message = where + "an ON filter, which the document reads as a band";
+        return false;
+    }
+    bool fits = e.text_length >= 0 && e.text_offset >= 0 && e.text_offset <= form.text_used &&
+                e.text_length <= form.text_used - e.text_offset;
+    if (!fits) {
+        message = where + "the form does not hold the text of this filter (a form holds " +
+                  std::to_string(PEQ_FORM_TEXT_BYTES) + " bytes of them)";
+        return false;
+    }
+    Text body;
+    Encoding encoding = Encoding::kUtf8;
+    std::string ignored;
+    if (!decode_text(reinterpret_cast<const unsigned char*>(form.text + e.text_offset),
+                     static_cast<size_t>(e.text_length), body, encoding, ignored) ||
+        encoding != Encoding::kUtf8) {
+        message = where + "the form's text of this filter is not UTF-8 text";
+        return false;
+    }
+    body = strip(body);
+    std::string prefix = e.number < 0 ? std::string("Filter: ") : "Filter " + std::to_string(e.number) + ": ";
+    Text line = from_ascii(prefix.c_str()) + body;
+    LineFailure at{e.line, &line, &message};
+    std::vector<Text> words = split_words(body);
+    if (words.empty() || upper_word(words[0]) != U"OFF") {
+        bool none = words.size() >= 2 && upper_word(words[1]) == U"NONE";
+        return at.fail(none ? "a filter of type None gives no band" : "not an OFF filter");
+    }
+    // The same words with ON in place of OFF.
+    size_t state_end = 0;
+    while (state_end < body.size() && !is_space(body[state_end])) ++state_end;
+    Text as_on = U"ON" + body.substr(state_end);
+    bool enabled = false;
+    peq_doc_band read{};
+    if (!read_filter_band(as_on, at, enabled, read, nullptr)) return false;
+    if (!enabled) return at.fail("a filter of type None gives no band");
+    band = read;
+    band.line = e.line;
     return true;
 }
 

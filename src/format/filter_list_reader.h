@@ -29,4 +29,12 @@ namespace peq::format {
 bool read_filter_list(const Text& text, peq_document& doc, peq_doc_form* form,
                       std::string& message);
 
+// The OFF filter form.filters[filter] read as the same line with ON would
+// be (read_filter_band: the same numbers and refusals, the line quoted as
+// "Filter N: <its text>"); false with the one-line refusal, also for an
+// index the form does not hold, an ON filter, one of type None, or text the
+// form could not keep.
+bool read_off_filter(const peq_doc_form& form, int32_t filter, peq_doc_band& band,
+                     std::string& message);
+
 }  // namespace peq::format

@@ -170,7 +170,7 @@ std::string filter_prefix(int32_t number) {
 
 bool write_filter_list(const peq_document& doc, const peq_doc_form* form,
                        const std::vector<std::string>* header, std::string& out,
-                       std::string& message) {
+                       std::string& message, const int32_t* off) {
     if (doc.band_count < 0 || doc.band_count > PEQ_DOC_BANDS_MAX) {
         message = std::to_string(doc.band_count) +
                   " bands: a document holds 0 to " + std::to_string(PEQ_DOC_BANDS_MAX);
@@ -230,7 +230,7 @@ bool write_filter_list(const peq_document& doc, const peq_doc_form* form,
             message = band_label(k, doc.bands[k]) + ": " + reason;
             return false;
         }
-        out += filter_prefix(number) + "ON " + fields + "\n";
+        out += filter_prefix(number) + (off && off[k] ? "OFF " : "ON ") + fields + "\n";
         return true;
     };
     int32_t highest = 0;

@@ -10,7 +10,7 @@
 //                      LS 6dB ... at the corner frequency as read
 //     notch, band-pass, all-pass   NO, BP, AP, a Q unless the default
 //     first order      LP1, HP1
-//     OFF, None        as read
+//     OFF, None        as read; a band flagged off as OFF with its fields
 //
 // Numbers are written in the fewest digits that read back as the same
 // double. The format has no code for a first-order shelf: such a document
@@ -26,9 +26,11 @@ namespace peq::format {
 
 // header: the comment lines written first (without "# "); null for the
 // default line naming the rate and level rule. form: null for the kinds'
-// own codes, numbered from 1.
+// own codes, numbered from 1. off: null, or doc.band_count flags, each
+// band whose flag is not 0 written as an OFF filter (its fields as an ON
+// filter's).
 bool write_filter_list(const peq_document& doc, const peq_doc_form* form,
                        const std::vector<std::string>* header, std::string& out,
-                       std::string& message);
+                       std::string& message, const int32_t* off = nullptr);
 
 }  // namespace peq::format

@@ -11,6 +11,7 @@
 #include "format/design_refusal.h"
 #include "format/design_writers.h"
 #include "format/document_settings.h"
+#include "format/filter_list_reader.h"
 #include "format/filter_list_writer.h"
 #include "format/number_field.h"
 #include "format/line_refusal.h"
@@ -215,11 +216,12 @@ PEQ_PUBLIC int32_t PEQ_CDECL peq_document_settings(const peq_document* doc,
     }
 }
 
-PEQ_PUBLIC int32_t PEQ_CDECL peq_write_filter_list_form(const peq_document* doc,
-                                                        const peq_doc_form* form,
-                                                        const char* header, char* out,
-                                                        size_t out_size, size_t* length,
-                                                        char* message, size_t message_size) {
+PEQ_PUBLIC int32_t PEQ_CDECL peq_write_filter_list_off(const peq_document* doc,
+                                                       const int32_t* off,
+                                                       const peq_doc_form* form,
+                                                       const char* header, char* out,
+                                                       size_t out_size, size_t* length,
+                                                       char* message, size_t message_size) {
     copy_text(std::string(), message, message_size);
     if (length) *length = 0;
     if (doc == nullptr || (out == nullptr && out_size > 0)) return PEQ_ERROR_NULL_ARGUMENT;
@@ -237,11 +239,40 @@ PEQ_PUBLIC int32_t PEQ_CDECL peq_write_filter_list_form(const peq_document* doc,
         }
         std::string text;
         std::string refusal;
-        if (!peq::format::write_filter_list(*doc, form, header ? &lines : nullptr, text, refusal)) {
+        if (!peq::format::write_filter_list(*doc, form, header ? &lines : nullptr, text, refusal,
+                                            off)) {
             copy_text(refusal, message, message_size);
             return PEQ_FORMAT_REFUSED;
         }
         return put_output(text, out, out_size, length);
+    } catch (...) {
+        return PEQ_ERROR_NO_MEMORY;
+    }
+}
+
+PEQ_PUBLIC int32_t PEQ_CDECL peq_write_filter_list_form(const peq_document* doc,
+                                                        const peq_doc_form* form,
+                                                        const char* header, char* out,
+                                                        size_t out_size, size_t* length,
+                                                        char* message, size_t message_size) {
+    return peq_write_filter_list_off(doc, nullptr, form, header, out, out_size, length, message,
+                                     message_size);
+}
+
+PEQ_PUBLIC int32_t PEQ_CDECL peq_read_off_filter(const peq_doc_form* form, int32_t filter,
+                                                 peq_doc_band* band, char* message,
+                                                 size_t message_size) {
+    copy_text(std::string(), message, message_size);
+    if (form == nullptr || band == nullptr) return PEQ_ERROR_NULL_ARGUMENT;
+    try {
+        peq_doc_band read{};
+        std::string refusal;
+        if (!peq::format::read_off_filter(*form, filter, read, refusal)) {
+            copy_text(refusal, message, message_size);
+            return PEQ_FORMAT_REFUSED;
+        }
+        *band = read;
+        return PEQ_OK;
     } catch (...) {
         return PEQ_ERROR_NO_MEMORY;
     }

@@ -28,7 +28,8 @@ set(peq_names
   peq_fit_prepare peq_fit_design_error
   peq_read_measurement peq_read_number
   peq_design_options_init peq_design_with_options peq_write_design_rounded
-  peq_design_notes_rounded peq_design_refusal peq_line_refusal peq_kind_gain_share)
+  peq_design_notes_rounded peq_design_refusal peq_line_refusal peq_kind_gain_share
+  peq_read_off_filter peq_write_filter_list_off)
 set(expected ${host_names} ${peq_names})
 
 if(HEADER)

@@ -48,6 +48,7 @@ PEQ_EXPORTS = {
     "peq_write_design_rounded", "peq_design_notes_rounded",
     "peq_read_number",
     "peq_design_refusal", "peq_line_refusal", "peq_kind_gain_share",
+    "peq_read_off_filter", "peq_write_filter_list_off",
 }
 EXPORTS = HOST_EXPORTS | PEQ_EXPORTS
 WINDOWS_DLLS = {"kernel32.dll", "msvcrt.dll"}

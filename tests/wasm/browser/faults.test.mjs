@@ -11,7 +11,7 @@
 //        <native_design_texts>
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -419,5 +419,70 @@ test('words the module cannot vouch for are marked, with the copy button and the
   assert.ok((await other.$eval('#words', (e) => e.textContent)).length > 0, 'the words stay');
   assert.deepEqual([...page.errors, ...other.errors], []);
   await other.close();
+  await page.close();
+});
+
+// A filter list with OFF filters: two that read (a peaking band in
+// octaves, a low-pass with its Q), one whose fields do not (PK without
+// Gain).
+const OFF_LIST = `Preamp: -2 dB
+Filter 1: ON PK Fc 1000 Hz Gain -3 dB Q 2.5
+Filter 2: OFF PK Fc 50 Hz Gain 3 dB BW Oct 0.667
+Filter 3: ON HP Fc 25 Hz
+Filter 4: OFF PK Fc 60 Hz Q 1
+Filter 5: OFF LPQ Fc 16000 Hz Q 0.9
+`;
+
+// The file picker's import of a file holding `text`.
+async function pick(page, name, text) {
+  const path = join(mkdtempSync(join(files, 'pick-')), name);
+  writeFileSync(path, text);
+  const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#import')]);
+  await chooser.accept([path]);
+  await page.waitForFunction((wanted) => document.getElementById('message').textContent.includes(wanted), {}, name);
+  await idle(page);
+}
+
+test('OFF filters arrive as bands switched off, are designed when switched on, and are written back OFF', async () => {
+  const page = await openPage();
+  await pick(page, 'off.txt', OFF_LIST);
+  let rows = await tableRows(page);
+  assert.deepEqual(rows.map((r) => [r.on, Number(r.kind.text), r.freq_hz.text]),
+    [[true, PEAKING, '1000'], [false, PEAKING, '50'], [true, 2, '25'], [false, 1, '16000']]);
+  assert.deepEqual(rows[1].bw_oct, { text: '0.667', derived: false });
+  assert.equal(rows[1].gain_db.text, '3');
+  assert.deepEqual(rows[3].q, { text: '0.9', derived: false });
+  const message = await shownMessage(page);
+  assert.equal(message.info, true);
+  assert.match(message.text, /OFF filters imported as bands switched off \(lines 3, 6\)/);
+  assert.ok(message.text.includes("not imported as a band: line 5: PK filter without Gain: 'Filter 4: OFF PK Fc 60 Hz Q 1'"),
+    message.text);
+  // Designed: the two bands that are on, as the native library designs them.
+  assert.deepEqual(await shownWords(page), nativeWords(await nativeResult(await tableSettings(page))));
+
+  // Switched on by its box: the design is that of the same list with the
+  // filter ON, read by the file reader on another page.
+  await page.click('#bands tr:nth-child(2) [data-field="on"]');
+  await idle(page);
+  const other = await openPage();
+  await pick(other, 'on.txt', OFF_LIST.replace('Filter 2: OFF', 'Filter 2: ON'));
+  assert.equal((await tableRows(other)).filter((r) => r.on).length, 3);
+  assert.deepEqual(await shownWords(page), await shownWords(other));
+  await other.close();
+
+  // Off again, then downloaded: the bands that are off are OFF filters with
+  // the fields the file gave, and the list reads back to the same table.
+  await page.click('#bands tr:nth-child(2) [data-field="on"]');
+  await idle(page);
+  const list = await download(page, '#download-filter-list');
+  const filters = list.text.split('\n').filter((line) => line.startsWith('Filter') || line.startsWith('Preamp'));
+  assert.deepEqual(filters, ['Preamp: -2 dB', 'Filter 1: ON PK Fc 1000 Hz Gain -3 dB Q 2.5',
+    'Filter 2: OFF PK Fc 50 Hz Gain 3 dB BW Oct 0.667', 'Filter 3: ON HP Fc 25 Hz', 'Filter 4: OFF LP Fc 16000 Hz Q 0.9']);
+  const back = await openPage();
+  await drop(back, 'back.txt', list.text);
+  assert.deepEqual(await tableRows(back), await tableRows(page));
+  assert.deepEqual(page.errors, []);
+  assert.deepEqual(back.errors, []);
+  await back.close();
   await page.close();
 });
