@@ -14,6 +14,7 @@
 
 #include "api/random_designs.h"
 #include "design/generate_cofe.h"
+#include "interface/settings_record.h"
 #include "record/peq_param.h"
 #include "record/workspace.h"
 #include "response/cascade_scan.h"
@@ -32,27 +33,6 @@ struct Setup {
     peq::Workspace ws;
     peq::PeqParam record;
 };
-
-// The record that the peq_ interface fills for these settings.
-void fill_record(const peq_settings& s, peq::PeqParam& r) {
-    r = peq::PeqParam();
-    r.sample_rate = s.sample_rate;
-    r.band_count = s.band_count;
-    r.rescale_mode = s.level_rule;
-    for (int32_t k = 0; k < s.band_count; ++k) {
-        const peq_band& b = s.bands[k];
-        if (b.kind == PEQ_KIND_PEAKING) {
-            r.peq_freq[k] = b.freq_hz;
-            r.peq_gain[k] = b.gain_db;
-            r.peq_bw[k] = b.bw_hz;
-        } else {
-            r.xpf_freq[k] = b.freq_hz;
-            r.xpf_q[k] = b.q;
-            r.xpf_gain[k] = b.gain_db;
-        }
-        r.band_type[k] = b.kind;
-    }
-}
 
 // One design in both roundings, stage by stage in cascade order.
 struct Both {
@@ -89,12 +69,12 @@ Both design_both(const peq_settings& s) {
     Both out;
     out.n = s.band_count;
     out.rate = s.sample_rate;
-    fill_record(s, setup->record);
+    peq::fill_record(s, setup->record);
     out.code_nearest = peq::generate_cofe(setup->ws, setup->record, peq::KindSet::kAll);
     if (out.code_nearest == 0) {
         for (int32_t k = 0; k < out.n; ++k) out.nearest[k] = setup->ws.band_coef[k];
     }
-    fill_record(s, setup->record);
+    peq::fill_record(s, setup->record);
     out.code_faithful = peq::generate_cofe(setup->ws, setup->record, peq::KindSet::kAll, nullptr,
                                            peq::Rounding::kFaithful);
     if (out.code_faithful != 0) return out;
