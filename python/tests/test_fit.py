@@ -219,7 +219,10 @@ def test_better_than_quantising_an_ideal_fit_at_96k(room96):
 
 
 def test_never_worse_than_quantising_afterwards_at_48k(headphone48):
-    assert headphone48.rms_db <= headphone48.baseline_rms_db
+    # In the error the fit minimises (the weighted one): the ideal fit
+    # quantised afterwards is one of its candidates. The plain RMS may come
+    # out a little either way.
+    assert headphone48.weighted_rms_db <= headphone48.baseline_weighted_rms_db
 
 
 REFUSED = [

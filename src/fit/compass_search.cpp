@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "fit/fit_maths.h"
+#include "fit/ideal_response.h"
 #include "fit/quantised_chain.h"
 
 namespace peq::fit {
@@ -15,6 +17,8 @@ constexpr double kSmallestStep[3] = {kLn2 / 256.0, 0.02, kLn2 / 256.0};
 // A compass search starts again while the last one lowered the error by
 // more than this fraction.
 constexpr double kRestartGain = 0.03;
+// How fast the surrogate's margin forgets a large miss (per design).
+constexpr double kMarginDecay = 0.9;
 
 bool same(const Params& a, const Params& b) {
     for (int32_t k = 0; k < a.n; ++k) {
@@ -25,8 +29,76 @@ bool same(const Params& a, const Params& b) {
     return true;
 }
 
-// One compass pass; false when it is out of budget.
-void one_compass(peq_fit_workspace& ws, Candidate& best, int32_t designs_end, Budget& budget) {
+// The chain's error predicted without a design: the ideal bands on the
+// lattice plus the quantised chain's deviation from them at the best point
+// so far (the deviation changes little when one parameter moves a step).
+// Only the bands a step changed are evaluated anew.
+struct Surrogate {
+    double (*band_power)[kMaxPoints];
+    double (*changed_power)[kMaxPoints];
+    double* deviation_db;
+    double* predicted_db;
+    Params base;
+    // The largest miss of a prediction seen, decaying as the steps shrink.
+    double margin;
+    bool measured;
+};
+
+bool same_band(const Params& a, const Params& b, int32_t k) {
+    return a.kind[k] == b.kind[k] && a.freq_hz[k] == b.freq_hz[k] && a.gain_db[k] == b.gain_db[k] &&
+           a.q[k] == b.q[k];
+}
+
+void band_power_at(const Problem& p, const Params& params, int32_t k, double* out) {
+    const Biquad c = band_biquad(params.kind[k], params.freq_hz[k], params.gain_db[k], params.q[k], p.rate);
+    const Trig& t = p.trig;
+    for (int32_t i = 0; i < p.n; ++i) {
+        const double nr = c.b0 + c.b1 * t.c1[i] + c.b2 * t.c2[i];
+        const double ni = c.b1 * t.s1[i] + c.b2 * t.s2[i];
+        const double dr = 1.0 + c.a1 * t.c1[i] + c.a2 * t.c2[i];
+        const double di = c.a1 * t.s1[i] + c.a2 * t.s2[i];
+        out[i] = (nr * nr + ni * ni) / (dr * dr + di * di);
+    }
+}
+
+double predicted(peq_fit_workspace& ws, Surrogate& g, const Params& trial) {
+    const Problem& p = ws.problem;
+    int32_t changed[kMaxBandsFit];
+    int32_t count = 0;
+    for (int32_t k = 0; k < trial.n; ++k) {
+        if (!same_band(trial, g.base, k)) changed[count++] = k;
+    }
+    const double* fresh[kMaxBandsFit] = {};
+    for (int32_t c = 0; c < count; ++c) {
+        band_power_at(p, trial, changed[c], g.changed_power[c]);
+        fresh[changed[c]] = g.changed_power[c];
+    }
+    for (int32_t i = 0; i < p.n; ++i) {
+        double power = 1.0;
+        for (int32_t k = 0; k < trial.n; ++k) {
+            power = power * (fresh[k] != nullptr ? fresh[k][i] : g.band_power[k][i]);
+        }
+        g.predicted_db[i] = 10.0 * fit_log10(power) + g.deviation_db[i];
+    }
+    return weighted_error(p, g.predicted_db).objective;
+}
+
+// The surrogate at `best`, whose chain is in ws.chain_db.
+void set_base(peq_fit_workspace& ws, Surrogate& g, const Params& best) {
+    const Problem& p = ws.problem;
+    for (int32_t k = 0; k < best.n; ++k) band_power_at(p, best, k, g.band_power[k]);
+    for (int32_t i = 0; i < p.n; ++i) {
+        double power = 1.0;
+        for (int32_t k = 0; k < best.n; ++k) power = power * g.band_power[k][i];
+        g.deviation_db[i] = ws.chain_db[i] - 10.0 * fit_log10(power);
+    }
+    g.base = best;
+}
+
+// One compass pass, until the steps are below the smallest or the designs
+// reach designs_end.
+void one_compass(peq_fit_workspace& ws, Candidate& best, int32_t designs_end, Budget& budget,
+                 Surrogate& g) {
     const Problem& p = ws.problem;
     Designer& d = ws.designer;
     Bands x{};
@@ -36,6 +108,8 @@ void one_compass(peq_fit_workspace& ws, Candidate& best, int32_t designs_end, Bu
     for (int32_t i = 0; i < m; ++i) steps[i] = kFirstStep[i % 3];
     const double lo[3] = {p.limits.log_freq[0], p.limits.gain_db[0], p.limits.log_q[0]};
     const double hi[3] = {p.limits.log_freq[1], p.limits.gain_db[1], p.limits.log_q[1]};
+    if (!evaluate(p, best.params, d, ws.chain_db).accepted) return;
+    set_base(ws, g, best.params);
     for (;;) {
         bool any = false;
         for (int32_t i = 0; i < m; ++i) any = any || steps[i] >= kSmallestStep[i % 3];
@@ -51,14 +125,23 @@ void one_compass(peq_fit_workspace& ws, Candidate& best, int32_t designs_end, Bu
                 project(p.limits, y);
                 Params trial{};
                 to_lattice(y, trial);
-                if (same(trial, best.params)) continue;
-                double objective = HUGE_VAL;
-                if (try_candidate(ws, trial, best.objective, objective)) {
-                    x = y;
-                    best.params = trial;
-                    best.objective = objective;
-                    moved = true;
-                }
+                if (same(trial, best.params) || !keeps_rules(p.limits, trial)) continue;
+                const double guess = predicted(ws, g, trial);
+                if (g.measured && guess >= best.objective + g.margin) continue;
+                const ChainEval e = evaluate(p, trial, d, ws.chain_db);
+                if (!e.accepted) continue;
+                const double miss = std::fabs(e.objective - guess);
+                g.margin = g.measured ? (miss > g.margin * kMarginDecay ? miss : g.margin * kMarginDecay)
+                                      : miss;
+                g.measured = true;
+                if (!(e.objective < best.objective)) continue;
+                ChainRules rules{};
+                if (!chain_keeps_rules(p, d, ws.rule_db, ws.outside_db, rules)) continue;
+                x = y;
+                best.params = trial;
+                best.objective = e.objective;
+                moved = true;
+                set_base(ws, g, best.params);
             }
             const double first = kFirstStep[i % 3];
             steps[i] = moved ? (steps[i] * 1.5 < first * 2.0 ? steps[i] * 1.5 : first * 2.0)
@@ -112,9 +195,10 @@ bool better(peq_fit_workspace& ws, const Candidate& a, const Candidate& b) {
 }
 
 void compass_search(peq_fit_workspace& ws, Candidate& best, int32_t designs_end, Budget& budget) {
+    Surrogate g{ws.band_power, ws.changed_power, ws.surrogate_deviation_db, ws.predicted_db, Params{}, 0.0, false};
     while (ws.designer.designs < designs_end && !budget.cancelled) {
         const double before = best.objective;
-        one_compass(ws, best, designs_end, budget);
+        one_compass(ws, best, designs_end, budget, g);
         if (!(best.objective < before * (1.0 - kRestartGain))) break;
     }
 }
