@@ -57,6 +57,21 @@ void project(const Limits& limits, Bands& bands, bool fights) {
     }
 }
 
+void band_bounds(const Limits& limits, const Bands& bands, int32_t k, double* lo, double* hi) {
+    const double* x = bands.x + 3 * k;
+    lo[0] = limits.log_freq[0];
+    hi[0] = limits.log_freq[1];
+    lo[1] = limits.gain_db[0];
+    hi[1] = limits.gain_db[1];
+    lo[2] = limits.log_q[0];
+    hi[2] = limits.log_q[1];
+    const bool treble = is_treble(limits, clamp(x[0], limits.log_freq), bands.kind[k]);
+    if (treble && hi[1] > limits.treble_max_boost_db) hi[1] = limits.treble_max_boost_db;
+    if (bands.kind[k] == Kind::kPeaking && treble && x[1] > 0.0 && hi[2] > limits.log_treble_max_q) {
+        hi[2] = limits.log_treble_max_q;
+    }
+}
+
 bool keeps_rules(const Limits& limits, const Params& p) {
     for (int32_t k = 0; k < p.n; ++k) {
         const double log_f = fit_log(p.freq_hz[k]);

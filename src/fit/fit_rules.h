@@ -25,6 +25,11 @@ struct Params {
 // (fights false): the projection is no smooth step for it to take.
 void project(const Limits& limits, Bands& bands, bool fights = true);
 
+// The box that `project` keeps band k's (ln f, gain, ln Q) in at its present
+// settings: the limits, and above the treble frequency the boost's gain and
+// Q limits (the fighting rule aside).
+void band_bounds(const Limits& limits, const Bands& bands, int32_t k, double* lo, double* hi);
+
 // Whether bands on the lattice keep the treble and fighting rules.
 bool keeps_rules(const Limits& limits, const Params& p);
 

@@ -204,27 +204,49 @@ double fit_ideal(const Problem& p, const IdealFit& how, Bands& bands, IdealScrat
     Matrix jtj(m, m);
     Vector jtr(m);
     Matrix a(m, m);
+    Vector rhs(m);
     Eigen::LDLT<Matrix> solver(m);
     Bands trial = bands;
     for (int32_t it = 0; it < how.max_iterations; ++it) {
         normal_equations(p, s, c, mw, cols, m, jtj, jtr);
         fight_equations(lim, bands, cols, m, jtj, jtr);
+        // The parameters held at a bound that the descent would push beyond
+        // it are kept there: the step is solved for the others alone (a
+        // step through the bound, cut back by the projection, is no
+        // descent step for the rest).
+        int32_t free_at[kMaxParams];
+        int32_t mf = 0;
+        for (int32_t j = 0; j < m; ++j) {
+            const int32_t col = cols[j];
+            double lo[3], hi[3];
+            band_bounds(lim, bands, col / 3, lo, hi);
+            const double v = bands.x[col];
+            const bool held = (v <= lo[col % 3] && jtr(j) > 0.0) || (v >= hi[col % 3] && jtr(j) < 0.0);
+            if (!held) free_at[mf++] = j;
+        }
+        if (mf == 0) break;
         bool moved = false;
         double cost = c.cost;
         while (damping < kMostDamping) {
-            a = jtj;
-            for (int32_t j = 0; j < m; ++j) a(j, j) = jtj(j, j) + damping * (jtj(j, j) + 1e-9);
+            a.resize(mf, mf);
+            rhs.resize(mf);
+            for (int32_t r = 0; r < mf; ++r) {
+                for (int32_t q = 0; q < mf; ++q) a(r, q) = jtj(free_at[r], free_at[q]);
+                const double d = jtj(free_at[r], free_at[r]);
+                a(r, r) = d + damping * (d + 1e-9);
+                rhs(r) = jtr(free_at[r]);
+            }
             solver.compute(a);
             if (solver.info() != Eigen::Success) {
                 damping = damping * kDampingUp;
                 continue;
             }
-            const Vector step = solver.solve(jtr);
+            const Vector step = solver.solve(rhs);
             trial = bands;
             bool finite = true;
-            for (int32_t j = 0; j < m; ++j) {
-                finite = finite && std::isfinite(step(j));
-                trial.x[cols[j]] = bands.x[cols[j]] - step(j);
+            for (int32_t r = 0; r < mf; ++r) {
+                finite = finite && std::isfinite(step(r));
+                trial.x[cols[free_at[r]]] = bands.x[cols[free_at[r]]] - step(r);
             }
             if (!finite) {
                 damping = damping * kDampingUp;
