@@ -125,6 +125,7 @@ int main(int argc, char** argv) {
     bool fit_only = false;
     int32_t fit_starts = 0;   // 0: the default
     int32_t fit_designs = 0;  // 0: the default
+    uint64_t fit_seed = 0;    // 0: the default
     std::vector<double> rates = {44100.0, 48000.0, 88200.0, 96000.0};
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--threads") && i + 1 < argc) threads = std::atoi(argv[++i]);
@@ -133,6 +134,7 @@ int main(int argc, char** argv) {
         else if (!std::strcmp(argv[i], "--fit-only")) fit_only = true;
         else if (!std::strcmp(argv[i], "--fit-starts") && i + 1 < argc) fit_starts = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--fit-designs") && i + 1 < argc) fit_designs = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--fit-seed") && i + 1 < argc) fit_seed = std::strtoull(argv[++i], nullptr, 10);
         else if (!std::strcmp(argv[i], "--rates") && i + 1 < argc) {
             rates.clear();
             for (char* p = std::strtok(argv[++i], ","); p != nullptr; p = std::strtok(nullptr, ",")) {
@@ -140,7 +142,7 @@ int main(int argc, char** argv) {
             }
         } else {
             std::fprintf(stderr, "usage: %s [--threads N] [--starts N] [--rates R,R] [--markdown] [--fit-only]\n"
-                         "          [--fit-starts N] [--fit-designs N]\n",
+                         "          [--fit-starts N] [--fit-designs N] [--fit-seed N]\n",
                          argv[0]);
             return 2;
         }
@@ -172,6 +174,7 @@ int main(int argc, char** argv) {
             if (job.shelves) o.kinds = PEQ_FIT_KIND_PEAKING | PEQ_FIT_KIND_LOW_SHELF | PEQ_FIT_KIND_HIGH_SHELF;
             if (fit_starts > 0) o.starts = fit_starts;
             if (fit_designs > 0) o.max_designs = fit_designs;
+            if (fit_seed > 0) o.seed = static_cast<uint32_t>(fit_seed);
             const Curve* t = c.target != nullptr ? &targets[job.c] : nullptr;
             auto start = std::chrono::steady_clock::now();
             job.fit_code = fit_one(ws, meas[job.c], t, o, *job.fit);

@@ -123,8 +123,14 @@ void one_compass(peq_fit_workspace& ws, Candidate& best, int32_t designs_end, Bu
                 const double v = x.x[i] + (sign == 0 ? steps[i] : -steps[i]);
                 y.x[i] = v < lo[i % 3] ? lo[i % 3] : (v > hi[i % 3] ? hi[i % 3] : v);
                 project(p.limits, y);
-                Params trial{};
-                to_lattice(y, trial);
+                // The bands the step left as they were keep their lattice
+                // settings.
+                Params trial = best.params;
+                for (int32_t k = 0; k < y.n; ++k) {
+                    const double* a = y.x + 3 * k;
+                    const double* b = x.x + 3 * k;
+                    if (a[0] != b[0] || a[1] != b[1] || a[2] != b[2]) band_to_lattice(y, k, trial);
+                }
                 if (same(trial, best.params) || !keeps_rules(p.limits, trial)) continue;
                 const double guess = predicted(ws, g, trial);
                 if (g.measured && guess >= best.objective + g.margin) continue;

@@ -73,8 +73,10 @@ void band_bounds(const Limits& limits, const Bands& bands, int32_t k, double* lo
 }
 
 bool keeps_rules(const Limits& limits, const Params& p) {
+    double log_freq[kMaxBandsFit];
+    for (int32_t k = 0; k < p.n; ++k) log_freq[k] = fit_log(p.freq_hz[k]);
     for (int32_t k = 0; k < p.n; ++k) {
-        const double log_f = fit_log(p.freq_hz[k]);
+        const double log_f = log_freq[k];
         if (is_treble(limits, log_f, p.kind[k]) && p.gain_db[k] > limits.treble_max_boost_db) {
             return false;
         }
@@ -84,7 +86,7 @@ bool keeps_rules(const Limits& limits, const Params& p) {
         }
         for (int32_t j = 0; j < k; ++j) {
             if (p.kind[j] != Kind::kPeaking || p.kind[k] != Kind::kPeaking) continue;
-            if (fight(limits, fit_log(p.freq_hz[j]), p.gain_db[j], log_f, p.gain_db[k])) {
+            if (fight(limits, log_freq[j], p.gain_db[j], log_f, p.gain_db[k])) {
                 return false;
             }
         }
@@ -102,15 +104,17 @@ double significant(double x, int digits) {
     return std::nearbyint(x / scale) * scale;
 }
 
+void band_to_lattice(const Bands& bands, int32_t k, Params& out) {
+    const double* x = bands.x + 3 * k;
+    out.kind[k] = bands.kind[k];
+    out.freq_hz[k] = significant(fit_exp(x[0]), 5);
+    out.gain_db[k] = std::nearbyint(x[1] * 100.0) / 100.0 + 0.0;
+    out.q[k] = significant(fit_exp(x[2]), 4);
+}
+
 void to_lattice(const Bands& bands, Params& out) {
     out.n = bands.n;
-    for (int32_t k = 0; k < bands.n; ++k) {
-        const double* x = bands.x + 3 * k;
-        out.kind[k] = bands.kind[k];
-        out.freq_hz[k] = significant(fit_exp(x[0]), 5);
-        out.gain_db[k] = std::nearbyint(x[1] * 100.0) / 100.0 + 0.0;
-        out.q[k] = significant(fit_exp(x[2]), 4);
-    }
+    for (int32_t k = 0; k < bands.n; ++k) band_to_lattice(bands, k, out);
 }
 
 void from_params(const Params& p, Bands& out) {

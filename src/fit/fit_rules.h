@@ -41,6 +41,9 @@ bool fight(const Limits& limits, double log_f1, double g1, double log_f2, double
 // to 0.01 dB, Q to 4 significant digits.
 void to_lattice(const Bands& bands, Params& out);
 
+// The same for band k alone (out.n is left as it is).
+void band_to_lattice(const Bands& bands, int32_t k, Params& out);
+
 // x = (ln f, g, ln Q) of lattice settings.
 void from_params(const Params& p, Bands& out);
 

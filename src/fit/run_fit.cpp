@@ -23,9 +23,10 @@ constexpr int32_t kKeptLeast = 3;
 // Of those, the ones searched on the chain after their first design: the
 // better half, at least 4.
 constexpr int32_t kRefinedLeast = 4;
-// Rounds of refitting the ideal bands against the chain's deviation, and
+// Rounds of refitting the ideal bands against the chain's deviation (one:
+// the compass search on the chain does the rest as well), and
 // the fits' iterations; the plain refit of a start searched on the chain.
-constexpr int32_t kDeviationRounds = 3;
+constexpr int32_t kDeviationRounds = 1;
 constexpr int32_t kDeviationIterations = 15;
 constexpr int32_t kRefitIterations = 30;
 constexpr double kRefitTolerance = 1e-6;
