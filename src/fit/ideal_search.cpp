@@ -29,6 +29,8 @@ constexpr double kDampingUp = 4.0;
 // more starts find more basins than longer fits of fewer).
 constexpr int32_t kSeededIterations = 15;
 constexpr double kSeededTolerance = 1e-5;
+// A start built anew fits each new band alone this many steps.
+constexpr int32_t kBuiltBandIterations = 4;
 // Where a shelf starts: its midpoint (Hz) and Q.
 constexpr double kLowShelfStartHz = 105.0;
 constexpr double kHighShelfStartHz = 8000.0;
@@ -275,6 +277,10 @@ double fit_ideal(const Problem& p, const IdealFit& how, Bands& bands, IdealScrat
 }
 
 void add_start_band(const Problem& p, Kind kind, Bands& bands, IdealScratch& s) {
+    add_start_band(p, kind, bands, s, nullptr);
+}
+
+void add_start_band(const Problem& p, Kind kind, Bands& bands, IdealScratch& s, Sequence* pick) {
     const Limits& lim = p.limits;
     ideal_eval(p, bands, nullptr, false, s);
     double mean = 0.0;
@@ -313,6 +319,34 @@ void add_start_band(const Problem& p, Kind kind, Bands& bands, IdealScratch& s) 
         }
     }
     if (j < 0) j = 0;
+    if (pick != nullptr) {
+        // One of the three largest local maxima of the weighted error, at
+        // random.
+        constexpr int32_t kChoices = 3;
+        int32_t top[kChoices];
+        double size[kChoices];
+        int32_t count = 0;
+        auto weighted = [&](int32_t i) {
+            return std::fabs((s.eq_db[i] - p.desired_db[i]) - mean) * p.weight[i];
+        };
+        for (int32_t i = 0; i < p.n; ++i) {
+            const double lf = fit_log(p.freq_hz[i]);
+            if (lf < lim.log_freq[0] || lf > lim.log_freq[1]) continue;
+            const double e = weighted(i);
+            if ((i > 0 && weighted(i - 1) > e) || (i + 1 < p.n && weighted(i + 1) > e)) continue;
+            int32_t at = count < kChoices ? count : kChoices;
+            while (at > 0 && e > size[at - 1]) --at;
+            if (at >= kChoices) continue;
+            for (int32_t q = (count < kChoices ? count : kChoices - 1); q > at; --q) {
+                top[q] = top[q - 1];
+                size[q] = size[q - 1];
+            }
+            top[at] = i;
+            size[at] = e;
+            if (count < kChoices) ++count;
+        }
+        if (count > 0) j = top[static_cast<int32_t>(pick->uniform() * count)];
+    }
     auto err = [&](int32_t i) { return (s.eq_db[i] - p.desired_db[i]) - mean; };
     const double ej = err(j);
     auto keeps = [&](int32_t i) {
@@ -355,8 +389,18 @@ double Sequence::uniform() { return static_cast<double>(next() >> 11) * (1.0 / 9
 double seeded_fit(const Problem& p, const Bands& best, int32_t index, Sequence& seq, Bands& out,
                   IdealScratch& s) {
     const Limits& lim = p.limits;
+    if (index % 2 == 1) {
+        // Built anew as the greedy fit builds, each band at one of the
+        // largest errors left at random and fitted alone briefly; then all
+        // together.
+        out = Bands{};
+        for (int32_t k = 0; k < best.n; ++k) {
+            add_start_band(p, best.kind[k], out, s, &seq);
+            fit_ideal(p, IdealFit{k, kBuiltBandIterations, 1e-4, nullptr, false}, out, s);
+        }
+        return fit_ideal(p, IdealFit{0, kSeededIterations, kSeededTolerance, nullptr, false}, out, s);
+    }
     out = best;
-    const bool fresh = (index % 2) == 1;
     int32_t peaking[kMaxBandsFit];
     int32_t count = 0;
     for (int32_t k = 0; k < out.n; ++k) {
@@ -364,13 +408,7 @@ double seeded_fit(const Problem& p, const Bands& best, int32_t index, Sequence& 
     }
     if (count == 0) return fit_ideal(p, IdealFit{0, kSeededIterations, kSeededTolerance, nullptr, false}, out, s);
     bool moved[kMaxBandsFit] = {};
-    if (fresh) {
-        for (int32_t j = 0; j < count; ++j) moved[peaking[j]] = true;
-    } else {
-        for (int r = 0; r < 2; ++r) {
-            moved[peaking[static_cast<int32_t>(seq.uniform() * count)]] = true;
-        }
-    }
+    for (int r = 0; r < 2; ++r) moved[peaking[static_cast<int32_t>(seq.uniform() * count)]] = true;
     // The moved bands at random frequencies, flat first, each with the gain
     // the remaining error asks at its frequency.
     for (int32_t k = 0; k < out.n; ++k) {

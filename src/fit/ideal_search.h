@@ -34,16 +34,6 @@ double ideal_cost(const Problem& p, const Bands& bands, const double* fixed_db, 
 // returns the final cost.
 double fit_ideal(const Problem& p, const IdealFit& how, Bands& bands, IdealScratch& s);
 
-// Where a new band starts: a shelf at its usual corner with the mean error
-// beyond it; a peaking band at the largest remaining (weighted) error, its
-// width the span where the error keeps half its size. bands.n grows by one.
-void add_start_band(const Problem& p, Kind kind, Bands& bands, IdealScratch& s);
-
-// The greedy fit: bands placed one by one, each fitted alone and then all
-// together (with the mean level's weight). kinds[0 .. n - 1] in design
-// order.
-double greedy_fit(const Problem& p, const Kind* kinds, int32_t n, Bands& out, IdealScratch& s);
-
 // A seeded sequence (splitmix64): the same numbers for the same seed on
 // every platform.
 struct Sequence {
@@ -52,9 +42,23 @@ struct Sequence {
     double uniform();  // [0, 1) with 53 bits
 };
 
+// Where a new band starts: a shelf at its usual corner with the mean error
+// beyond it; a peaking band at the largest remaining (weighted) error, its
+// width the span where the error keeps half its size. bands.n grows by one.
+void add_start_band(const Problem& p, Kind kind, Bands& bands, IdealScratch& s);
+// The same at one of the three largest local maxima of the error, picked by
+// `pick` (the largest where it is NULL).
+void add_start_band(const Problem& p, Kind kind, Bands& bands, IdealScratch& s, Sequence* pick);
+
+// The greedy fit: bands placed one by one, each fitted alone and then all
+// together (with the mean level's weight). kinds[0 .. n - 1] in design
+// order.
+double greedy_fit(const Problem& p, const Kind* kinds, int32_t n, Bands& out, IdealScratch& s);
+
 // Start `index` (1, 2, ...) of the global search from the sequence: the best
-// bands so far with two bands placed anew, or (odd starts) every peaking band
-// placed anew at random frequencies with the gain the error asks there;
+// bands so far with two bands placed anew at random frequencies with the
+// gain the error asks there, or (odd starts) bands built anew as the greedy
+// fit builds them, each at one of the three largest errors left at random;
 // then a short fit of all bands (with the mean level's weight: the few best
 // starts are refitted plainly before the search on the chain).
 double seeded_fit(const Problem& p, const Bands& best, int32_t index, Sequence& seq, Bands& out,
