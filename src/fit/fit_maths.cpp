@@ -200,6 +200,38 @@ double fit_log(double x) {
     return dk * kLn2Hi - ((half_f2 - (s * (half_f2 + rest) + dk * kLn2Lo)) - f);
 }
 
+// fit_log's steps on two lanes: the same operations, with the branch on m
+// made a selection, k carried as a double from the start (the scalar
+// function's k is an integer below 2^11, so every step on it is exact) and
+// the exponent field turned into a double by placing it in the significand
+// of 2^52. Lanes that are not positive normal numbers (0, negative,
+// subnormal, inf, NaN) take the scalar function, whose first steps are
+// theirs alone.
+Lanes2 fit_log_lanes(Lanes2 x) {
+    const Bits2 normal = at_least2(x, splat2(0x1p-1022)) &
+                         at_least2(splat2(std::numeric_limits<double>::max()), x);
+    if (!(normal[0] != 0 && normal[1] != 0)) return Lanes2{fit_log(x[0]), fit_log(x[1])};
+    const Bits2 b = bits2(x);
+    const Bits2 two52 = {0x4330000000000000ULL, 0x4330000000000000ULL};
+    const Lanes2 field = lanes2(two52 | ((b >> 52) & 0x7ff)) - splat2(0x1p52);
+    Lanes2 m = lanes2((b & 0x000fffffffffffffULL) | 0x3ff0000000000000ULL);
+    const Bits2 high = greater2(m, splat2(kSqrt2));
+    m = select2(high, m * splat2(0.5), m);
+    const Lanes2 dk = (field - splat2(1023.0)) + lanes2(bits2(splat2(1.0)) & high);
+    const Lanes2 f = m - splat2(1.0);
+    const Lanes2 s = f / (splat2(2.0) + f);
+    const Lanes2 z = s * s;
+    const Lanes2 w = z * z;
+    const Lanes2 odd =
+        z * (splat2(kLog[0]) + w * (splat2(kLog[2]) + w * (splat2(kLog[4]) + w * splat2(kLog[6]))));
+    const Lanes2 even = w * (splat2(kLog[1]) + w * (splat2(kLog[3]) + w * splat2(kLog[5])));
+    const Lanes2 rest = odd + even;
+    const Lanes2 half_f2 = (splat2(0.5) * f) * f;
+    return dk * splat2(kLn2Hi) - ((half_f2 - (s * (half_f2 + rest) + dk * splat2(kLn2Lo))) - f);
+}
+
+Lanes2 fit_log10_lanes(Lanes2 x) { return fit_log_lanes(x) * splat2(kInvLn10); }
+
 double fit_log2(double x) { return fit_log(x) * kInvLn2; }
 
 double fit_log10(double x) { return fit_log(x) * kInvLn10; }
