@@ -22,31 +22,63 @@ void free_row(const double* deriv_row, const int32_t* cols, const double* mean, 
     for (int32_t a = m; a < padded(m); ++a) row[a] = 0.0;
 }
 
-// jtr[a] += w * (u[a] * e) and jtj[a][b] += w * (u[a] * v[b]) for b >= a
-// when scaled is false; jtr[a] += (w * u[a]) * e and jtj[a][b] += (w *
-// u[a]) * v[b] when it is: the groupings of the grid's and the outside
-// points' sums. Two columns b at a time from the even column at or below a
-// (the entry left of the diagonal it adds to is never read).
-template <bool kScaled>
-void add_point(const double* u, const double* v, double w, double e, int32_t m, double* jtj,
-               double* jtr) {
+// An outside point's excess: jtr[a] += w * (d[a] * e) and jtj[a][b] += w *
+// (d[a] * d[b]) for b >= a, two columns b at a time from the even column at
+// or below a (the entry left of the diagonal it also adds to is never read).
+void add_outside_point(const double* d, double w, double e, int32_t m, double* jtj, double* jtr) {
     const int32_t m2 = padded(m);
+    const Lanes2 w2 = splat2(w);
     for (int32_t a = 0; a < m; ++a) {
         double* out = jtj + a * kMaxParams;
-        if (kScaled) {
-            const double wa = w * u[a];
-            jtr[a] = jtr[a] + wa * e;
-            const Lanes2 wa2 = splat2(wa);
-            for (int32_t b = a & ~1; b < m2; b += 2) store2(out + b, load2(out + b) + wa2 * load2(v + b));
-        } else {
-            const double da = u[a];
-            jtr[a] = jtr[a] + w * (da * e);
-            const Lanes2 w2 = splat2(w);
-            const Lanes2 da2 = splat2(da);
-            for (int32_t b = a & ~1; b < m2; b += 2) {
-                store2(out + b, load2(out + b) + w2 * (da2 * load2(v + b)));
-            }
+        jtr[a] = jtr[a] + w * (d[a] * e);
+        const Lanes2 da = splat2(d[a]);
+        for (int32_t b = a & ~1; b < m2; b += 2) store2(out + b, load2(out + b) + w2 * (da * load2(d + b)));
+    }
+}
+
+// Points whose rows are held at once: the sums of J^T J are kept in
+// registers over a block of points, a tile of them at a time.
+constexpr int32_t kBlock = 16;
+
+// jtj[a][b] += wr[i][a] * r[i][b] for the block's points i in order, for
+// rows a0, a0 + 1 and columns b0 .. b0 + 2 * width - 1.
+template <int kWidth>
+void add_tile(const double (*r)[kMaxParams], const double (*wr)[kMaxParams], int32_t count,
+              int32_t a0, int32_t b0, double* jtj) {
+    double* out0 = jtj + a0 * kMaxParams + b0;
+    double* out1 = out0 + kMaxParams;
+    Lanes2 x0[kWidth];
+    Lanes2 x1[kWidth];
+    for (int v = 0; v < kWidth; ++v) {
+        x0[v] = load2(out0 + 2 * v);
+        x1[v] = load2(out1 + 2 * v);
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        const Lanes2 w0 = splat2(wr[i][a0]);
+        const Lanes2 w1 = splat2(wr[i][a0 + 1]);
+        for (int v = 0; v < kWidth; ++v) {
+            const Lanes2 rb = load2(r[i] + b0 + 2 * v);
+            x0[v] = x0[v] + w0 * rb;
+            x1[v] = x1[v] + w1 * rb;
         }
+    }
+    for (int v = 0; v < kWidth; ++v) {
+        store2(out0 + 2 * v, x0[v]);
+        store2(out1 + 2 * v, x1[v]);
+    }
+}
+
+// The block's sums into the upper triangle of jtj, two rows by four
+// columns at a time from the diagonal's even column (the entries beside
+// the diagonal and in the padding row and column that a tile also adds to
+// are never read).
+void add_block(const double (*r)[kMaxParams], const double (*wr)[kMaxParams], int32_t count,
+               int32_t m, double* jtj) {
+    const int32_t m2 = padded(m);
+    for (int32_t a0 = 0; a0 < m; a0 += 2) {
+        int32_t b0 = a0;
+        for (; b0 + 4 <= m2; b0 += 4) add_tile<2>(r, wr, count, a0, b0, jtj);
+        if (b0 < m2) add_tile<1>(r, wr, count, a0, b0, jtj);
     }
 }
 
@@ -62,16 +94,28 @@ void normal_sums(const Problem& p, const IdealScratch& s, const NormalTerms& t,
         const double w = p.weight[i];
         for (int32_t a = 0; a < m; ++a) mean[a] = mean[a] + w * s.deriv[i][cols[a]];
     }
-    for (int32_t a = 0; a < m; ++a) {
+    for (int32_t a = 0; a < m2; ++a) {
         jtr[a] = 0.0;
         for (int32_t b = 0; b < m2; ++b) jtj[a * kMaxParams + b] = 0.0;
     }
-    double row[kMaxParams];
-    for (int32_t i = 0; i < p.n; ++i) {
-        const double e = (s.eq_db[i] - p.desired_db[i]) - t.mean_error;
-        free_row(s.deriv[i], cols, mean, m, row);
-        add_point<true>(row, row, p.weight[i], e, m, jtj, jtr);
+    // The grid's points a block at a time: each point's row (its columns
+    // less their means) and the row times its weight, then J^T r point by
+    // point and J^T J tile by tile, each sum still in point order.
+    double r[kBlock][kMaxParams];
+    double wr[kBlock][kMaxParams];
+    for (int32_t i0 = 0; i0 < p.n; i0 += kBlock) {
+        const int32_t count = p.n - i0 < kBlock ? p.n - i0 : kBlock;
+        for (int32_t j = 0; j < count; ++j) {
+            const int32_t i = i0 + j;
+            const double w = p.weight[i];
+            const double e = (s.eq_db[i] - p.desired_db[i]) - t.mean_error;
+            free_row(s.deriv[i], cols, mean, m, r[j]);
+            for (int32_t a = 0; a < m2; ++a) wr[j][a] = w * r[j][a];
+            for (int32_t a = 0; a < m; ++a) jtr[a] = jtr[a] + wr[j][a] * e;
+        }
+        add_block(r, wr, count, m, jtj);
     }
+    double row[kMaxParams];
     const double level2 = t.mean_weight * t.mean_weight;
     for (int32_t a = 0; a < m; ++a) {
         jtr[a] = jtr[a] + level2 * (mean[a] * t.mean_level);
@@ -85,7 +129,7 @@ void normal_sums(const Problem& p, const IdealScratch& s, const NormalTerms& t,
             const double over = s.outside_db[o] - t.outside_ceiling;
             if (!(over > 0.0)) continue;
             free_row(s.outside_deriv[o], cols, nullptr, m, row);
-            add_point<false>(row, row, w2, over, m, jtj, jtr);
+            add_outside_point(row, w2, over, m, jtj, jtr);
         }
     }
 }
