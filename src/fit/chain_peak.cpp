@@ -66,14 +66,49 @@ double refine(const Biquad* sections, int32_t count, double gain, double rate, d
 
 double dense_peak_db(const Biquad* sections, int32_t count, double gain, double rate) {
     const int32_t top = static_cast<int32_t>(rate / 2.0);
+    // One pass over the whole-Hz points: the highest, and the local maxima
+    // at least kRefineBelow of the highest so far (a superset of those of
+    // the highest of all, which are picked from them afterwards, in the
+    // same order, with the same values: the points are computed once
+    // instead of twice). Where more local maxima pass than are kept (a
+    // plateau), the second pass computes the points again.
+    constexpr int32_t kKept = 512;
+    int32_t kept_hz[kKept];
+    double kept_power[kKept];
+    int32_t n_kept = 0;
+    bool all_kept = true;
     double highest = 0.0;
-    for (int32_t f = 0; f <= top; ++f) {
-        const double p = power_at(sections, count, gain, rate, static_cast<double>(f));
-        if (p > highest) highest = p;
-    }
-    double best = highest;
     double before = power_at(sections, count, gain, rate, 0.0);
     double here = before;
+    if (here > highest) highest = here;
+    for (int32_t f = 0; f <= top; ++f) {
+        const double after = f < top ? power_at(sections, count, gain, rate, f + 1.0) : 0.0;
+        if (f < top && after > highest) highest = after;
+        if (here >= before && here >= after && here >= highest * kRefineBelow) {
+            if (n_kept < kKept) {
+                kept_hz[n_kept] = f;
+                kept_power[n_kept] = here;
+                n_kept = n_kept + 1;
+            } else {
+                all_kept = false;
+            }
+        }
+        before = here;
+        here = after;
+    }
+    double best = highest;
+    if (all_kept) {
+        for (int32_t j = 0; j < n_kept; ++j) {
+            const int32_t f = kept_hz[j];
+            if (!(kept_power[j] >= highest * kRefineBelow)) continue;
+            const double lo = f > 0 ? f - 1.0 : 0.0;
+            const double hi = f < top ? f + 1.0 : static_cast<double>(top);
+            best = refine(sections, count, gain, rate, lo, hi, best);
+        }
+        return 10.0 * fit_log10(best);
+    }
+    before = power_at(sections, count, gain, rate, 0.0);
+    here = before;
     for (int32_t f = 0; f <= top; ++f) {
         const double after = f < top ? power_at(sections, count, gain, rate, f + 1.0) : 0.0;
         if (here >= before && here >= after && here >= highest * kRefineBelow) {

@@ -1,7 +1,7 @@
 // The fit's fast kernels against their plain scalar model
 // (tests/fit/kernel_model.h), bit for bit (memcmp): the ideal cascade and
-// its derivatives, the normal equations, the decoded chain's dB and the
-// two-lane log, on seeded random bands, kinds, grids and rates, with odd and
+// its derivatives, the normal equations, the decoded chain's dB, the dense
+// peak and the two-lane log, on seeded random bands, kinds, grids and rates, with odd and
 // even point counts, and the log on special values. Any difference in the
 // order or grouping of one operation shows as a different bit somewhere in
 // these thousands of values.
@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "fit/chain_peak.h"
 #include "fit/fit_maths.h"
 #include "fit/fit_problem.h"
 #include "fit/fit_workspace.h"
@@ -214,6 +215,35 @@ TEST(FitKernels, ChainDbMatchesThePlainModel) {
         chain_db_at(stages, count, gain, u.c1, u.s1, u.c2, u.s2, p.n_outside, fast.data());
         model::chain_db_at(stages, count, gain, u.c1, u.s1, u.c2, u.s2, p.n_outside, plain.data());
         EXPECT_TRUE(same_bits(fast.data(), plain.data(), p.n_outside)) << "trial " << trial;
+    }
+}
+
+// The dense peak on seeded chains at every rate: bands of every kind (one
+// local maximum or many), quantised stages, and chains with no stage or
+// only 0 dB bands, whose every whole-Hz point is a local maximum (more than
+// the fast pass keeps).
+TEST(FitKernels, DensePeakMatchesThePlainModel) {
+    Seeded r{31337};
+    static const double kRates[] = {44100.0, 48000.0, 88200.0, 96000.0};
+    for (int trial = 0; trial < 12; ++trial) {
+        const double rate = kRates[trial % 4];
+        Biquad stages[kMaxBandsFit];
+        int32_t count = 1 + r.below(kMaxBandsFit);
+        const bool flat = trial % 6 == 5;
+        if (trial % 6 == 4) count = 0;
+        for (int32_t k = 0; k < count; ++k) {
+            const int32_t kind = r.below(3);
+            const Kind kk = kind == 0 ? Kind::kPeaking : (kind == 1 ? Kind::kLowShelf : Kind::kHighShelf);
+            const double gain_db = flat ? 0.0 : r.uniform(-12.0, 12.0);
+            stages[k] = model::band_biquad(kk, r.uniform(20.0, 0.45 * rate), gain_db,
+                                           r.uniform(0.3, 8.0), rate);
+            if (trial % 2 == 1) stages[k].b1 = std::round(stages[k].b1 * 0x1p30) * 0x1p-30;
+        }
+        const double gain = r.uniform(0.25, 2.0);
+        const double fast = dense_peak_db(stages, count, gain, rate);
+        const double plain = model::dense_peak_db(stages, count, gain, rate);
+        EXPECT_EQ(std::memcmp(&fast, &plain, sizeof fast), 0)
+            << "trial " << trial << ": " << fast << " against " << plain;
     }
 }
 

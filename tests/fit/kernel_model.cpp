@@ -80,6 +80,60 @@ void cascade_at(const Problem& p, const Bands& bands, const TrigT& trig, int32_t
     }
 }
 
+// Local maxima this far below the highest whole-Hz point are not refined:
+// between two points 1 Hz apart no band of the fit rises 3 dB.
+constexpr double kRefineBelow = 0.5011872336272722;  // 10^(-3/10)
+// Golden-section steps: (sqrt 5 - 1) / 2, and the width the search stops at.
+constexpr double kGoldenRatio = 0.6180339887498949;
+constexpr double kStopHz = 1e-6;
+
+double power_at(const Biquad* sections, int32_t count, double gain, double rate, double freq_hz) {
+    const double w = (kTwoPi * freq_hz) / rate;
+    double c1, s1, c2, s2;
+    fit_sin_cos(w, &s1, &c1);
+    fit_sin_cos(w + w, &s2, &c2);
+    double power = gain * gain;
+    for (int32_t s = 0; s < count; ++s) {
+        const Biquad& k = sections[s];
+        const double nr = k.b0 + k.b1 * c1 + k.b2 * c2;
+        const double ni = k.b1 * s1 + k.b2 * s2;
+        const double dr = 1.0 + k.a1 * c1 + k.a2 * c2;
+        const double di = k.a1 * s1 + k.a2 * s2;
+        power = power * ((nr * nr + ni * ni) / (dr * dr + di * di));
+    }
+    return power;
+}
+
+double refine(const Biquad* sections, int32_t count, double gain, double rate, double lo,
+              double hi, double best) {
+    double a = lo;
+    double b = hi;
+    double x1 = b - kGoldenRatio * (b - a);
+    double x2 = a + kGoldenRatio * (b - a);
+    double p1 = power_at(sections, count, gain, rate, x1);
+    double p2 = power_at(sections, count, gain, rate, x2);
+    while (b - a > kStopHz) {
+        if (p1 > best) best = p1;
+        if (p2 > best) best = p2;
+        if (p1 >= p2) {
+            b = x2;
+            x2 = x1;
+            p2 = p1;
+            x1 = b - kGoldenRatio * (b - a);
+            p1 = power_at(sections, count, gain, rate, x1);
+        } else {
+            a = x1;
+            x1 = x2;
+            p1 = p2;
+            x2 = a + kGoldenRatio * (b - a);
+            p2 = power_at(sections, count, gain, rate, x2);
+        }
+    }
+    if (p1 > best) best = p1;
+    if (p2 > best) best = p2;
+    return best;
+}
+
 }  // namespace
 
 Biquad band_biquad(Kind kind, double freq_hz, double gain_db, double q, double rate) {
@@ -162,6 +216,29 @@ void chain_db_at(const Biquad* stages, int32_t count, double output_gain, const 
         }
         db[i] = 10.0 * fit_log10(power);
     }
+}
+
+double dense_peak_db(const Biquad* sections, int32_t count, double gain, double rate) {
+    const int32_t top = static_cast<int32_t>(rate / 2.0);
+    double highest = 0.0;
+    for (int32_t f = 0; f <= top; ++f) {
+        const double p = power_at(sections, count, gain, rate, static_cast<double>(f));
+        if (p > highest) highest = p;
+    }
+    double best = highest;
+    double before = power_at(sections, count, gain, rate, 0.0);
+    double here = before;
+    for (int32_t f = 0; f <= top; ++f) {
+        const double after = f < top ? power_at(sections, count, gain, rate, f + 1.0) : 0.0;
+        if (here >= before && here >= after && here >= highest * kRefineBelow) {
+            const double lo = f > 0 ? f - 1.0 : 0.0;
+            const double hi = f < top ? f + 1.0 : static_cast<double>(top);
+            best = refine(sections, count, gain, rate, lo, hi, best);
+        }
+        before = here;
+        here = after;
+    }
+    return 10.0 * fit_log10(best);
 }
 
 }  // namespace peq::fit::model

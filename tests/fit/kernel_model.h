@@ -31,4 +31,9 @@ void normal_equations(const Problem& p, const IdealScratch& s, double mean_error
 void chain_db_at(const Biquad* stages, int32_t count, double output_gain, const double* c1,
                  const double* s1, const double* c2, const double* s2, int32_t n, double* db);
 
+// 10 log10 of the largest |H|^2 x gain^2 of the sections, 0 .. fs/2: every
+// whole Hz, then each local maximum within 3 dB of the highest refined by
+// golden-section search, the whole-Hz points computed in both passes.
+double dense_peak_db(const Biquad* sections, int32_t count, double gain, double rate);
+
 }  // namespace peq::fit::model
