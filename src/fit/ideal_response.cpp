@@ -124,8 +124,13 @@ void cascade_at(const Bands& bands, const BandCoefs* coefs, const TrigT& trig, i
             dlog[4] = -(((dr * c2 + di * s2) * splat2(2.0)) / d2);
             for (int j = 0; j < 3; ++j) {
                 const double* dc = coefs[k].d[j].c;
+                // The sum over the five coefficients from 0, in their order.
                 Lanes2 sum = splat2(0.0);
-                for (int m = 0; m < 5; ++m) sum = sum + dlog[m] * splat2(dc[m]);
+                sum = sum + dlog[0] * splat2(dc[0]);
+                sum = sum + dlog[1] * splat2(dc[1]);
+                sum = sum + dlog[2] * splat2(dc[2]);
+                sum = sum + dlog[3] * splat2(dc[3]);
+                sum = sum + dlog[4] * splat2(dc[4]);
                 const Lanes2 v = splat2(kDbPerLogPower) * sum;
                 deriv[i][3 * k + j] = v[0];
                 if (both) deriv[i + 1][3 * k + j] = v[1];
