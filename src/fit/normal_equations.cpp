@@ -87,12 +87,15 @@ void add_block(const double (*r)[kMaxParams], const double (*wr)[kMaxParams], in
 void normal_sums(const Problem& p, const IdealScratch& s, const NormalTerms& t,
                  const int32_t* cols, int32_t m, double* jtj, double* jtr) {
     const int32_t m2 = padded(m);
-    // The columns' weighted means, each summed over the points in order.
+    double row[kMaxParams];
+    // The columns' weighted means, each summed over the points in order
+    // (two columns at a time; the padding column's sum is never read).
     double mean[kMaxParams];
-    for (int32_t a = 0; a < m; ++a) mean[a] = 0.0;
+    for (int32_t a = 0; a < m2; ++a) mean[a] = 0.0;
     for (int32_t i = 0; i < p.n; ++i) {
-        const double w = p.weight[i];
-        for (int32_t a = 0; a < m; ++a) mean[a] = mean[a] + w * s.deriv[i][cols[a]];
+        const Lanes2 w = splat2(p.weight[i]);
+        free_row(s.deriv[i], cols, nullptr, m, row);
+        for (int32_t a = 0; a < m2; a += 2) store2(mean + a, load2(mean + a) + w * load2(row + a));
     }
     for (int32_t a = 0; a < m2; ++a) {
         jtr[a] = 0.0;
@@ -107,15 +110,19 @@ void normal_sums(const Problem& p, const IdealScratch& s, const NormalTerms& t,
         const int32_t count = p.n - i0 < kBlock ? p.n - i0 : kBlock;
         for (int32_t j = 0; j < count; ++j) {
             const int32_t i = i0 + j;
-            const double w = p.weight[i];
-            const double e = (s.eq_db[i] - p.desired_db[i]) - t.mean_error;
-            free_row(s.deriv[i], cols, mean, m, r[j]);
-            for (int32_t a = 0; a < m2; ++a) wr[j][a] = w * r[j][a];
-            for (int32_t a = 0; a < m; ++a) jtr[a] = jtr[a] + wr[j][a] * e;
+            const Lanes2 w = splat2(p.weight[i]);
+            const Lanes2 e = splat2((s.eq_db[i] - p.desired_db[i]) - t.mean_error);
+            free_row(s.deriv[i], cols, nullptr, m, row);
+            for (int32_t a = 0; a < m2; a += 2) {
+                const Lanes2 ra = load2(row + a) - load2(mean + a);
+                const Lanes2 wa = w * ra;
+                store2(r[j] + a, ra);
+                store2(wr[j] + a, wa);
+                store2(jtr + a, load2(jtr + a) + wa * e);
+            }
         }
         add_block(r, wr, count, m, jtj);
     }
-    double row[kMaxParams];
     const double level2 = t.mean_weight * t.mean_weight;
     for (int32_t a = 0; a < m; ++a) {
         jtr[a] = jtr[a] + level2 * (mean[a] * t.mean_level);
