@@ -137,6 +137,31 @@ double cos_kernel(double r, double r_lo) {
     return w + (((1.0 - w) - half) + ((z * z) * poly - r * r_lo));
 }
 
+// sin_kernel and cos_kernel on two lanes.
+Lanes2 sin_kernel_lanes(Lanes2 r, Lanes2 r_lo) {
+    const Lanes2 z = r * r;
+    Lanes2 poly = splat2(kSin[8]);
+    for (int i = 7; i >= 0; --i) poly = splat2(kSin[i]) + z * poly;
+    return r + ((z * r) * poly + r_lo * (splat2(1.0) - splat2(0.5) * z));
+}
+
+Lanes2 cos_kernel_lanes(Lanes2 r, Lanes2 r_lo) {
+    const Lanes2 z = r * r;
+    Lanes2 poly = splat2(kCos[8]);
+    for (int i = 7; i >= 0; --i) poly = splat2(kCos[i]) + z * poly;
+    const Lanes2 half = splat2(0.5) * z;
+    const Lanes2 w = splat2(1.0) - half;
+    return w + (((splat2(1.0) - w) - half) + ((z * z) * poly - r * r_lo));
+}
+
+// two_sum (response/double_double.h) on two lanes.
+void two_sum_lanes(Lanes2 a, Lanes2 b, Lanes2& hi, Lanes2& lo) {
+    const Lanes2 s = a + b;
+    const Lanes2 bb = s - a;
+    hi = s;
+    lo = (a - (s - bb)) + (b - bb);
+}
+
 }  // namespace
 
 double fit_exp(double x) { return exp_with_tail(x, 0.0); }
@@ -255,6 +280,39 @@ void fit_sin_cos(double x, double* sin_x, double* cos_x) {
     case 2: *sin_x = -s; *cos_x = -c; break;
     default: *sin_x = -c; *cos_x = s; break;
     }
+}
+
+// fit_sin_cos's steps on two lanes. The quadrant n mod 4 is read from the
+// low bits of x 2/pi + 1.5 x 2^52, the sum whose rounding makes n (its
+// significand's units are whole numbers, and 1.5 x 2^52's low bits are 0);
+// the quadrant's swap and signs are selections. Where either lane is beyond
+// kFitTrigLimit or not finite, both take the scalar function.
+void fit_sin_cos_lanes(Lanes2 x, Lanes2* sin_x, Lanes2* cos_x) {
+    const Bits2 inside = at_least2(x, splat2(-kFitTrigLimit)) & at_least2(splat2(kFitTrigLimit), x);
+    if (!(inside[0] != 0 && inside[1] != 0)) {
+        double s[2], c[2];
+        fit_sin_cos(x[0], &s[0], &c[0]);
+        fit_sin_cos(x[1], &s[1], &c[1]);
+        *sin_x = Lanes2{s[0], s[1]};
+        *cos_x = Lanes2{c[0], c[1]};
+        return;
+    }
+    const Lanes2 shifted = x * splat2(kTwoOverPi) + splat2(kRoundShift);
+    const Lanes2 nd = shifted - splat2(kRoundShift);
+    Lanes2 t_hi, t_lo, r_hi, r_lo;
+    two_sum_lanes(x - nd * splat2(kHalfPi1), -(nd * splat2(kHalfPi2)), t_hi, t_lo);
+    two_sum_lanes(t_hi, t_lo - nd * splat2(kHalfPi3), r_hi, r_lo);
+    const Lanes2 s = sin_kernel_lanes(r_hi, r_lo);
+    const Lanes2 c = cos_kernel_lanes(r_hi, r_lo);
+    const Bits2 q = bits2(shifted);
+    const Bits2 zero = {0, 0};
+    const Bits2 odd = zero - (q & 1);                   // quadrants 1, 3: sin and cos swap
+    const Bits2 sin_negative = zero - ((q >> 1) & 1);   // quadrants 2, 3
+    const Bits2 cos_negative = zero - ((q ^ (q >> 1)) & 1);  // quadrants 1, 2
+    const Lanes2 a = select2(odd, c, s);
+    const Lanes2 b = select2(odd, s, c);
+    *sin_x = select2(sin_negative, -a, a);
+    *cos_x = select2(cos_negative, -b, b);
 }
 
 double fit_sin(double x) {

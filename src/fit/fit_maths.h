@@ -31,5 +31,7 @@ constexpr double kFitTrigLimit = 1e6;
 void fit_sin_cos(double x, double* sin_x, double* cos_x);
 double fit_sin(double x);
 double fit_cos(double x);
+// fit_sin_cos of two lanes at once, each lane the scalar function's bits.
+void fit_sin_cos_lanes(Lanes2 x, Lanes2* sin_x, Lanes2* cos_x);
 
 }  // namespace peq::fit

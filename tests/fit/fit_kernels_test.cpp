@@ -1,7 +1,7 @@
 // The fit's fast kernels against their plain scalar model
 // (tests/fit/kernel_model.h), bit for bit (memcmp): the ideal cascade and
 // its derivatives, the normal equations, the decoded chain's dB, the dense
-// peak and the two-lane log, on seeded random bands, kinds, grids and rates, with odd and
+// peak and the two-lane log, sin and cos, on seeded random bands, kinds, grids and rates, with odd and
 // even point counts, and the log on special values. Any difference in the
 // order or grouping of one operation shows as a different bit somewhere in
 // these thousands of values.
@@ -283,6 +283,47 @@ TEST(FitKernels, LogOnTwoLanesGivesTheScalarBitsInEachLane) {
             } else {
                 ASSERT_EQ(std::memcmp(&got[j], &want[j], sizeof(double)), 0)
                     << "log of " << (j % 2 == 0 ? a : b) << ": " << got[j] << " against " << want[j];
+            }
+        }
+    }
+}
+
+// Each lane of fit_sin_cos_lanes against fit_sin_cos: angles of every
+// quadrant and sign over the fit's range and up to the limit, next to the
+// multiples of pi / 2 (where the quadrant turns), zeros of both signs, and
+// beyond the limit, infinities and NaN beside ordinary angles.
+TEST(FitKernels, SinCosOnTwoLanesGivesTheScalarBitsInEachLane) {
+    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<double> values = {0.0, -0.0, kFitTrigLimit, -kFitTrigLimit,
+                                  std::nextafter(kFitTrigLimit, inf), inf, -inf,
+                                  std::numeric_limits<double>::quiet_NaN(), 1e300, 0x1p-1074};
+    Seeded r{2718};
+    for (int i = 0; i < 20000; ++i) values.push_back(r.uniform(-7.0, 14.0));
+    for (int i = 0; i < 5000; ++i) values.push_back(r.uniform(-kFitTrigLimit, kFitTrigLimit));
+    for (int k = -40; k <= 40; ++k) {
+        const double at = k * 1.5707963267948966;
+        for (double d : {0.0, 1e-300, 1e-16, 1e-9, -1e-16, -1e-9}) {
+            values.push_back(at + d);
+            values.push_back(std::nextafter(at, inf));
+            values.push_back(std::nextafter(at, -inf));
+        }
+    }
+    const size_t count = values.size();
+    for (size_t i = 0; i < count; ++i) {
+        const double a = values[i];
+        const double b = values[(i * 104729 + 7) % count];
+        Lanes2 s, c;
+        fit_sin_cos_lanes(Lanes2{a, b}, &s, &c);
+        double want[4];
+        fit_sin_cos(a, &want[0], &want[2]);
+        fit_sin_cos(b, &want[1], &want[3]);
+        const double got[4] = {s[0], s[1], c[0], c[1]};
+        for (int j = 0; j < 4; ++j) {
+            if (std::isnan(want[j])) {
+                ASSERT_TRUE(std::isnan(got[j])) << a << " " << b;
+            } else {
+                ASSERT_EQ(std::memcmp(&got[j], &want[j], sizeof(double)), 0)
+                    << (j < 2 ? "sin" : "cos") << " of " << (j % 2 == 0 ? a : b);
             }
         }
     }
