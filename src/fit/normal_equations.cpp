@@ -10,15 +10,9 @@ namespace {
 // sums are never read.
 int32_t padded(int32_t m) { return (m + 1) & ~1; }
 
-// row[a] = deriv_row[cols[a]] - mean[a] (without mean: deriv_row[cols[a]]),
-// 0 beyond m.
-void free_row(const double* deriv_row, const int32_t* cols, const double* mean, int32_t m,
-              double* row) {
-    if (mean != nullptr) {
-        for (int32_t a = 0; a < m; ++a) row[a] = deriv_row[cols[a]] - mean[a];
-    } else {
-        for (int32_t a = 0; a < m; ++a) row[a] = deriv_row[cols[a]];
-    }
+// row[a] = deriv_row[cols[a]], 0 beyond m.
+void gather_row(const double* deriv_row, const int32_t* cols, int32_t m, double* row) {
+    for (int32_t a = 0; a < m; ++a) row[a] = deriv_row[cols[a]];
     for (int32_t a = m; a < padded(m); ++a) row[a] = 0.0;
 }
 
@@ -32,7 +26,9 @@ void add_outside_point(const double* d, double w, double e, int32_t m, double* j
         double* out = jtj + a * kMaxParams;
         jtr[a] = jtr[a] + w * (d[a] * e);
         const Lanes2 da = splat2(d[a]);
-        for (int32_t b = a & ~1; b < m2; b += 2) store2(out + b, load2(out + b) + w2 * (da * load2(d + b)));
+        for (int32_t b = a & ~1; b < m2; b += 2) {
+            store2(out + b, load2(out + b) + w2 * (da * load2(d + b)));
+        }
     }
 }
 
@@ -94,7 +90,7 @@ void normal_sums(const Problem& p, const IdealScratch& s, const NormalTerms& t,
     for (int32_t a = 0; a < m2; ++a) mean[a] = 0.0;
     for (int32_t i = 0; i < p.n; ++i) {
         const Lanes2 w = splat2(p.weight[i]);
-        free_row(s.deriv[i], cols, nullptr, m, row);
+        gather_row(s.deriv[i], cols, m, row);
         for (int32_t a = 0; a < m2; a += 2) store2(mean + a, load2(mean + a) + w * load2(row + a));
     }
     for (int32_t a = 0; a < m2; ++a) {
@@ -112,7 +108,7 @@ void normal_sums(const Problem& p, const IdealScratch& s, const NormalTerms& t,
             const int32_t i = i0 + j;
             const Lanes2 w = splat2(p.weight[i]);
             const Lanes2 e = splat2((s.eq_db[i] - p.desired_db[i]) - t.mean_error);
-            free_row(s.deriv[i], cols, nullptr, m, row);
+            gather_row(s.deriv[i], cols, m, row);
             for (int32_t a = 0; a < m2; a += 2) {
                 const Lanes2 ra = load2(row + a) - load2(mean + a);
                 const Lanes2 wa = w * ra;
@@ -135,7 +131,7 @@ void normal_sums(const Problem& p, const IdealScratch& s, const NormalTerms& t,
         for (int32_t o = 0; o < p.n_outside; ++o) {
             const double over = s.outside_db[o] - t.outside_ceiling;
             if (!(over > 0.0)) continue;
-            free_row(s.outside_deriv[o], cols, nullptr, m, row);
+            gather_row(s.outside_deriv[o], cols, m, row);
             add_outside_point(row, w2, over, m, jtj, jtr);
         }
     }
