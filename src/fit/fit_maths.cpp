@@ -137,6 +137,31 @@ double cos_kernel(double r, double r_lo) {
     return w + (((1.0 - w) - half) + ((z * z) * poly - r * r_lo));
 }
 
+// sin_kernel and cos_kernel on two lanes.
+Lanes2 sin_kernel_lanes(Lanes2 r, Lanes2 r_lo) {
+    const Lanes2 z = r * r;
+    Lanes2 poly = splat2(kSin[8]);
+    for (int i = 7; i >= 0; --i) poly = splat2(kSin[i]) + z * poly;
+    return r + ((z * r) * poly + r_lo * (splat2(1.0) - splat2(0.5) * z));
+}
+
+Lanes2 cos_kernel_lanes(Lanes2 r, Lanes2 r_lo) {
+    const Lanes2 z = r * r;
+    Lanes2 poly = splat2(kCos[8]);
+    for (int i = 7; i >= 0; --i) poly = splat2(kCos[i]) + z * poly;
+    const Lanes2 half = splat2(0.5) * z;
+    const Lanes2 w = splat2(1.0) - half;
+    return w + (((splat2(1.0) - w) - half) + ((z * z) * poly - r * r_lo));
+}
+
+// two_sum (response/double_double.h) on two lanes.
+void two_sum_lanes(Lanes2 a, Lanes2 b, Lanes2& hi, Lanes2& lo) {
+    const Lanes2 s = a + b;
+    const Lanes2 bb = s - a;
+    hi = s;
+    lo = (a - (s - bb)) + (b - bb);
+}
+
 }  // namespace
 
 double fit_exp(double x) { return exp_with_tail(x, 0.0); }
@@ -200,6 +225,38 @@ double fit_log(double x) {
     return dk * kLn2Hi - ((half_f2 - (s * (half_f2 + rest) + dk * kLn2Lo)) - f);
 }
 
+// fit_log's steps on two lanes: the same operations, with the branch on m
+// made a selection, k carried as a double from the start (the scalar
+// function's k is an integer below 2^11, so every step on it is exact) and
+// the exponent field turned into a double by placing it in the significand
+// of 2^52. Lanes that are not positive normal numbers (0, negative,
+// subnormal, inf, NaN) take the scalar function, whose first steps are
+// theirs alone.
+Lanes2 fit_log_lanes(Lanes2 x) {
+    const Bits2 normal = at_least2(x, splat2(0x1p-1022)) &
+                         at_least2(splat2(std::numeric_limits<double>::max()), x);
+    if (!(normal[0] != 0 && normal[1] != 0)) return Lanes2{fit_log(x[0]), fit_log(x[1])};
+    const Bits2 b = bits2(x);
+    const Bits2 two52 = {0x4330000000000000ULL, 0x4330000000000000ULL};
+    const Lanes2 field = lanes2(two52 | ((b >> 52) & 0x7ff)) - splat2(0x1p52);
+    Lanes2 m = lanes2((b & 0x000fffffffffffffULL) | 0x3ff0000000000000ULL);
+    const Bits2 high = greater2(m, splat2(kSqrt2));
+    m = select2(high, m * splat2(0.5), m);
+    const Lanes2 dk = (field - splat2(1023.0)) + lanes2(bits2(splat2(1.0)) & high);
+    const Lanes2 f = m - splat2(1.0);
+    const Lanes2 s = f / (splat2(2.0) + f);
+    const Lanes2 z = s * s;
+    const Lanes2 w = z * z;
+    const Lanes2 odd =
+        z * (splat2(kLog[0]) + w * (splat2(kLog[2]) + w * (splat2(kLog[4]) + w * splat2(kLog[6]))));
+    const Lanes2 even = w * (splat2(kLog[1]) + w * (splat2(kLog[3]) + w * splat2(kLog[5])));
+    const Lanes2 rest = odd + even;
+    const Lanes2 half_f2 = (splat2(0.5) * f) * f;
+    return dk * splat2(kLn2Hi) - ((half_f2 - (s * (half_f2 + rest) + dk * splat2(kLn2Lo))) - f);
+}
+
+Lanes2 fit_log10_lanes(Lanes2 x) { return fit_log_lanes(x) * splat2(kInvLn10); }
+
 double fit_log2(double x) { return fit_log(x) * kInvLn2; }
 
 double fit_log10(double x) { return fit_log(x) * kInvLn10; }
@@ -223,6 +280,39 @@ void fit_sin_cos(double x, double* sin_x, double* cos_x) {
     case 2: *sin_x = -s; *cos_x = -c; break;
     default: *sin_x = -c; *cos_x = s; break;
     }
+}
+
+// fit_sin_cos's steps on two lanes. The quadrant n mod 4 is read from the
+// low bits of x 2/pi + 1.5 x 2^52, the sum whose rounding makes n (its
+// significand's units are whole numbers, and 1.5 x 2^52's low bits are 0);
+// the quadrant's swap and signs are selections. Where either lane is beyond
+// kFitTrigLimit or not finite, both take the scalar function.
+void fit_sin_cos_lanes(Lanes2 x, Lanes2* sin_x, Lanes2* cos_x) {
+    const Bits2 inside = at_least2(x, splat2(-kFitTrigLimit)) & at_least2(splat2(kFitTrigLimit), x);
+    if (!(inside[0] != 0 && inside[1] != 0)) {
+        double s[2], c[2];
+        fit_sin_cos(x[0], &s[0], &c[0]);
+        fit_sin_cos(x[1], &s[1], &c[1]);
+        *sin_x = Lanes2{s[0], s[1]};
+        *cos_x = Lanes2{c[0], c[1]};
+        return;
+    }
+    const Lanes2 shifted = x * splat2(kTwoOverPi) + splat2(kRoundShift);
+    const Lanes2 nd = shifted - splat2(kRoundShift);
+    Lanes2 t_hi, t_lo, r_hi, r_lo;
+    two_sum_lanes(x - nd * splat2(kHalfPi1), -(nd * splat2(kHalfPi2)), t_hi, t_lo);
+    two_sum_lanes(t_hi, t_lo - nd * splat2(kHalfPi3), r_hi, r_lo);
+    const Lanes2 s = sin_kernel_lanes(r_hi, r_lo);
+    const Lanes2 c = cos_kernel_lanes(r_hi, r_lo);
+    const Bits2 q = bits2(shifted);
+    const Bits2 zero = {0, 0};
+    const Bits2 odd = zero - (q & 1);                   // quadrants 1, 3: sin and cos swap
+    const Bits2 sin_negative = zero - ((q >> 1) & 1);   // quadrants 2, 3
+    const Bits2 cos_negative = zero - ((q ^ (q >> 1)) & 1);  // quadrants 1, 2
+    const Lanes2 a = select2(odd, c, s);
+    const Lanes2 b = select2(odd, s, c);
+    *sin_x = select2(sin_negative, -a, a);
+    *cos_x = select2(cos_negative, -b, b);
 }
 
 double fit_sin(double x) {

@@ -8,6 +8,8 @@
 // is that every platform takes the same path through its search.
 #pragma once
 
+#include "fit/fit_lanes.h"
+
 namespace peq::fit {
 
 double fit_exp(double x);    // e^x; +inf above 709.78, +0 below -745.2
@@ -18,11 +20,18 @@ double fit_log(double x);    // ln x; -inf at 0, NaN below 0
 double fit_log2(double x);   // fit_log(x) / ln 2
 double fit_log10(double x);  // fit_log(x) / ln 10
 
+// fit_log and fit_log10 of two lanes at once, each lane the bits of the
+// scalar function's result for its argument.
+Lanes2 fit_log_lanes(Lanes2 x);
+Lanes2 fit_log10_lanes(Lanes2 x);
+
 // The largest |x| the trigonometric functions reduce; beyond it (and for x
 // not finite) they give NaN. The fit's angles lie within 0 .. 2 pi.
 constexpr double kFitTrigLimit = 1e6;
 void fit_sin_cos(double x, double* sin_x, double* cos_x);
 double fit_sin(double x);
 double fit_cos(double x);
+// fit_sin_cos of two lanes at once, each lane the scalar function's bits.
+void fit_sin_cos_lanes(Lanes2 x, Lanes2* sin_x, Lanes2* cos_x);
 
 }  // namespace peq::fit

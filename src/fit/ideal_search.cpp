@@ -10,6 +10,7 @@
 #include "fit/fit_maths.h"
 #include "fit/fit_rules.h"
 #include "fit/ideal_response.h"
+#include "fit/normal_equations.h"
 
 namespace peq::fit {
 
@@ -87,47 +88,19 @@ CostParts cost_of(const Problem& p, const IdealScratch& s, const double* fixed_d
 }
 
 // The normal equations J^T J and J^T r of the free columns, every sum in
-// index order.
+// index order (summed row-major, see normal_equations.h).
 void normal_equations(const Problem& p, const IdealScratch& s, const CostParts& c,
                       double mean_weight, const int32_t* cols, int32_t m, Matrix& jtj,
                       Vector& jtr) {
-    double mean[kMaxParams];
+    double sums[kMaxParams * kMaxParams];
+    double rhs[kMaxParams];
+    const NormalTerms t{c.mean_error, c.mean_level, c.outside_ceiling, mean_weight, kOutsideWeight};
+    normal_sums(p, s, t, cols, m, sums, rhs);
+    jtj.resize(m, m);
+    jtr.resize(m);
     for (int32_t a = 0; a < m; ++a) {
-        double sum = 0.0;
-        for (int32_t i = 0; i < p.n; ++i) sum = sum + p.weight[i] * s.deriv[i][cols[a]];
-        mean[a] = sum;
-    }
-    jtj.setZero(m, m);
-    jtr.setZero(m);
-    for (int32_t i = 0; i < p.n; ++i) {
-        const double w = p.weight[i];
-        const double e = (s.eq_db[i] - p.desired_db[i]) - c.mean_error;
-        double row[kMaxParams];
-        for (int32_t a = 0; a < m; ++a) row[a] = s.deriv[i][cols[a]] - mean[a];
-        for (int32_t a = 0; a < m; ++a) {
-            const double wa = w * row[a];
-            jtr(a) = jtr(a) + wa * e;
-            for (int32_t b = a; b < m; ++b) jtj(a, b) = jtj(a, b) + wa * row[b];
-        }
-    }
-    const double level2 = mean_weight * mean_weight;
-    for (int32_t a = 0; a < m; ++a) {
-        jtr(a) = jtr(a) + level2 * (mean[a] * c.mean_level);
-        for (int32_t b = a; b < m; ++b) jtj(a, b) = jtj(a, b) + level2 * (mean[a] * mean[b]);
-    }
-    if (p.options->outside_boost != 0) {
-        const double w2 = kOutsideWeight * kOutsideWeight;
-        for (int32_t o = 0; o < p.n_outside; ++o) {
-            const double over = s.outside_db[o] - c.outside_ceiling;
-            if (!(over > 0.0)) continue;
-            for (int32_t a = 0; a < m; ++a) {
-                const double da = s.outside_deriv[o][cols[a]];
-                jtr(a) = jtr(a) + w2 * (da * over);
-                for (int32_t b = a; b < m; ++b) {
-                    jtj(a, b) = jtj(a, b) + w2 * (da * s.outside_deriv[o][cols[b]]);
-                }
-            }
-        }
+        jtr(a) = rhs[a];
+        for (int32_t b = a; b < m; ++b) jtj(a, b) = sums[a * kMaxParams + b];
     }
     for (int32_t a = 0; a < m; ++a) {
         for (int32_t b = 0; b < a; ++b) jtj(a, b) = jtj(b, a);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "fit/fit_lanes.h"
 #include "fit/fit_maths.h"
 #include "format/design_figures.h"
 
@@ -68,18 +69,24 @@ int32_t decode_words(const peq_result& r, Biquad* stages, double& output_gain) {
 
 void chain_db_at(const Biquad* stages, int32_t count, double output_gain, const double* c1,
                  const double* s1, const double* c2, const double* s2, int32_t n, double* db) {
+    // Two points at a time, each lane one point's steps: the stages'
+    // powers multiplied in cascade order onto the output gain's.
     const double gain_power = output_gain * output_gain;
-    for (int32_t i = 0; i < n; ++i) {
-        double power = gain_power;
+    for (int32_t i = 0; i < n; i += 2) {
+        const Lanes2 pc1 = load_pair(c1, i, n);
+        const Lanes2 ps1 = load_pair(s1, i, n);
+        const Lanes2 pc2 = load_pair(c2, i, n);
+        const Lanes2 ps2 = load_pair(s2, i, n);
+        Lanes2 power = splat2(gain_power);
         for (int32_t s = 0; s < count; ++s) {
             const Biquad& k = stages[s];
-            const double nr = k.b0 + k.b1 * c1[i] + k.b2 * c2[i];
-            const double ni = k.b1 * s1[i] + k.b2 * s2[i];
-            const double dr = 1.0 + k.a1 * c1[i] + k.a2 * c2[i];
-            const double di = k.a1 * s1[i] + k.a2 * s2[i];
+            const Lanes2 nr = splat2(k.b0) + splat2(k.b1) * pc1 + splat2(k.b2) * pc2;
+            const Lanes2 ni = splat2(k.b1) * ps1 + splat2(k.b2) * ps2;
+            const Lanes2 dr = splat2(1.0) + splat2(k.a1) * pc1 + splat2(k.a2) * pc2;
+            const Lanes2 di = splat2(k.a1) * ps1 + splat2(k.a2) * ps2;
             power = power * ((nr * nr + ni * ni) / (dr * dr + di * di));
         }
-        db[i] = 10.0 * fit_log10(power);
+        store_pair(db, i, n, splat2(10.0) * fit_log10_lanes(power));
     }
 }
 
