@@ -293,9 +293,9 @@ void add_start_band(const Problem& p, Kind kind, Bands& bands, IdealScratch& s, 
     }
     if (j < 0) j = 0;
     if (pick != nullptr) {
-        // One of the three largest local maxima of the weighted error, at
+        // One of the two largest local maxima of the weighted error, at
         // random.
-        constexpr int32_t kChoices = 3;
+        constexpr int32_t kChoices = 2;
         int32_t top[kChoices];
         double size[kChoices];
         int32_t count = 0;

@@ -46,7 +46,7 @@ struct Sequence {
 // beyond it; a peaking band at the largest remaining (weighted) error, its
 // width the span where the error keeps half its size. bands.n grows by one.
 void add_start_band(const Problem& p, Kind kind, Bands& bands, IdealScratch& s);
-// The same at one of the three largest local maxima of the error, picked by
+// The same at one of the two largest local maxima of the error, picked by
 // `pick` (the largest where it is NULL).
 void add_start_band(const Problem& p, Kind kind, Bands& bands, IdealScratch& s, Sequence* pick);
 
@@ -58,7 +58,7 @@ double greedy_fit(const Problem& p, const Kind* kinds, int32_t n, Bands& out, Id
 // Start `index` (1, 2, ...) of the global search from the sequence: the best
 // bands so far with two bands placed anew at random frequencies with the
 // gain the error asks there, or (odd starts) bands built anew as the greedy
-// fit builds them, each at one of the three largest errors left at random;
+// fit builds them, each at one of the two largest errors left at random;
 // then a short fit of all bands (with the mean level's weight: the few best
 // starts are refitted plainly before the search on the chain).
 double seeded_fit(const Problem& p, const Bands& best, int32_t index, Sequence& seq, Bands& out,

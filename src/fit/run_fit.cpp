@@ -15,13 +15,15 @@ namespace peq::fit {
 
 namespace {
 
-// Ideal solutions the search on the chain starts from: a sixth of the
-// starts, at least 3, at most kKept.
+// Ideal solutions the search on the chain starts from: a third of the
+// starts, at least 3, at most kKept (the ranking on the coarse grid says
+// little of where a start ends on the fine one: more are refitted there).
 constexpr int32_t kKept = 64;
-constexpr int32_t kKeptDivisor = 6;
+constexpr int32_t kKeptDivisor = 3;
 constexpr int32_t kKeptLeast = 3;
 // Of those, the ones searched on the chain after their first design: the
-// better half, at least 4.
+// best quarter, at least 4.
+constexpr int32_t kRefinedDivisor = 4;
 constexpr int32_t kRefinedLeast = 4;
 // Rounds of refitting the ideal bands against the chain's deviation (one:
 // the compass search on the chain does the rest as well), and
@@ -259,7 +261,7 @@ void search_group(peq_fit_workspace& ws, const Group& group, int32_t designs_end
         if (starts[k].cost < best_ideal.cost) best_ideal = starts[k];
     }
     // Every start brought onto the chain as it is (made acceptable: a
-    // design or a few) and ranked there. Only the better half of them are
+    // design or a few) and ranked there. Only the best quarter of them are
     // refitted against the chain's deviation and searched on the chain, each
     // with half its share of the designs left, the best of them then with
     // the rest: the budget goes to the starts that end best rather than
@@ -281,8 +283,10 @@ void search_group(peq_fit_workspace& ws, const Group& group, int32_t designs_end
         from[at] = k;
         ++onchain_count;
     }
-    const int32_t half = onchain_count / 2 > kRefinedLeast ? onchain_count / 2 : kRefinedLeast;
-    const int32_t refined = onchain_count < half ? onchain_count : half;
+    const int32_t quarter = onchain_count / kRefinedDivisor > kRefinedLeast
+                                ? onchain_count / kRefinedDivisor
+                                : kRefinedLeast;
+    const int32_t refined = onchain_count < quarter ? onchain_count : quarter;
     for (int32_t k = 0; k < refined; ++k) {
         Candidate& here = onchain[k];
         deviation_rounds(ws, starts[from[k]].bands, here);
