@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "fit/fit_lanes.h"
 #include "fit/fit_maths.h"
 #include "fit/ideal_response.h"
 #include "fit/quantised_chain.h"
@@ -52,12 +53,17 @@ bool same_band(const Params& a, const Params& b, int32_t k) {
 void band_power_at(const Problem& p, const Params& params, int32_t k, double* out) {
     const Biquad c = band_biquad(params.kind[k], params.freq_hz[k], params.gain_db[k], params.q[k], p.rate);
     const Trig& t = p.trig;
-    for (int32_t i = 0; i < p.n; ++i) {
-        const double nr = c.b0 + c.b1 * t.c1[i] + c.b2 * t.c2[i];
-        const double ni = c.b1 * t.s1[i] + c.b2 * t.s2[i];
-        const double dr = 1.0 + c.a1 * t.c1[i] + c.a2 * t.c2[i];
-        const double di = c.a1 * t.s1[i] + c.a2 * t.s2[i];
-        out[i] = (nr * nr + ni * ni) / (dr * dr + di * di);
+    // Two points at a time, each lane one point's steps.
+    for (int32_t i = 0; i < p.n; i += 2) {
+        const Lanes2 c1 = load_pair(t.c1, i, p.n);
+        const Lanes2 s1 = load_pair(t.s1, i, p.n);
+        const Lanes2 c2 = load_pair(t.c2, i, p.n);
+        const Lanes2 s2 = load_pair(t.s2, i, p.n);
+        const Lanes2 nr = splat2(c.b0) + splat2(c.b1) * c1 + splat2(c.b2) * c2;
+        const Lanes2 ni = splat2(c.b1) * s1 + splat2(c.b2) * s2;
+        const Lanes2 dr = splat2(1.0) + splat2(c.a1) * c1 + splat2(c.a2) * c2;
+        const Lanes2 di = splat2(c.a1) * s1 + splat2(c.a2) * s2;
+        store_pair(out, i, p.n, (nr * nr + ni * ni) / (dr * dr + di * di));
     }
 }
 
@@ -73,12 +79,13 @@ double predicted(peq_fit_workspace& ws, Surrogate& g, const Params& trial) {
         band_power_at(p, trial, changed[c], g.changed_power[c]);
         fresh[changed[c]] = g.changed_power[c];
     }
-    for (int32_t i = 0; i < p.n; ++i) {
-        double power = 1.0;
-        for (int32_t k = 0; k < trial.n; ++k) {
-            power = power * (fresh[k] != nullptr ? fresh[k][i] : g.band_power[k][i]);
-        }
-        g.predicted_db[i] = 10.0 * fit_log10(power) + g.deviation_db[i];
+    const double* power_of[kMaxBandsFit];
+    for (int32_t k = 0; k < trial.n; ++k) power_of[k] = fresh[k] != nullptr ? fresh[k] : g.band_power[k];
+    for (int32_t i = 0; i < p.n; i += 2) {
+        Lanes2 power = splat2(1.0);
+        for (int32_t k = 0; k < trial.n; ++k) power = power * load_pair(power_of[k], i, p.n);
+        store_pair(g.predicted_db, i, p.n,
+                   splat2(10.0) * fit_log10_lanes(power) + load_pair(g.deviation_db, i, p.n));
     }
     return weighted_error(p, g.predicted_db).objective;
 }
@@ -87,10 +94,11 @@ double predicted(peq_fit_workspace& ws, Surrogate& g, const Params& trial) {
 void set_base(peq_fit_workspace& ws, Surrogate& g, const Params& best) {
     const Problem& p = ws.problem;
     for (int32_t k = 0; k < best.n; ++k) band_power_at(p, best, k, g.band_power[k]);
-    for (int32_t i = 0; i < p.n; ++i) {
-        double power = 1.0;
-        for (int32_t k = 0; k < best.n; ++k) power = power * g.band_power[k][i];
-        g.deviation_db[i] = ws.chain_db[i] - 10.0 * fit_log10(power);
+    for (int32_t i = 0; i < p.n; i += 2) {
+        Lanes2 power = splat2(1.0);
+        for (int32_t k = 0; k < best.n; ++k) power = power * load_pair(g.band_power[k], i, p.n);
+        store_pair(g.deviation_db, i, p.n,
+                   load_pair(ws.chain_db, i, p.n) - splat2(10.0) * fit_log10_lanes(power));
     }
     g.base = best;
 }
