@@ -20,6 +20,11 @@ namespace {
 constexpr double kOutsideWeight = 1.0;
 // Weight of a dB of gain beyond the fighting rule.
 constexpr double kFightWeight = 1.0;
+// The penalty holds bands this much farther apart than the rule does (in
+// octaves, a factor): an ideal fit that sits on the rule's edge can be put
+// over it by the lattice's rounding, and the chain's rule then cuts a gain
+// to the rule's gain.
+constexpr double kFightMargin = 1.05;
 // Levenberg-Marquardt damping: start, bounds, and its factors.
 constexpr double kFirstDamping = 1e-3;
 constexpr double kLeastDamping = 1e-12;
@@ -113,7 +118,9 @@ double fight_excess(const Limits& lim, const Bands& b, int32_t j, int32_t k, int
     if (b.kind[j] != Kind::kPeaking || b.kind[k] != Kind::kPeaking) return 0.0;
     const double* x = b.x + 3 * j;
     const double* y = b.x + 3 * k;
-    if (!fight(lim, x[0], x[1], y[0], y[1])) return 0.0;
+    Limits wide = lim;
+    wide.fight_log_distance = lim.fight_log_distance * kFightMargin;
+    if (!fight(wide, x[0], x[1], y[0], y[1])) return 0.0;
     smaller = std::fabs(x[1]) < std::fabs(y[1]) ? j : k;
     return std::fabs(b.x[3 * smaller + 1]) - lim.fight_gain_db;
 }
