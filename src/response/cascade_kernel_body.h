@@ -169,7 +169,7 @@ struct Lanes {
         const V zero = splat(0.0);
         const V inf = splat(__builtin_inf());
         const V slack = splat(1.0 + kBoundRelativeSlack);
-        for (int32_t k = 0; k < kMaxSections; k += W) {
+        for (int32_t k = 0; k < q.count; k += W) {
             const V na = load(q.n_a + k), nb = load(q.n_b + k), nc = load(q.n_c + k);
             const V da = load(q.d_a + k), db = load(q.d_b + k), dc = load(q.d_c + k);
             const V nv = clamp(load(q.n_vertex + k), lo, hi);
@@ -186,6 +186,65 @@ struct Lanes {
             const V bound = (top / bottom) * slack;
             // Not above zero (or NaN): no bound.
             store(square_bound + k, (bottom > zero) ? bound : inf);
+        }
+    }
+
+    // Stores the lanes of v that fall on blocks below count.
+    static void store_blocks(double* p, int32_t b, int32_t count, V v) {
+        if (b + W <= count) {
+            store(p + b, v);
+            return;
+        }
+        for (int l = 0; b + l < count; ++l) p[b + l] = v[l];
+    }
+
+    // bound_squares and combine_block_bounds of every block at once, a block
+    // per lane: each lane does the operations of bound_squares' lane of its
+    // section, then the products of combine_block_bounds, in their order.
+    static void bound_blocks(const SectionQuadratics& q, const CascadeSections& s,
+                             const double* lo_x, const double* hi_x, int32_t count, double* rows,
+                             int32_t row_stride) {
+        const int32_t n = s.n;
+        const V one = splat(1.0);
+        const V zero = splat(0.0);
+        const V inf = splat(__builtin_inf());
+        const V slack = splat(1.0 + kBoundRelativeSlack);
+        for (int32_t b = 0; b < count; b += W) {
+            V lo;
+            V hi;
+            for (int l = 0; l < W; ++l) {
+                const int32_t i = (b + l < count) ? b + l : count - 1;
+                lo[l] = lo_x[i];
+                hi[l] = hi_x[i];
+            }
+            V square_bound[kMaxSections];
+            for (int32_t k = 0; k < n; ++k) {
+                const V na = splat(q.n_a[k]), nb = splat(q.n_b[k]), nc = splat(q.n_c[k]);
+                const V da = splat(q.d_a[k]), db = splat(q.d_b[k]), dc = splat(q.d_c[k]);
+                const V nv = clamp(splat(q.n_vertex[k]), lo, hi);
+                const V dv = clamp(splat(q.d_vertex[k]), lo, hi);
+                V n_max = max(quadratic(na, nb, nc, lo), quadratic(na, nb, nc, hi));
+                n_max = max(quadratic(na, nb, nc, nv), n_max) + splat(q.n_slack[k]);
+                V d_min = min(quadratic(da, db, dc, lo), quadratic(da, db, dc, hi));
+                d_min = min(quadratic(da, db, dc, dv), d_min) - splat(q.d_slack[k]);
+                n_max = max(n_max, zero);
+                const V en = splat(q.n_error[k]);
+                const V ed = splat(q.d_error[k]);
+                const V top = (n_max + (en * (n_max + one))) + (en * en);
+                const V bottom = d_min - (ed * (d_min + one));
+                const V bound = (top / bottom) * slack;
+                square_bound[k] = (bottom > zero) ? bound : inf;
+            }
+            V index_product = one;
+            for (int32_t k = 0; k < n; ++k) {
+                index_product = (index_product * square_bound[k]) * slack;
+            }
+            store_blocks(rows, b, count, index_product * slack);
+            V partial = one;
+            for (int32_t st = 0; st < n; ++st) {
+                partial = (partial * square_bound[s.order[st]]) * slack;
+                store_blocks(rows + (st + 1) * row_stride, b, count, partial * slack);
+            }
         }
     }
 
@@ -209,7 +268,7 @@ struct Lanes {
         const V zero = splat(0.0);
         const V one = splat(1.0);
         const V inf = splat(__builtin_inf());
-        for (int32_t k = 0; k < kMaxSections; k += W) {
+        for (int32_t k = 0; k < q.count; k += W) {
             const V na = load(q.n_a + k), nb = load(q.n_b + k), nc = load(q.r_nc + k);
             const V da = load(q.d_a + k), db = load(q.d_b + k), dc = load(q.r_dc + k);
             const V en = load(q.n_error + k), ed = load(q.d_error + k);

@@ -56,12 +56,20 @@ struct CascadeKernels {
                             double* out_re, double* out_im);
     // square_bound[k] = an upper bound on |H_k|^2 as computed, for every grid
     // point whose cos w lies in [lo, hi]; +inf where none is found (see
-    // section_bound.h). Fills entries 0 .. kMaxSections - 1.
+    // section_bound.h). Fills entries 0 .. q.count - 1 (and up to the next
+    // multiple of the lane count, from the zero entries past it).
     void (*bound_squares)(const SectionQuadratics& q, double lo, double hi, double* square_bound);
     // Lowers each finite square_bound[k] to the section's ratio bound on
     // [lo, hi] where that is proven and smaller (sharpen_square_bounds,
-    // section_bound.cpp). Reads and writes entries 0 .. kMaxSections - 1.
+    // section_bound.cpp). Reads and writes the entries bound_squares fills.
     void (*sharpen_squares)(const SectionQuadratics& q, double lo, double hi, double* square_bound);
+    // The quick bounds of blocks 0 .. count - 1 for every scan at once:
+    // rows[j * row_stride + b] is the bound of scan j on block b (lo[b] to
+    // hi[b]), the bits that bound_squares and combine_block_bounds give.
+    // q was prepared from `sections`.
+    void (*bound_blocks)(const SectionQuadratics& q, const CascadeSections& sections,
+                         const double* lo, const double* hi, int32_t count, double* rows,
+                         int32_t row_stride);
 };
 
 // The kernel set for this CPU, chosen once: AVX2 where the CPU has it and the

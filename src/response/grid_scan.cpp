@@ -21,6 +21,8 @@ struct Blocks {
     }
 };
 
+constexpr double kInfinity = __builtin_inf();
+
 int32_t first_nan(const double* v, int32_t n) {
     for (int32_t k = 0; k < n; ++k) {
         if (std::isnan(v[k])) return k;
@@ -33,25 +35,19 @@ int32_t first_nan(const double* v, int32_t n) {
 // key is its largest bound relative to its scan's threshold (before a scan
 // has one, to the scan's largest finite quick bound, so that an infinite one
 // does not flatten every other ratio to 0); an unbounded block comes first.
-// Every key is computed afresh once the first block is scanned. Thresholds
-// only rise, so a key computed earlier may be stale: a block taken out is
-// looked at again with a fresh key, and goes back in when that is below the
-// next block's. A block comes out once on its quick bounds and
-// again on its sharpened ones. The order changes no result (the peaks are the
-// largest magnitudes of a superset of the final candidates).
+// Thresholds only rise, so a key computed earlier may be stale: a block
+// taken out is looked at again with a fresh key, and goes back in when that
+// is below the next block's. A block comes out once on its quick bounds and
+// again on its sharpened ones. The scan puts in each scan's top block first
+// and the other blocks that its first thresholds do not skip after that
+// block is scanned (see scan_grid). The order changes no result (the peaks
+// are the largest magnitudes of a superset of the final candidates).
 class BlockQueue {
 public:
-    BlockQueue(const Blocks& blocks, int32_t scans, CascadeScratch& scratch, const double* threshold)
+    BlockQueue(int32_t scans, CascadeScratch& scratch, const double* threshold, const double* top)
         : scans_(scans), scratch_(scratch), threshold_(threshold), heap_(scratch.block_order) {
-        for (int32_t j = 0; j < scans; ++j) {
-            top_[j] = 0.0;
-            for (int32_t b = 0; b < blocks.count; ++b) {
-                const double bound = scratch.block_bound[j][b];
-                if (bound > top_[j] && std::isfinite(bound)) top_[j] = bound;
-            }
-        }
+        for (int32_t j = 0; j < scans; ++j) top_[j] = top[j];
         update_norms();
-        for (int32_t b = 0; b < blocks.count; ++b) push(b);
     }
     // After the thresholds changed. The keys only order the blocks, so a
     // reciprocal and a product serve as well as a quotient here.
@@ -90,8 +86,9 @@ public:
         return true;
     }
     void push(int32_t b) { push(b, key_of(b)); }
-    // Every waiting block's key afresh: once the first block has given every
-    // scan a threshold, keys relative to the quick bounds' tops are stale.
+    // Block b in, in no order until the next refresh.
+    void append(int32_t b) { heap_[size_++] = b; }
+    // Every waiting block's key afresh, and their order.
     void refresh() {
         for (int32_t i = 0; i < size_; ++i) key_[heap_[i]] = key_of(heap_[i]);
         for (int32_t i = size_ / 2 - 1; i >= 0; --i) sift_down(i);
@@ -198,22 +195,47 @@ void scan_grid(int32_t rate, const CascadeSections& sections, CascadeScratch& sc
     SectionQuadratics quadratics;
     prepare_section_quadratics(sections, quadratics);
     const BlockCosines& cosines = block_cosines(t);
-    for (int32_t b = 0; b < blocks.count; ++b) {
-        double square_bound[kMaxSections];
-        double bounds[kMaxSections + 1];
-        kernels.bound_squares(quadratics, cosines.lo[b], cosines.hi[b], square_bound);
-        combine_block_bounds(sections, square_bound, bounds);
-        for (int32_t j = 0; j < scans; ++j) scratch.block_bound[j][b] = bounds[j];
+    kernels.bound_blocks(quadratics, sections, cosines.lo, cosines.hi, blocks.count,
+                         &scratch.block_bound[0][0], kMaxBlocks);
+    // Each scan's largest finite quick bound and its first block.
+    double top[kMaxSections + 1];
+    int32_t top_block[kMaxSections + 1];
+    for (int32_t j = 0; j < scans; ++j) {
+        const double* row = scratch.block_bound[j];
+        double m = 0.0;
+        int32_t at = -1;
+        for (int32_t b = 0; b < blocks.count; ++b) {
+            if (row[b] > m && row[b] < kInfinity) {
+                m = row[b];
+                at = b;
+            }
+        }
+        top[j] = m;
+        top_block[j] = at;
     }
     double largest[kMaxSections + 1];
     double threshold[kMaxSections + 1];
-    double peaks[kMaxSections + 1] = {};
+    double peaks[kMaxSections + 1];
     for (int32_t j = 0; j < scans; ++j) {
         largest[j] = 0.0;
         threshold[j] = 0.0;
         peaks[j] = 0.0;
     }
-    BlockQueue queue(blocks, scans, scratch, threshold);
+    BlockQueue queue(scans, scratch, threshold, top);
+    // Before any threshold: each scan's top block (all blocks where no scan
+    // has a finite bound). The others come in after the first scanned block.
+    bool queued[kMaxBlocks] = {};
+    for (int32_t j = 0; j < scans; ++j) {
+        const int32_t b = top_block[j];
+        if (b >= 0 && !queued[b]) {
+            queued[b] = true;
+            queue.push(b);
+        }
+    }
+    bool admitted = queue.empty();
+    if (admitted) {
+        for (int32_t b = 0; b < blocks.count; ++b) queue.push(b);
+    }
     bool sharpened[kMaxBlocks] = {};
     int32_t scanned = 0;
     double index_nonfinite = 0.0;
@@ -278,6 +300,28 @@ void scan_grid(int32_t rate, const CascadeSections& sections, CascadeScratch& sc
             }
         }
         queue.update_norms();
+        if (!admitted) {
+            // Every other block, unless the thresholds of this first block
+            // already skip it on its quick bounds.
+            admitted = true;
+            bool below[kMaxBlocks];
+            for (int32_t c = 0; c < blocks.count; ++c) below[c] = true;
+            for (int32_t j = 0; j < scans; ++j) {
+                const double* row = scratch.block_bound[j];
+                const double th = threshold[j];
+                for (int32_t c = 0; c < blocks.count; ++c) below[c] = below[c] && (row[c] < th);
+            }
+            for (int32_t c = 0; c < blocks.count; ++c) {
+                if (queued[c]) continue;
+                if (below[c]) {
+#if defined(PEQ_CHECK_SHORTCUTS)
+                    check_skipped_block(t, blocks, sections, scratch, c, threshold);
+#endif
+                    continue;
+                }
+                queue.append(c);
+            }
+        }
         if (scanned == 1) queue.refresh();
     }
     for (int32_t j = 0; j < scans; ++j) {

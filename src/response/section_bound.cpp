@@ -95,6 +95,7 @@ void sharpen_square_bounds(const SectionQuadratics& q, double lo, double hi, dou
 
 void prepare_section_quadratics(const CascadeSections& sections, SectionQuadratics& q) {
     q = SectionQuadratics{};
+    q.count = sections.n;
     for (int32_t k = 0; k < sections.n; ++k) {
         const Biquad& c = sections.coef[k];
         q.n_a[k] = (c.b0 * c.b2) * 4.0;

@@ -37,6 +37,7 @@ constexpr double kBoundAbsoluteSlack = 0x1p-46;  // times the sum of the terms' 
 // slacks and error terms, as arrays over the sections (entries past n are
 // zero) for the kernels.
 struct SectionQuadratics {
+    int32_t count;  // the cascade's sections: entries 0 .. count - 1
     double n_a[kMaxSections], n_b[kMaxSections], n_c[kMaxSections];
     double n_vertex[kMaxSections], n_slack[kMaxSections], n_error[kMaxSections];
     double d_a[kMaxSections], d_b[kMaxSections], d_c[kMaxSections];
