@@ -203,8 +203,20 @@ struct Lanes {
     // section, then the products of combine_block_bounds, in their order.
     static void bound_blocks(const SectionQuadratics& q, const CascadeSections& s,
                              const double* lo_x, const double* hi_x, int32_t count, double* rows,
-                             int32_t row_stride) {
+                             int32_t row_stride, double* top, int32_t* top_block) {
         const int32_t n = s.n;
+        // Each lane's largest finite bound of each scan and its block.
+        V top_bound[kMaxSections + 1];
+        V top_at[kMaxSections + 1];
+        for (int32_t j = 0; j <= n; ++j) {
+            top_bound[j] = splat(0.0);
+            top_at[j] = splat(-1.0);
+        }
+        const auto keep_top = [&](int32_t j, V bound, V at) {
+            const auto better = (bound > top_bound[j]) & (bound < splat(__builtin_inf()));
+            top_bound[j] = better ? bound : top_bound[j];
+            top_at[j] = better ? at : top_at[j];
+        };
         const V one = splat(1.0);
         const V zero = splat(0.0);
         const V inf = splat(__builtin_inf());
@@ -212,10 +224,12 @@ struct Lanes {
         for (int32_t b = 0; b < count; b += W) {
             V lo;
             V hi;
+            V at;
             for (int l = 0; l < W; ++l) {
                 const int32_t i = (b + l < count) ? b + l : count - 1;
                 lo[l] = lo_x[i];
                 hi[l] = hi_x[i];
+                at[l] = static_cast<double>(i);
             }
             V square_bound[kMaxSections];
             for (int32_t k = 0; k < n; ++k) {
@@ -239,12 +253,29 @@ struct Lanes {
             for (int32_t k = 0; k < n; ++k) {
                 index_product = (index_product * square_bound[k]) * slack;
             }
-            store_blocks(rows, b, count, index_product * slack);
+            const V index_bound = index_product * slack;
+            store_blocks(rows, b, count, index_bound);
+            keep_top(0, index_bound, at);
             V partial = one;
             for (int32_t st = 0; st < n; ++st) {
                 partial = (partial * square_bound[s.order[st]]) * slack;
-                store_blocks(rows + (st + 1) * row_stride, b, count, partial * slack);
+                const V partial_bound = partial * slack;
+                store_blocks(rows + (st + 1) * row_stride, b, count, partial_bound);
+                keep_top(st + 1, partial_bound, at);
             }
+        }
+        for (int32_t j = 0; j <= n; ++j) {
+            double m = 0.0;
+            double a = -1.0;
+            for (int l = 0; l < W; ++l) {
+                const bool first = top_at[j][l] >= 0.0 && (a < 0.0 || top_at[j][l] < a);
+                if (top_bound[j][l] > m || (top_bound[j][l] == m && first)) {
+                    m = top_bound[j][l];
+                    a = top_at[j][l];
+                }
+            }
+            top[j] = m;
+            top_block[j] = static_cast<int32_t>(a);
         }
     }
 

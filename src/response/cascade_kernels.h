@@ -66,10 +66,12 @@ struct CascadeKernels {
     // The quick bounds of blocks 0 .. count - 1 for every scan at once:
     // rows[j * row_stride + b] is the bound of scan j on block b (lo[b] to
     // hi[b]), the bits that bound_squares and combine_block_bounds give.
-    // q was prepared from `sections`.
+    // top[j] is scan j's largest finite bound (0 if none is above 0) and
+    // top_block[j] a block that has it (-1 if none). q was prepared from
+    // `sections`.
     void (*bound_blocks)(const SectionQuadratics& q, const CascadeSections& sections,
                          const double* lo, const double* hi, int32_t count, double* rows,
-                         int32_t row_stride);
+                         int32_t row_stride, double* top, int32_t* top_block);
 };
 
 // The kernel set for this CPU, chosen once: AVX2 where the CPU has it and the

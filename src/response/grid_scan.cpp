@@ -21,8 +21,6 @@ struct Blocks {
     }
 };
 
-constexpr double kInfinity = __builtin_inf();
-
 int32_t first_nan(const double* v, int32_t n) {
     for (int32_t k = 0; k < n; ++k) {
         if (std::isnan(v[k])) return k;
@@ -38,10 +36,12 @@ int32_t first_nan(const double* v, int32_t n) {
 // Thresholds only rise, so a key computed earlier may be stale: a block
 // taken out is looked at again with a fresh key, and goes back in when that
 // is below the next block's. A block comes out once on its quick bounds and
-// again on its sharpened ones. The scan puts in each scan's top block first
-// and the other blocks that its first thresholds do not skip after that
-// block is scanned (see scan_grid). The order changes no result (the peaks
-// are the largest magnitudes of a superset of the final candidates).
+// again on its sharpened ones. The scan puts in each scan's block of
+// largest quick bound first, and every other block once those are done,
+// unless the thresholds they gave skip it on its quick bounds (most of the
+// grid: the queue then holds tens of blocks, not hundreds). The order
+// changes no result (the peaks are the largest magnitudes of a superset of
+// the final candidates).
 class BlockQueue {
 public:
     BlockQueue(int32_t scans, CascadeScratch& scratch, const double* threshold, const double* top)
@@ -195,24 +195,11 @@ void scan_grid(int32_t rate, const CascadeSections& sections, CascadeScratch& sc
     SectionQuadratics quadratics;
     prepare_section_quadratics(sections, quadratics);
     const BlockCosines& cosines = block_cosines(t);
-    kernels.bound_blocks(quadratics, sections, cosines.lo, cosines.hi, blocks.count,
-                         &scratch.block_bound[0][0], kMaxBlocks);
-    // Each scan's largest finite quick bound and its first block.
+    // Every block's quick bounds, and each scan's largest finite one and its block.
     double top[kMaxSections + 1];
     int32_t top_block[kMaxSections + 1];
-    for (int32_t j = 0; j < scans; ++j) {
-        const double* row = scratch.block_bound[j];
-        double m = 0.0;
-        int32_t at = -1;
-        for (int32_t b = 0; b < blocks.count; ++b) {
-            if (row[b] > m && row[b] < kInfinity) {
-                m = row[b];
-                at = b;
-            }
-        }
-        top[j] = m;
-        top_block[j] = at;
-    }
+    kernels.bound_blocks(quadratics, sections, cosines.lo, cosines.hi, blocks.count,
+                         &scratch.block_bound[0][0], kMaxBlocks, top, top_block);
     double largest[kMaxSections + 1];
     double threshold[kMaxSections + 1];
     double peaks[kMaxSections + 1];
@@ -242,7 +229,34 @@ void scan_grid(int32_t rate, const CascadeSections& sections, CascadeScratch& sc
     double cascade_nonfinite = 0.0;
     MagnitudeCache magnitudes;
     for (int32_t j = 0; j < scans; ++j) scratch.candidates[j].clear();
-    while (!queue.empty()) {
+    for (;;) {
+        if (queue.empty()) {
+            if (admitted) break;
+            // Every other block, unless the thresholds of the top blocks
+            // already skip it on its quick bounds.
+            admitted = true;
+            unsigned char below[kMaxBlocks];
+            for (int32_t c = 0; c < blocks.count; ++c) below[c] = 1;
+            for (int32_t j = 0; j < scans; ++j) {
+                const double* row = scratch.block_bound[j];
+                const double th = threshold[j];
+                for (int32_t c = 0; c < blocks.count; ++c) {
+                    below[c] = static_cast<unsigned char>(below[c] & (row[c] < th));
+                }
+            }
+            for (int32_t c = 0; c < blocks.count; ++c) {
+                if (queued[c]) continue;
+                if (below[c]) {
+#if defined(PEQ_CHECK_SHORTCUTS)
+                    check_skipped_block(t, blocks, sections, scratch, c, threshold);
+#endif
+                    continue;
+                }
+                queue.append(c);
+            }
+            queue.refresh();
+            continue;
+        }
         const int32_t b = queue.pop();
         // A block whose bound on every scan's squares lies below that scan's
         // threshold holds no candidate: it is not evaluated at all. Its
@@ -300,28 +314,6 @@ void scan_grid(int32_t rate, const CascadeSections& sections, CascadeScratch& sc
             }
         }
         queue.update_norms();
-        if (!admitted) {
-            // Every other block, unless the thresholds of this first block
-            // already skip it on its quick bounds.
-            admitted = true;
-            bool below[kMaxBlocks];
-            for (int32_t c = 0; c < blocks.count; ++c) below[c] = true;
-            for (int32_t j = 0; j < scans; ++j) {
-                const double* row = scratch.block_bound[j];
-                const double th = threshold[j];
-                for (int32_t c = 0; c < blocks.count; ++c) below[c] = below[c] && (row[c] < th);
-            }
-            for (int32_t c = 0; c < blocks.count; ++c) {
-                if (queued[c]) continue;
-                if (below[c]) {
-#if defined(PEQ_CHECK_SHORTCUTS)
-                    check_skipped_block(t, blocks, sections, scratch, c, threshold);
-#endif
-                    continue;
-                }
-                queue.append(c);
-            }
-        }
         if (scanned == 1) queue.refresh();
     }
     for (int32_t j = 0; j < scans; ++j) {
