@@ -279,11 +279,6 @@ struct Lanes {
         }
     }
 
-    static V sqrt_lanes(V x) {
-        V r;
-        for (int l = 0; l < W; ++l) r[l] = __builtin_sqrt(x[l]);
-        return r;
-    }
     static V abs(V x) { return (x < 0.0) ? -x : x; }
     static V check_margin(V n_size, V m, V d_size) {
         return (splat(kRatioCheckSlack) * (n_size + (m * d_size))) * 4.0;
@@ -308,24 +303,20 @@ struct Lanes {
             const V d_lo = quadratic(da, db, dc, lo);
             const V d_hi = quadratic(da, db, dc, hi);
             V d_min = min(d_lo, d_hi);
-            const V d_vertex = -db / (da * 2.0);
-            const V d_at_vertex = quadratic(da, db, dc, d_vertex);
+            // The vertex and the roots below are the section's own, the same
+            // on every block (prepare_section_quadratics).
+            const V d_vertex = load(q.s_d_vertex + k);
+            const V d_at_vertex = load(q.s_d_at_vertex + k);
             d_min = (da > zero && d_vertex > lo && d_vertex < hi && d_at_vertex < d_min) ? d_at_vertex : d_min;
             d_min = d_min - (splat(kRatioCheckSlack) * d_size) * 2.0;
             // The candidate: the largest ratio at the ends and at the roots inside.
             V largest = max(quadratic(na, nb, nc, hi) / d_hi, quadratic(na, nb, nc, lo) / d_lo);
-            const V ra = (na * db) - (nb * da);
-            const V rb = ((na * dc) - (nc * da)) * 2.0;
-            const V rc = (nb * dc) - (nc * db);
-            const V disc = (rb * rb) - ((ra * rc) * 4.0);
-            const V root = sqrt_lanes((disc >= zero) ? disc : zero);
-            const V t = (rb >= zero) ? (rb + root) * -0.5 : (rb - root) * -0.5;
-            const V x1 = (t != zero) ? rc / t : lo;
-            const V x2 = (ra != zero) ? t / ra : lo;
-            const V r1 = quadratic(na, nb, nc, x1) / quadratic(da, db, dc, x1);
-            const V r2 = quadratic(na, nb, nc, x2) / quadratic(da, db, dc, x2);
-            largest = (disc >= zero && x1 > lo && x1 < hi && r1 > largest) ? r1 : largest;
-            largest = (disc >= zero && x2 > lo && x2 < hi && r2 > largest) ? r2 : largest;
+            const V x1 = load(q.s_x1 + k);
+            const V x2 = load(q.s_x2 + k);
+            const V r1 = load(q.s_r1 + k);
+            const V r2 = load(q.s_r2 + k);
+            largest = (x1 > lo && x1 < hi && r1 > largest) ? r1 : largest;
+            largest = (x2 > lo && x2 < hi && r2 > largest) ? r2 : largest;
             // M a little above the candidate, then proven on g = N' - M D'.
             const V m = (largest * (1.0 + kRatioCheckSlack)) +
                         (check_margin(n_size, largest + one, d_size) * 2.0) / d_min;
