@@ -415,6 +415,57 @@ TEST(CascadeKernels, EveryLaneWidthGivesThePlainBits) {
     }
 }
 
+// Some scans only (the grid scan's blocks where the other scans' bounds lie
+// below their thresholds): with or without the index product and any number
+// of partial stages, every square it gives is the plain one bit for bit, the
+// scans it leaves out have a largest square of 0 and no square written, and
+// the finiteness sums follow the scans it makes.
+TEST(CascadeKernels, SomeScansGiveThePlainBitsOfTheirScans) {
+    std::mt19937_64 rng(20270104);
+    for (const peq::CascadeKernels* kernels : kernel_sets()) {
+        for (int trial = 0; trial < 32; ++trial) {
+            const RateCase rc = kRates[trial % 4];
+            const peq::RateTables& t = built_tables(rc.rate);
+            const int32_t n = 1 + static_cast<int32_t>(rng() % peq::kMaxSections);
+            std::vector<Biquad> coef;
+            for (int32_t k = 0; k < n; ++k) coef.push_back(random_section(rng, rc.rate));
+            if (trial % 8 == 7) coef[rng() % n] = kEdgeSections[(trial / 8) % 4];
+            const std::vector<int32_t> order = random_order(rng, n);
+            const peq::CascadeSections s{coef.data(), order.data(), n};
+            const bool index = (trial % 3 != 0);
+            int32_t stages = static_cast<int32_t>(rng() % static_cast<uint64_t>(n + 1));
+            if (!index && stages == 0) stages = 1;
+            const int32_t begin = peq::kTableBlockPoints * static_cast<int32_t>(rng() % 8);
+            const int32_t end = begin + peq::kTableBlockPoints;
+            const int32_t stride = peq::kTableBlockPoints;
+            std::vector<double> squares((n + 1) * stride, -1.0);
+            peq::BlockScan scan{};
+            kernels->scan_some(t, s, begin, end, index, stages, squares.data(), stride, scan);
+            std::vector<double> max(n + 1, 0.0);
+            bool index_ok = true;
+            bool cascade_ok = true;
+            int32_t wrong = 0;
+            for (int32_t f = begin; f < end; ++f) {
+                const std::vector<double> sq = plain_squares(t, coef, order, f, nullptr, nullptr);
+                for (int32_t j = 0; j <= n; ++j) {
+                    const bool made = (j == 0) ? index : (j <= stages);
+                    const double got = squares[j * stride + (f - begin)];
+                    if (made ? !same_bits(got, sq[j]) : got != -1.0) ++wrong;
+                    if (made && sq[j] > max[j]) max[j] = sq[j];
+                }
+                index_ok = index_ok && std::isfinite(sq[0]);
+                cascade_ok = cascade_ok && std::isfinite(sq[n]);
+            }
+            ASSERT_EQ(wrong, 0) << kernels->name << " trial " << trial;
+            for (int32_t j = 0; j <= n; ++j) {
+                EXPECT_TRUE(same_bits(scan.max_square[j], max[j])) << kernels->name << " scan " << j;
+            }
+            EXPECT_EQ(std::isnan(scan.index_nonfinite), index && !index_ok) << kernels->name;
+            EXPECT_EQ(std::isnan(scan.cascade_nonfinite), stages == n && !cascade_ok) << kernels->name;
+        }
+    }
+}
+
 // The curve's kernel: the product of the sections in their order at gathered
 // points, bit for bit against the plain product.
 TEST(CascadeKernels, ChainAtGatheredPointsIsThePlainProduct) {

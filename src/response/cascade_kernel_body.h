@@ -92,14 +92,26 @@ struct Lanes {
         return r;
     }
 
-    static void scan_block(const RateTables& t, const CascadeSections& s, int32_t begin,
-                           int32_t end, bool check_parts, double* squares, int32_t stride,
-                           BlockScan& out) {
+    // The scans of points [begin, end): scan 0 when `index`, and the partial
+    // products of stages 0 .. stages - 1; only the sections these need are
+    // evaluated. Every other scan's largest square and finiteness sum is 0.
+    static void scan_points(const RateTables& t, const CascadeSections& s, int32_t begin,
+                            int32_t end, bool check_parts, bool index, int32_t stages,
+                            double* squares, int32_t stride, BlockScan& out) {
         const int32_t n = s.n;
         const V one = splat(1.0);
         const V zero = splat(0.0);
         Coef coef[kMaxSections];
         for (int32_t k = 0; k < n; ++k) coef[k] = splat(s.coef[k]);
+        // The sections to evaluate, in index order.
+        bool needed[kMaxSections];
+        for (int32_t k = 0; k < n; ++k) needed[k] = index;
+        for (int32_t st = 0; st < stages; ++st) needed[s.order[st]] = true;
+        int32_t evaluated[kMaxSections];
+        int32_t count = 0;
+        for (int32_t k = 0; k < n; ++k) {
+            if (needed[k]) evaluated[count++] = k;
+        }
 
         V max_square[kMaxSections + 1];
         V section_bad[kMaxSections];
@@ -117,31 +129,38 @@ struct Lanes {
             const V z1i = load(t.z1_im + p);
             const V z2r = load(t.z2_re + p);
             const V z2i = load(t.z2_im + p);
-            for (int32_t k = 0; k < n; ++k) section(coef[k], z1r, z1i, z2r, z2i, one, hr[k], hi[k]);
+            for (int32_t e = 0; e < count; ++e) {
+                const int32_t k = evaluated[e];
+                section(coef[k], z1r, z1i, z2r, z2i, one, hr[k], hi[k]);
+            }
             if (check_parts) {
                 for (int32_t k = 0; k < n; ++k) {
                     section_bad[k] = (section_bad[k] + (hr[k] * zero)) + (hi[k] * zero);
                 }
             }
 
-            V pr = hr[0];
-            V pi = hi[0];
-            for (int32_t k = 1; k < n; ++k) multiply(pr, pi, hr[k], hi[k]);
-            V sq = (pr * pr) + (pi * pi);
-            max_square[0] = max(sq, max_square[0]);
-            index_bad = index_bad + (sq * zero);
-            if (squares != nullptr) store(squares + (p - begin), sq);
+            V sq = zero;
+            if (index) {
+                V pr = hr[0];
+                V pi = hi[0];
+                for (int32_t k = 1; k < n; ++k) multiply(pr, pi, hr[k], hi[k]);
+                sq = (pr * pr) + (pi * pi);
+                max_square[0] = max(sq, max_square[0]);
+                index_bad = index_bad + (sq * zero);
+                if (squares != nullptr) store(squares + (p - begin), sq);
+            }
 
+            if (stages == 0) continue;
             V qr = hr[s.order[0]];
             V qi = hi[s.order[0]];
-            for (int32_t k = 0; k < n; ++k) {
+            for (int32_t k = 0; k < stages; ++k) {
                 if (k > 0) multiply(qr, qi, hr[s.order[k]], hi[s.order[k]]);
                 sq = (qr * qr) + (qi * qi);
                 max_square[k + 1] = max(sq, max_square[k + 1]);
                 if (squares != nullptr) store(squares + (k + 1) * stride + (p - begin), sq);
                 if (check_parts) partial_bad[k] = (partial_bad[k] + (qr * zero)) + (qi * zero);
             }
-            cascade_bad = cascade_bad + (sq * zero);
+            if (stages == n) cascade_bad = cascade_bad + (sq * zero);
         }
 
         for (int32_t j = 0; j <= n; ++j) out.max_square[j] = horizontal_max(max_square[j]);
@@ -151,6 +170,18 @@ struct Lanes {
             out.section_nonfinite[k] = check_parts ? horizontal_sum(section_bad[k]) : 0.0;
             out.partial_nonfinite[k] = check_parts ? horizontal_sum(partial_bad[k]) : 0.0;
         }
+    }
+
+    static void scan_block(const RateTables& t, const CascadeSections& s, int32_t begin,
+                           int32_t end, bool check_parts, double* squares, int32_t stride,
+                           BlockScan& out) {
+        scan_points(t, s, begin, end, check_parts, true, s.n, squares, stride, out);
+    }
+
+    static void scan_some(const RateTables& t, const CascadeSections& s, int32_t begin,
+                          int32_t end, bool index, int32_t stages, double* squares,
+                          int32_t stride, BlockScan& out) {
+        scan_points(t, s, begin, end, false, index, stages, squares, stride, out);
     }
 
     static V min(V a, V b) { return (a < b) ? a : b; }

@@ -48,6 +48,15 @@ struct CascadeKernels {
     void (*scan_block)(const RateTables& tables, const CascadeSections& sections, int32_t begin,
                        int32_t end, bool check_parts, double* squares, int32_t stride,
                        BlockScan& out);
+    // scan_block without the per-part checks, for some scans only: scan 0
+    // when `index`, and the partial products of stages 0 .. stages - 1
+    // (index or stages above 0). Only the sections these need are evaluated;
+    // their squares are scan_block's bits. Every other scan's max_square is
+    // 0, index_nonfinite is 0 without scan 0 and cascade_nonfinite 0 unless
+    // stages is n.
+    void (*scan_some)(const RateTables& tables, const CascadeSections& sections, int32_t begin,
+                      int32_t end, bool index, int32_t stages, double* squares, int32_t stride,
+                      BlockScan& out);
     // The product of sections 0 .. n-1 (in that order) at `count` points whose
     // table entries were gathered into the four arrays; count is a multiple of
     // kTablePadding.

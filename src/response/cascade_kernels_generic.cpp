@@ -4,7 +4,8 @@
 namespace peq {
 
 const CascadeKernels& cascade_kernels_generic() {
-    static const CascadeKernels kernels{"generic", &Lanes<1>::scan_block, &Lanes<1>::chain_at_points,
+    static const CascadeKernels kernels{"generic", &Lanes<1>::scan_block, &Lanes<1>::scan_some,
+                                            &Lanes<1>::chain_at_points,
                                             &Lanes<1>::bound_squares, &Lanes<1>::sharpen_squares,
                                             &Lanes<1>::bound_blocks};
     return kernels;

@@ -287,10 +287,17 @@ void scan_grid(int32_t rate, const CascadeSections& sections, CascadeScratch& sc
             continue;
         }
 
+        // Only the scans whose bounds reach their thresholds here: the others
+        // hold no candidate on this block, and their squares are finite.
+        const bool index = !(scratch.block_bound[0][b] < threshold[0]);
+        int32_t stages = 0;
+        for (int32_t j = 1; j < scans; ++j) {
+            if (!(scratch.block_bound[j][b] < threshold[j])) stages = j;
+        }
         ensure_table_block(t, b);
         BlockScan scan{};
-        kernels.scan_block(t, sections, blocks.begin(b), blocks.end(b), false,
-                           scratch.block_squares, kBlockPoints, scan);
+        kernels.scan_some(t, sections, blocks.begin(b), blocks.end(b), index, stages,
+                          scratch.block_squares, kBlockPoints, scan);
         scanned += 1;
         index_nonfinite = index_nonfinite + scan.index_nonfinite;
         cascade_nonfinite = cascade_nonfinite + scan.cascade_nonfinite;
