@@ -62,6 +62,7 @@ public:
         size_ -= 1;
         if (size_ > 0) {
             heap_[0] = heap_[size_];
+            key_[0] = key_[size_];
             sift_down(0);
         }
         return first;
@@ -81,7 +82,7 @@ public:
     bool defer(int32_t b) {
         if (size_ == 0) return false;
         const double fresh = key_of(b);
-        if (!(fresh < key_[heap_[0]])) return false;
+        if (!(fresh < key_[0])) return false;
         push(b, fresh);
         return true;
     }
@@ -90,7 +91,7 @@ public:
     void append(int32_t b) { heap_[size_++] = b; }
     // Every waiting block's key afresh, and their order.
     void refresh() {
-        for (int32_t i = 0; i < size_; ++i) key_[heap_[i]] = key_of(heap_[i]);
+        for (int32_t i = 0; i < size_; ++i) key_[i] = key_of(heap_[i]);
         for (int32_t i = size_ / 2 - 1; i >= 0; --i) sift_down(i);
     }
 
@@ -99,30 +100,34 @@ private:
     static constexpr double kUnboundedKey = __builtin_inf();
 
     void push(int32_t b, double key) {
-        key_[b] = key;
         int32_t i = size_++;
         heap_[i] = b;
-        while (i > 0 && before(heap_[i], heap_[(i - 1) / 2])) {
+        key_[i] = key;
+        while (i > 0 && before(i, (i - 1) / 2)) {
             swap(i, (i - 1) / 2);
             i = (i - 1) / 2;
         }
     }
-    // Higher key first; among equals the lower block, for a fixed order.
-    bool before(int32_t a, int32_t b) const {
-        return key_[a] > key_[b] || (key_[a] == key_[b] && a < b);
+    // Whether heap entry i goes before entry k: the higher key first; among
+    // equals the lower block, for a fixed order.
+    bool before(int32_t i, int32_t k) const {
+        return key_[i] > key_[k] || (key_[i] == key_[k] && heap_[i] < heap_[k]);
     }
     void swap(int32_t i, int32_t k) {
         const int32_t x = heap_[i];
         heap_[i] = heap_[k];
         heap_[k] = x;
+        const double y = key_[i];
+        key_[i] = key_[k];
+        key_[k] = y;
     }
     void sift_down(int32_t i) {
         for (;;) {
             int32_t best = i;
             const int32_t l = 2 * i + 1;
             const int32_t r = l + 1;
-            if (l < size_ && before(heap_[l], heap_[best])) best = l;
-            if (r < size_ && before(heap_[r], heap_[best])) best = r;
+            if (l < size_ && before(l, best)) best = l;
+            if (r < size_ && before(r, best)) best = r;
             if (best == i) return;
             swap(i, best);
             i = best;
@@ -136,7 +141,7 @@ private:
     int32_t size_ = 0;
     double top_[kMaxSections + 1];
     double inverse_norm_[kMaxSections + 1];
-    double key_[kMaxBlocks];
+    double key_[kMaxBlocks];  // the key of each heap entry, beside heap_
 };
 
 #if defined(PEQ_CHECK_SHORTCUTS)
@@ -235,14 +240,12 @@ void scan_grid(int32_t rate, const CascadeSections& sections, CascadeScratch& sc
             // Every other block, unless the thresholds of the top blocks
             // already skip it on its quick bounds.
             admitted = true;
-            unsigned char below[kMaxBlocks];
+            int32_t below[kMaxBlocks];
             for (int32_t c = 0; c < blocks.count; ++c) below[c] = 1;
             for (int32_t j = 0; j < scans; ++j) {
                 const double* row = scratch.block_bound[j];
                 const double th = threshold[j];
-                for (int32_t c = 0; c < blocks.count; ++c) {
-                    below[c] = static_cast<unsigned char>(below[c] & (row[c] < th));
-                }
+                for (int32_t c = 0; c < blocks.count; ++c) below[c] = below[c] & (row[c] < th);
             }
             for (int32_t c = 0; c < blocks.count; ++c) {
                 if (queued[c]) continue;
