@@ -612,6 +612,76 @@ TEST(SectionBound, SharpenedBoundsHoldAndStayCloseOnFlatStretches) {
     }
 }
 
+// The bound kernels of whole grids, a block per lane, against the kernels of
+// one block, a section per lane (whose bounds the tests above hold to the
+// computed squares): the same bits for every scan and block, quick and
+// sharpened, nearly flat and edge sections among them; and each scan's top
+// is its largest finite quick bound, at a block that has it.
+TEST(SectionBound, BlockLanesGiveTheBitsOfEachBlock) {
+    std::mt19937_64 rng(4715);
+    for (const peq::CascadeKernels* kernels : kernel_sets()) {
+        for (int trial = 0; trial < 16; ++trial) {
+            const RateCase rc = kRates[trial % 4];
+            const peq::RateTables& t = built_tables(rc.rate);
+            const int32_t n = 1 + static_cast<int32_t>(rng() % peq::kMaxSections);
+            std::vector<Biquad> coef;
+            for (int32_t k = 0; k < n; ++k) {
+                coef.push_back((k % 2 == 0) ? near_flat_section(rng, rc.rate) : random_section(rng, rc.rate));
+            }
+            if (trial % 4 == 3) coef[rng() % n] = kEdgeSections[(trial / 4) % 4];
+            const std::vector<int32_t> order = random_order(rng, n);
+            const peq::CascadeSections s{coef.data(), order.data(), n};
+            peq::SectionQuadratics q;
+            peq::prepare_section_quadratics(s, q);
+            const peq::BlockCosines& cosines = peq::block_cosines(t);
+            const int32_t blocks = t.block_count;
+            std::vector<double> rows((n + 1) * peq::kMaxBlocks, -1.0);
+            double top[peq::kMaxSections + 1];
+            int32_t top_block[peq::kMaxSections + 1];
+            kernels->bound_blocks(q, s, cosines.lo, cosines.hi, blocks, rows.data(), peq::kMaxBlocks,
+                                  top, top_block);
+            // Every third block or so, in a shuffled order, sharpened.
+            std::vector<int32_t> list;
+            for (int32_t b = 0; b < blocks; ++b) {
+                if (rng() % 3 == 0) list.push_back(b);
+            }
+            std::shuffle(list.begin(), list.end(), rng);
+            std::vector<double> sharp((n + 1) * peq::kMaxBlocks, -1.0);
+            kernels->sharpen_blocks(q, s, cosines.lo, cosines.hi, list.data(),
+                                    static_cast<int32_t>(list.size()), sharp.data(), peq::kMaxBlocks);
+            std::vector<bool> listed(blocks, false);
+            for (const int32_t b : list) listed[b] = true;
+            int32_t wrong = 0;
+            std::vector<double> largest(n + 1, 0.0);
+            for (int32_t b = 0; b < blocks; ++b) {
+                double quick[peq::kMaxSections];
+                double bounds[peq::kMaxSections + 1];
+                kernels->bound_squares(q, cosines.lo[b], cosines.hi[b], quick);
+                peq::combine_block_bounds(s, quick, bounds);
+                double sharpened[peq::kMaxSections + 1];
+                kernels->sharpen_squares(q, cosines.lo[b], cosines.hi[b], quick);
+                peq::combine_block_bounds(s, quick, sharpened);
+                for (int32_t j = 0; j <= n; ++j) {
+                    if (!same_bits(rows[j * peq::kMaxBlocks + b], bounds[j])) ++wrong;
+                    const double got = sharp[j * peq::kMaxBlocks + b];
+                    if (listed[b] ? !same_bits(got, sharpened[j]) : got != -1.0) ++wrong;
+                    if (bounds[j] > largest[j] && bounds[j] < kInf) largest[j] = bounds[j];
+                }
+            }
+            ASSERT_EQ(wrong, 0) << kernels->name << " trial " << trial;
+            for (int32_t j = 0; j <= n; ++j) {
+                EXPECT_TRUE(same_bits(top[j], largest[j])) << kernels->name << " scan " << j;
+                if (largest[j] > 0.0) {
+                    ASSERT_TRUE(top_block[j] >= 0 && top_block[j] < blocks) << kernels->name;
+                    EXPECT_TRUE(same_bits(rows[j * peq::kMaxBlocks + top_block[j]], largest[j]));
+                } else {
+                    EXPECT_EQ(top_block[j], -1) << kernels->name;
+                }
+            }
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------
 // The whole scan
 

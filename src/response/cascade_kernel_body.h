@@ -192,31 +192,115 @@ struct Lanes {
         return (below > lo) ? below : lo;
     }
 
-    static void bound_squares(const SectionQuadratics& q, double lo_x, double hi_x,
-                              double* square_bound) {
-        const V lo = splat(lo_x);
-        const V hi = splat(hi_x);
+    // One section's coefficients, as the bounds read them: a section per
+    // lane (from the arrays) or one section on every lane (splat).
+    struct SectionTerms {
+        V na, nb, nc, da, db, dc, n_vertex, d_vertex, n_slack, d_slack, en, ed;
+        V r_nc, r_dc, n_size, d_size, s_d_vertex, s_d_at_vertex, x1, x2, r1, r2;
+    };
+    __attribute__((always_inline)) static SectionTerms terms_at(const SectionQuadratics& q, int32_t k) {
+        return SectionTerms{load(q.n_a + k), load(q.n_b + k), load(q.n_c + k), load(q.d_a + k),
+                            load(q.d_b + k), load(q.d_c + k), load(q.n_vertex + k),
+                            load(q.d_vertex + k), load(q.n_slack + k), load(q.d_slack + k),
+                            load(q.n_error + k), load(q.d_error + k), load(q.r_nc + k),
+                            load(q.r_dc + k), load(q.r_n_size + k), load(q.r_d_size + k),
+                            load(q.s_d_vertex + k), load(q.s_d_at_vertex + k), load(q.s_x1 + k),
+                            load(q.s_x2 + k), load(q.s_r1 + k), load(q.s_r2 + k)};
+    }
+    __attribute__((always_inline)) static SectionTerms terms_of(const SectionQuadratics& q, int32_t k) {
+        return SectionTerms{splat(q.n_a[k]), splat(q.n_b[k]), splat(q.n_c[k]), splat(q.d_a[k]),
+                            splat(q.d_b[k]), splat(q.d_c[k]), splat(q.n_vertex[k]),
+                            splat(q.d_vertex[k]), splat(q.n_slack[k]), splat(q.d_slack[k]),
+                            splat(q.n_error[k]), splat(q.d_error[k]), splat(q.r_nc[k]),
+                            splat(q.r_dc[k]), splat(q.r_n_size[k]), splat(q.r_d_size[k]),
+                            splat(q.s_d_vertex[k]), splat(q.s_d_at_vertex[k]), splat(q.s_x1[k]),
+                            splat(q.s_x2[k]), splat(q.s_r1[k]), splat(q.s_r2[k])};
+    }
+
+    // The quick bound of section_bound.h on [lo, hi], every lane alike.
+    __attribute__((always_inline)) static V quick_square(const SectionTerms& c, V lo, V hi) {
         const V one = splat(1.0);
         const V zero = splat(0.0);
         const V inf = splat(__builtin_inf());
         const V slack = splat(1.0 + kBoundRelativeSlack);
+        const V nv = clamp(c.n_vertex, lo, hi);
+        const V dv = clamp(c.d_vertex, lo, hi);
+        V n_max = max(quadratic(c.na, c.nb, c.nc, lo), quadratic(c.na, c.nb, c.nc, hi));
+        n_max = max(quadratic(c.na, c.nb, c.nc, nv), n_max) + c.n_slack;
+        V d_min = min(quadratic(c.da, c.db, c.dc, lo), quadratic(c.da, c.db, c.dc, hi));
+        d_min = min(quadratic(c.da, c.db, c.dc, dv), d_min) - c.d_slack;
+        n_max = max(n_max, zero);
+        const V top = (n_max + (c.en * (n_max + one))) + (c.en * c.en);
+        const V bottom = d_min - (c.ed * (d_min + one));
+        const V bound = (top / bottom) * slack;
+        // Not above zero (or NaN): no bound.
+        return (bottom > zero) ? bound : inf;
+    }
+
+    static V abs(V x) { return (x < 0.0) ? -x : x; }
+    static V check_margin(V n_size, V m, V d_size) {
+        return (splat(kRatioCheckSlack) * (n_size + (m * d_size))) * 4.0;
+    }
+
+    // The ratio bound of section_bound.cpp on [lo, hi], or `old` where it is
+    // not proven or not smaller; every comparison selects, so that lanes
+    // where the argument does not apply keep their bound.
+    __attribute__((always_inline)) static V ratio_square(const SectionTerms& c, V lo, V hi, V old) {
+        const V zero = splat(0.0);
+        const V one = splat(1.0);
+        const V inf = splat(__builtin_inf());
+        const V na = c.na, nb = c.nb, nc = c.r_nc;
+        const V da = c.da, db = c.db, dc = c.r_dc;
+        const V en = c.en, ed = c.ed;
+        const V n_size = c.n_size, d_size = c.d_size;
+        // D' above zero on the block: its smallest value, less its rounding.
+        const V d_lo = quadratic(da, db, dc, lo);
+        const V d_hi = quadratic(da, db, dc, hi);
+        V d_min = min(d_lo, d_hi);
+        // The vertex and the roots below are the section's own, the same
+        // on every block (prepare_section_quadratics).
+        const V d_vertex = c.s_d_vertex;
+        const V d_at_vertex = c.s_d_at_vertex;
+        d_min = (da > zero && d_vertex > lo && d_vertex < hi && d_at_vertex < d_min) ? d_at_vertex : d_min;
+        d_min = d_min - (splat(kRatioCheckSlack) * d_size) * 2.0;
+        // The candidate: the largest ratio at the ends and at the roots inside.
+        V largest = max(quadratic(na, nb, nc, hi) / d_hi, quadratic(na, nb, nc, lo) / d_lo);
+        largest = (c.x1 > lo && c.x1 < hi && c.r1 > largest) ? c.r1 : largest;
+        largest = (c.x2 > lo && c.x2 < hi && c.r2 > largest) ? c.r2 : largest;
+        // M a little above the candidate, then proven on g = N' - M D'.
+        const V m = (largest * (1.0 + kRatioCheckSlack)) +
+                    (check_margin(n_size, largest + one, d_size) * 2.0) / d_min;
+        const V ga = na - (m * da);
+        const V gb = nb - (m * db);
+        const V gc = nc - (m * dc);
+        V g_max = max(quadratic(ga, gb, gc, hi), quadratic(ga, gb, gc, lo));
+        const V g_vertex = -gb / (ga * 2.0);
+        const V g_top = gc - (gb * gb) / (ga * 4.0);
+        g_max = (ga < zero && g_vertex > lo - kVertexWidening && g_vertex < hi + kVertexWidening &&
+                 g_top > g_max) ? g_top : g_max;
+        const V proven = ((m * (one + en)) / (one - ed)) * (1.0 + kBoundRelativeSlack);
+        const auto holds = (ed <= 0.5) & (d_min > zero) & (largest >= zero) & (largest < inf) &
+                           (g_max + check_margin(n_size, m, d_size) <= zero) & (old < inf) &
+                           (proven < old);
+        return holds ? proven : old;
+    }
+
+    static void bound_squares(const SectionQuadratics& q, double lo_x, double hi_x,
+                              double* square_bound) {
+        const V lo = splat(lo_x);
+        const V hi = splat(hi_x);
         for (int32_t k = 0; k < q.count; k += W) {
-            const V na = load(q.n_a + k), nb = load(q.n_b + k), nc = load(q.n_c + k);
-            const V da = load(q.d_a + k), db = load(q.d_b + k), dc = load(q.d_c + k);
-            const V nv = clamp(load(q.n_vertex + k), lo, hi);
-            const V dv = clamp(load(q.d_vertex + k), lo, hi);
-            V n_max = max(quadratic(na, nb, nc, lo), quadratic(na, nb, nc, hi));
-            n_max = max(quadratic(na, nb, nc, nv), n_max) + load(q.n_slack + k);
-            V d_min = min(quadratic(da, db, dc, lo), quadratic(da, db, dc, hi));
-            d_min = min(quadratic(da, db, dc, dv), d_min) - load(q.d_slack + k);
-            n_max = max(n_max, zero);
-            const V en = load(q.n_error + k);
-            const V ed = load(q.d_error + k);
-            const V top = (n_max + (en * (n_max + one))) + (en * en);
-            const V bottom = d_min - (ed * (d_min + one));
-            const V bound = (top / bottom) * slack;
-            // Not above zero (or NaN): no bound.
-            store(square_bound + k, (bottom > zero) ? bound : inf);
+            store(square_bound + k, quick_square(terms_at(q, k), lo, hi));
+        }
+    }
+
+    // The ratio bound, a section per lane.
+    static void sharpen_squares(const SectionQuadratics& q, double lo_x, double hi_x,
+                                double* square_bound) {
+        const V lo = splat(lo_x);
+        const V hi = splat(hi_x);
+        for (int32_t k = 0; k < q.count; k += W) {
+            store(square_bound + k, ratio_square(terms_at(q, k), lo, hi, load(square_bound + k)));
         }
     }
 
@@ -227,6 +311,22 @@ struct Lanes {
             return;
         }
         for (int l = 0; b + l < count; ++l) p[b + l] = v[l];
+    }
+
+    // combine_block_bounds, a block per lane: bound[j] of every scan.
+    __attribute__((always_inline)) static void combine_lanes(const CascadeSections& s,
+                                                             const V* square_bound, V* bound) {
+        const V slack = splat(1.0 + kBoundRelativeSlack);
+        V index_product = splat(1.0);
+        for (int32_t k = 0; k < s.n; ++k) {
+            index_product = (index_product * square_bound[k]) * slack;
+        }
+        bound[0] = index_product * slack;
+        V partial = splat(1.0);
+        for (int32_t st = 0; st < s.n; ++st) {
+            partial = (partial * square_bound[s.order[st]]) * slack;
+            bound[st + 1] = partial * slack;
+        }
     }
 
     // bound_squares and combine_block_bounds of every block at once, a block
@@ -243,15 +343,8 @@ struct Lanes {
             top_bound[j] = splat(0.0);
             top_at[j] = splat(-1.0);
         }
-        const auto keep_top = [&](int32_t j, V bound, V at) {
-            const auto better = (bound > top_bound[j]) & (bound < splat(__builtin_inf()));
-            top_bound[j] = better ? bound : top_bound[j];
-            top_at[j] = better ? at : top_at[j];
-        };
-        const V one = splat(1.0);
-        const V zero = splat(0.0);
-        const V inf = splat(__builtin_inf());
-        const V slack = splat(1.0 + kBoundRelativeSlack);
+        SectionTerms terms[kMaxSections];
+        for (int32_t k = 0; k < n; ++k) terms[k] = terms_of(q, k);
         for (int32_t b = 0; b < count; b += W) {
             V lo;
             V hi;
@@ -263,44 +356,22 @@ struct Lanes {
                 at[l] = static_cast<double>(i);
             }
             V square_bound[kMaxSections];
-            for (int32_t k = 0; k < n; ++k) {
-                const V na = splat(q.n_a[k]), nb = splat(q.n_b[k]), nc = splat(q.n_c[k]);
-                const V da = splat(q.d_a[k]), db = splat(q.d_b[k]), dc = splat(q.d_c[k]);
-                const V nv = clamp(splat(q.n_vertex[k]), lo, hi);
-                const V dv = clamp(splat(q.d_vertex[k]), lo, hi);
-                V n_max = max(quadratic(na, nb, nc, lo), quadratic(na, nb, nc, hi));
-                n_max = max(quadratic(na, nb, nc, nv), n_max) + splat(q.n_slack[k]);
-                V d_min = min(quadratic(da, db, dc, lo), quadratic(da, db, dc, hi));
-                d_min = min(quadratic(da, db, dc, dv), d_min) - splat(q.d_slack[k]);
-                n_max = max(n_max, zero);
-                const V en = splat(q.n_error[k]);
-                const V ed = splat(q.d_error[k]);
-                const V top = (n_max + (en * (n_max + one))) + (en * en);
-                const V bottom = d_min - (ed * (d_min + one));
-                const V bound = (top / bottom) * slack;
-                square_bound[k] = (bottom > zero) ? bound : inf;
-            }
-            V index_product = one;
-            for (int32_t k = 0; k < n; ++k) {
-                index_product = (index_product * square_bound[k]) * slack;
-            }
-            const V index_bound = index_product * slack;
-            store_blocks(rows, b, count, index_bound);
-            keep_top(0, index_bound, at);
-            V partial = one;
-            for (int32_t st = 0; st < n; ++st) {
-                partial = (partial * square_bound[s.order[st]]) * slack;
-                const V partial_bound = partial * slack;
-                store_blocks(rows + (st + 1) * row_stride, b, count, partial_bound);
-                keep_top(st + 1, partial_bound, at);
+            for (int32_t k = 0; k < n; ++k) square_bound[k] = quick_square(terms[k], lo, hi);
+            V bound[kMaxSections + 1];
+            combine_lanes(s, square_bound, bound);
+            for (int32_t j = 0; j <= n; ++j) {
+                store_blocks(rows + j * row_stride, b, count, bound[j]);
+                const auto better = (bound[j] > top_bound[j]) & (bound[j] < splat(__builtin_inf()));
+                top_bound[j] = better ? bound[j] : top_bound[j];
+                top_at[j] = better ? at : top_at[j];
             }
         }
         for (int32_t j = 0; j <= n; ++j) {
             double m = 0.0;
             double a = -1.0;
             for (int l = 0; l < W; ++l) {
-                const bool first = top_at[j][l] >= 0.0 && (a < 0.0 || top_at[j][l] < a);
-                if (top_bound[j][l] > m || (top_bound[j][l] == m && first)) {
+                const bool lower = top_at[j][l] >= 0.0 && (a < 0.0 || top_at[j][l] < a);
+                if (top_bound[j][l] > m || (top_bound[j][l] == m && lower)) {
                     m = top_bound[j][l];
                     a = top_at[j][l];
                 }
@@ -310,61 +381,33 @@ struct Lanes {
         }
     }
 
-    static V abs(V x) { return (x < 0.0) ? -x : x; }
-    static V check_margin(V n_size, V m, V d_size) {
-        return (splat(kRatioCheckSlack) * (n_size + (m * d_size))) * 4.0;
-    }
-
-    // The ratio bound of section_bound.cpp, a section per lane: every
-    // comparison selects, so that lanes where the argument does not apply
-    // keep their bound.
-    static void sharpen_squares(const SectionQuadratics& q, double lo_x, double hi_x,
-                                double* square_bound) {
-        const V lo = splat(lo_x);
-        const V hi = splat(hi_x);
-        const V zero = splat(0.0);
-        const V one = splat(1.0);
-        const V inf = splat(__builtin_inf());
-        for (int32_t k = 0; k < q.count; k += W) {
-            const V na = load(q.n_a + k), nb = load(q.n_b + k), nc = load(q.r_nc + k);
-            const V da = load(q.d_a + k), db = load(q.d_b + k), dc = load(q.r_dc + k);
-            const V en = load(q.n_error + k), ed = load(q.d_error + k);
-            const V n_size = load(q.r_n_size + k), d_size = load(q.r_d_size + k);
-            // D' above zero on the block: its smallest value, less its rounding.
-            const V d_lo = quadratic(da, db, dc, lo);
-            const V d_hi = quadratic(da, db, dc, hi);
-            V d_min = min(d_lo, d_hi);
-            // The vertex and the roots below are the section's own, the same
-            // on every block (prepare_section_quadratics).
-            const V d_vertex = load(q.s_d_vertex + k);
-            const V d_at_vertex = load(q.s_d_at_vertex + k);
-            d_min = (da > zero && d_vertex > lo && d_vertex < hi && d_at_vertex < d_min) ? d_at_vertex : d_min;
-            d_min = d_min - (splat(kRatioCheckSlack) * d_size) * 2.0;
-            // The candidate: the largest ratio at the ends and at the roots inside.
-            V largest = max(quadratic(na, nb, nc, hi) / d_hi, quadratic(na, nb, nc, lo) / d_lo);
-            const V x1 = load(q.s_x1 + k);
-            const V x2 = load(q.s_x2 + k);
-            const V r1 = load(q.s_r1 + k);
-            const V r2 = load(q.s_r2 + k);
-            largest = (x1 > lo && x1 < hi && r1 > largest) ? r1 : largest;
-            largest = (x2 > lo && x2 < hi && r2 > largest) ? r2 : largest;
-            // M a little above the candidate, then proven on g = N' - M D'.
-            const V m = (largest * (1.0 + kRatioCheckSlack)) +
-                        (check_margin(n_size, largest + one, d_size) * 2.0) / d_min;
-            const V ga = na - (m * da);
-            const V gb = nb - (m * db);
-            const V gc = nc - (m * dc);
-            V g_max = max(quadratic(ga, gb, gc, hi), quadratic(ga, gb, gc, lo));
-            const V g_vertex = -gb / (ga * 2.0);
-            const V g_top = gc - (gb * gb) / (ga * 4.0);
-            g_max = (ga < zero && g_vertex > lo - kVertexWidening && g_vertex < hi + kVertexWidening &&
-                     g_top > g_max) ? g_top : g_max;
-            const V proven = ((m * (one + en)) / (one - ed)) * (1.0 + kBoundRelativeSlack);
-            const V old = load(square_bound + k);
-            const auto holds = (ed <= 0.5) & (d_min > zero) & (largest >= zero) & (largest < inf) &
-                               (g_max + check_margin(n_size, m, d_size) <= zero) & (old < inf) &
-                               (proven < old);
-            store(square_bound + k, holds ? proven : old);
+    // bound_squares, sharpen_squares and combine_block_bounds of the blocks
+    // list[0 .. count - 1], a block per lane, each lane the operations of
+    // their lane of its section in their order.
+    static void sharpen_blocks(const SectionQuadratics& q, const CascadeSections& s,
+                               const double* lo_x, const double* hi_x, const int32_t* list,
+                               int32_t count, double* rows, int32_t row_stride) {
+        const int32_t n = s.n;
+        SectionTerms terms[kMaxSections];
+        for (int32_t k = 0; k < n; ++k) terms[k] = terms_of(q, k);
+        for (int32_t i = 0; i < count; i += W) {
+            V lo;
+            V hi;
+            int32_t at[W];
+            for (int l = 0; l < W; ++l) {
+                at[l] = list[(i + l < count) ? i + l : count - 1];
+                lo[l] = lo_x[at[l]];
+                hi[l] = hi_x[at[l]];
+            }
+            V square_bound[kMaxSections];
+            for (int32_t k = 0; k < n; ++k) {
+                square_bound[k] = ratio_square(terms[k], lo, hi, quick_square(terms[k], lo, hi));
+            }
+            V bound[kMaxSections + 1];
+            combine_lanes(s, square_bound, bound);
+            for (int32_t j = 0; j <= n; ++j) {
+                for (int l = 0; l < W && i + l < count; ++l) rows[j * row_stride + at[l]] = bound[j][l];
+            }
         }
     }
 

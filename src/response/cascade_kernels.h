@@ -81,6 +81,13 @@ struct CascadeKernels {
     void (*bound_blocks)(const SectionQuadratics& q, const CascadeSections& sections,
                          const double* lo, const double* hi, int32_t count, double* rows,
                          int32_t row_stride, double* top, int32_t* top_block);
+    // The sharpened bounds of the blocks list[0 .. count - 1] for every scan
+    // at once: rows[j * row_stride + list[i]] becomes the bits that
+    // bound_squares, sharpen_squares and combine_block_bounds give block
+    // list[i] (lo[list[i]] to hi[list[i]]).
+    void (*sharpen_blocks)(const SectionQuadratics& q, const CascadeSections& sections,
+                           const double* lo, const double* hi, const int32_t* list, int32_t count,
+                           double* rows, int32_t row_stride);
 };
 
 // The kernel set for this CPU, chosen once: AVX2 where the CPU has it and the

@@ -150,7 +150,6 @@ void scan_grid(int32_t rate, const CascadeSections& sections, CascadeScratch& sc
         threshold[j] = 0.0;
         peaks[j] = 0.0;
     }
-    bool sharpened[kMaxBlocks] = {};
     double index_nonfinite = 0.0;
     double cascade_nonfinite = 0.0;
     MagnitudeCache magnitudes;
@@ -166,15 +165,6 @@ void scan_grid(int32_t rate, const CascadeSections& sections, CascadeScratch& sc
         if (skip) check_skipped_block(t, blocks, sections, scratch, b, threshold);
 #endif
         return skip;
-    };
-    const auto sharpen = [&](int32_t b) {
-        double square_bound[kMaxSections];
-        double bounds[kMaxSections + 1];
-        kernels.bound_squares(quadratics, cosines.lo[b], cosines.hi[b], square_bound);
-        sharpen_square_bounds(quadratics, cosines.lo[b], cosines.hi[b], square_bound);
-        combine_block_bounds(sections, square_bound, bounds);
-        for (int32_t j = 0; j < scans; ++j) scratch.block_bound[j][b] = bounds[j];
-        sharpened[b] = true;
     };
     const auto scan_block = [&](int32_t b) {
         // Only the scans whose bounds reach their thresholds here: the others
@@ -217,13 +207,16 @@ void scan_grid(int32_t rate, const CascadeSections& sections, CascadeScratch& sc
     const auto visit = [&](int32_t* list, int32_t count) {
         int32_t kept = 0;
         for (int32_t i = 0; i < count; ++i) {
-            const int32_t b = list[i];
-            if (skipped(b)) continue;
-            if (!sharpened[b]) {
-                sharpen(b);
-                if (skipped(b)) continue;
-            }
-            list[kept++] = b;
+            if (!skipped(list[i])) list[kept++] = list[i];
+        }
+        // No block is scanned until all are sharpened: the thresholds stay
+        // as they are, so they are sharpened together, a block per lane.
+        kernels.sharpen_blocks(quadratics, sections, cosines.lo, cosines.hi, list, kept,
+                               &scratch.block_bound[0][0], kMaxBlocks);
+        count = kept;
+        kept = 0;
+        for (int32_t i = 0; i < count; ++i) {
+            if (!skipped(list[i])) list[kept++] = list[i];
         }
         BlockKeys(scans, scratch, threshold, top).sort(list, kept);
         for (int32_t i = 0; i < kept; ++i) {
