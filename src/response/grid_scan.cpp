@@ -200,21 +200,15 @@ void scan_grid(int32_t rate, const CascadeSections& sections, CascadeScratch& sc
             }
         }
     };
-    // Blocks list[0 .. count - 1]: each that its quick bounds do not skip is
-    // sharpened (its ratio bounds, for a fraction of a scan's cost); those
+    // Blocks list[0 .. count - 1], none of which its quick bounds skip: each
+    // is sharpened (its ratio bounds, for a fraction of a scan's cost), all
+    // at once, a block per lane, as no threshold changes in between; those
     // still not skipped are scanned by key, each looked at again against the
     // thresholds that the ones before it raised.
     const auto visit = [&](int32_t* list, int32_t count) {
-        int32_t kept = 0;
-        for (int32_t i = 0; i < count; ++i) {
-            if (!skipped(list[i])) list[kept++] = list[i];
-        }
-        // No block is scanned until all are sharpened: the thresholds stay
-        // as they are, so they are sharpened together, a block per lane.
-        kernels.sharpen_blocks(quadratics, sections, cosines.lo, cosines.hi, list, kept,
+        kernels.sharpen_blocks(quadratics, sections, cosines.lo, cosines.hi, list, count,
                                &scratch.block_bound[0][0], kMaxBlocks);
-        count = kept;
-        kept = 0;
+        int32_t kept = 0;
         for (int32_t i = 0; i < count; ++i) {
             if (!skipped(list[i])) list[kept++] = list[i];
         }
@@ -225,9 +219,10 @@ void scan_grid(int32_t rate, const CascadeSections& sections, CascadeScratch& sc
     };
 
     // First each scan's top block (every block where no scan has a finite
-    // bound), then every other block, unless the thresholds of those already
-    // skip it on its quick bounds (most of the grid: tens of blocks are left,
-    // not hundreds).
+    // bound), before any threshold, so that no quick bound skips them; then
+    // every other block, unless the thresholds of those already skip it on
+    // its quick bounds (most of the grid: tens of blocks are left, not
+    // hundreds).
     int32_t* list = scratch.block_order;
     bool first[kMaxBlocks] = {};
     int32_t count = 0;
