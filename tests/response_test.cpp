@@ -11,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "peq/peq.h"
 #include "response/cascade_kernels.h"
 #include "response/cascade_scan.h"
 #include "response/double_double.h"
@@ -731,6 +732,63 @@ TEST(ScanCascade, PeaksAndFailuresEqualThePlainScanOfEveryPoint) {
             }
             EXPECT_EQ(got.first_nonfinite_section, want.first_nonfinite_section) << trial;
             EXPECT_EQ(got.first_nonfinite_partial, want.first_nonfinite_partial) << trial;
+        }
+    }
+}
+
+// Cascades like a fit's: 4 to 16 peaking and shelf bands (the library's own
+// biquads, peq_band_design) of gains within +-12 dB, Q 0.3 to 8, at every
+// rate, in the design's cascade order (highest gain first), with every
+// kernel set: the index peak and every partial peak bit for bit the plain
+// maximum over every grid point.
+TEST(ScanCascade, FitLikeCascadesEqualThePlainScanOfEveryPoint) {
+    const KernelChoice restore;
+    std::mt19937_64 rng(20270105);
+    auto ws = peq_test::make_workspace();
+    const auto uniform = [&rng](double lo, double hi) {
+        return lo + (hi - lo) * (static_cast<double>(rng() >> 11) * 0x1p-53);
+    };
+    for (const peq::CascadeKernels* kernels : kernel_sets()) {
+        peq::use_cascade_kernels(*kernels);
+        for (int trial = 0; trial < 12; ++trial) {
+            const RateCase rc = kRates[trial % 4];
+            const int32_t n = 4 + static_cast<int32_t>(rng() % 13);
+            std::vector<Biquad> coef;
+            std::vector<double> gain;
+            for (int32_t k = 0; k < n; ++k) {
+                peq_band band{};
+                const double f = 20.0 * std::pow(800.0, uniform(0.0, 1.0));
+                const int32_t kind = (k == 0 && trial % 3 == 0)   ? PEQ_KIND_LOW_SHELF
+                                     : (k == n - 1 && trial % 2 == 0) ? PEQ_KIND_HIGH_SHELF
+                                                                      : PEQ_KIND_PEAKING;
+                ASSERT_EQ(peq_band_init(&band, kind, f), PEQ_OK);
+                band.gain_db = uniform(-12.0, 12.0);
+                const double q = 0.3 * std::pow(8.0 / 0.3, uniform(0.0, 1.0));
+                if (kind == PEQ_KIND_PEAKING) {
+                    band.bw_hz = f / q;
+                } else {
+                    band.q = std::min(q, 2.0);
+                }
+                peq_biquad c{};
+                ASSERT_EQ(peq_band_design(rc.rate, &band, &c), PEQ_OK);
+                coef.push_back(Biquad{c.b0, c.b1, c.b2, c.a1, c.a2});
+                gain.push_back(band.gain_db);
+            }
+            std::vector<int32_t> order(n);
+            for (int32_t k = 0; k < n; ++k) order[k] = k;
+            std::stable_sort(order.begin(), order.end(),
+                             [&gain](int32_t a, int32_t b) { return gain[a] > gain[b]; });
+            peq::CascadePeaks got{};
+            peq::scan_cascade(rc.rate, peq::CascadeSections{coef.data(), order.data(), n},
+                              ws->cascade, got);
+            const PlainPeaks want = plain_peaks(rc.rate, coef, order);
+            EXPECT_TRUE(same_bits(got.index_peak, want.peak[0])) << kernels->name << " trial " << trial;
+            for (int32_t k = 0; k < n; ++k) {
+                EXPECT_TRUE(same_bits(got.partial_peak[k], want.peak[k + 1]))
+                    << kernels->name << " trial " << trial << " partial " << k;
+            }
+            EXPECT_EQ(got.first_nonfinite_section, -1);
+            EXPECT_EQ(got.first_nonfinite_partial, -1);
         }
     }
 }
