@@ -11,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "peq/peq.h"
 #include "response/cascade_kernels.h"
 #include "response/cascade_scan.h"
 #include "response/double_double.h"
@@ -415,6 +416,57 @@ TEST(CascadeKernels, EveryLaneWidthGivesThePlainBits) {
     }
 }
 
+// Some scans only (the grid scan's blocks where the other scans' bounds lie
+// below their thresholds): with or without the index product and any number
+// of partial stages, every square it gives is the plain one bit for bit, the
+// scans it leaves out have a largest square of 0 and no square written, and
+// the finiteness sums follow the scans it makes.
+TEST(CascadeKernels, SomeScansGiveThePlainBitsOfTheirScans) {
+    std::mt19937_64 rng(20270104);
+    for (const peq::CascadeKernels* kernels : kernel_sets()) {
+        for (int trial = 0; trial < 32; ++trial) {
+            const RateCase rc = kRates[trial % 4];
+            const peq::RateTables& t = built_tables(rc.rate);
+            const int32_t n = 1 + static_cast<int32_t>(rng() % peq::kMaxSections);
+            std::vector<Biquad> coef;
+            for (int32_t k = 0; k < n; ++k) coef.push_back(random_section(rng, rc.rate));
+            if (trial % 8 == 7) coef[rng() % n] = kEdgeSections[(trial / 8) % 4];
+            const std::vector<int32_t> order = random_order(rng, n);
+            const peq::CascadeSections s{coef.data(), order.data(), n};
+            const bool index = (trial % 3 != 0);
+            int32_t stages = static_cast<int32_t>(rng() % static_cast<uint64_t>(n + 1));
+            if (!index && stages == 0) stages = 1;
+            const int32_t begin = peq::kTableBlockPoints * static_cast<int32_t>(rng() % 8);
+            const int32_t end = begin + peq::kTableBlockPoints;
+            const int32_t stride = peq::kTableBlockPoints;
+            std::vector<double> squares((n + 1) * stride, -1.0);
+            peq::BlockScan scan{};
+            kernels->scan_some(t, s, begin, end, index, stages, squares.data(), stride, scan);
+            std::vector<double> max(n + 1, 0.0);
+            bool index_ok = true;
+            bool cascade_ok = true;
+            int32_t wrong = 0;
+            for (int32_t f = begin; f < end; ++f) {
+                const std::vector<double> sq = plain_squares(t, coef, order, f, nullptr, nullptr);
+                for (int32_t j = 0; j <= n; ++j) {
+                    const bool made = (j == 0) ? index : (j <= stages);
+                    const double got = squares[j * stride + (f - begin)];
+                    if (made ? !same_bits(got, sq[j]) : got != -1.0) ++wrong;
+                    if (made && sq[j] > max[j]) max[j] = sq[j];
+                }
+                index_ok = index_ok && std::isfinite(sq[0]);
+                cascade_ok = cascade_ok && std::isfinite(sq[n]);
+            }
+            ASSERT_EQ(wrong, 0) << kernels->name << " trial " << trial;
+            for (int32_t j = 0; j <= n; ++j) {
+                EXPECT_TRUE(same_bits(scan.max_square[j], max[j])) << kernels->name << " scan " << j;
+            }
+            EXPECT_EQ(std::isnan(scan.index_nonfinite), index && !index_ok) << kernels->name;
+            EXPECT_EQ(std::isnan(scan.cascade_nonfinite), stages == n && !cascade_ok) << kernels->name;
+        }
+    }
+}
+
 // The curve's kernel: the product of the sections in their order at gathered
 // points, bit for bit against the plain product.
 TEST(CascadeKernels, ChainAtGatheredPointsIsThePlainProduct) {
@@ -561,6 +613,76 @@ TEST(SectionBound, SharpenedBoundsHoldAndStayCloseOnFlatStretches) {
     }
 }
 
+// The bound kernels of whole grids, a block per lane, against the kernels of
+// one block, a section per lane (whose bounds the tests above hold to the
+// computed squares): the same bits for every scan and block, quick and
+// sharpened, nearly flat and edge sections among them; and each scan's top
+// is its largest finite quick bound, at a block that has it.
+TEST(SectionBound, BlockLanesGiveTheBitsOfEachBlock) {
+    std::mt19937_64 rng(4715);
+    for (const peq::CascadeKernels* kernels : kernel_sets()) {
+        for (int trial = 0; trial < 16; ++trial) {
+            const RateCase rc = kRates[trial % 4];
+            const peq::RateTables& t = built_tables(rc.rate);
+            const int32_t n = 1 + static_cast<int32_t>(rng() % peq::kMaxSections);
+            std::vector<Biquad> coef;
+            for (int32_t k = 0; k < n; ++k) {
+                coef.push_back((k % 2 == 0) ? near_flat_section(rng, rc.rate) : random_section(rng, rc.rate));
+            }
+            if (trial % 4 == 3) coef[rng() % n] = kEdgeSections[(trial / 4) % 4];
+            const std::vector<int32_t> order = random_order(rng, n);
+            const peq::CascadeSections s{coef.data(), order.data(), n};
+            peq::SectionQuadratics q;
+            peq::prepare_section_quadratics(s, q);
+            const peq::BlockCosines& cosines = peq::block_cosines(t);
+            const int32_t blocks = t.block_count;
+            std::vector<double> rows((n + 1) * peq::kMaxBlocks, -1.0);
+            double top[peq::kMaxSections + 1];
+            int32_t top_block[peq::kMaxSections + 1];
+            kernels->bound_blocks(q, s, cosines.lo, cosines.hi, blocks, rows.data(), peq::kMaxBlocks,
+                                  top, top_block);
+            // Every third block or so, in a shuffled order, sharpened.
+            std::vector<int32_t> list;
+            for (int32_t b = 0; b < blocks; ++b) {
+                if (rng() % 3 == 0) list.push_back(b);
+            }
+            std::shuffle(list.begin(), list.end(), rng);
+            std::vector<double> sharp((n + 1) * peq::kMaxBlocks, -1.0);
+            kernels->sharpen_blocks(q, s, cosines.lo, cosines.hi, list.data(),
+                                    static_cast<int32_t>(list.size()), sharp.data(), peq::kMaxBlocks);
+            std::vector<bool> listed(blocks, false);
+            for (const int32_t b : list) listed[b] = true;
+            int32_t wrong = 0;
+            std::vector<double> largest(n + 1, 0.0);
+            for (int32_t b = 0; b < blocks; ++b) {
+                double quick[peq::kMaxSections];
+                double bounds[peq::kMaxSections + 1];
+                kernels->bound_squares(q, cosines.lo[b], cosines.hi[b], quick);
+                peq::combine_block_bounds(s, quick, bounds);
+                double sharpened[peq::kMaxSections + 1];
+                kernels->sharpen_squares(q, cosines.lo[b], cosines.hi[b], quick);
+                peq::combine_block_bounds(s, quick, sharpened);
+                for (int32_t j = 0; j <= n; ++j) {
+                    if (!same_bits(rows[j * peq::kMaxBlocks + b], bounds[j])) ++wrong;
+                    const double got = sharp[j * peq::kMaxBlocks + b];
+                    if (listed[b] ? !same_bits(got, sharpened[j]) : got != -1.0) ++wrong;
+                    if (bounds[j] > largest[j] && bounds[j] < kInf) largest[j] = bounds[j];
+                }
+            }
+            ASSERT_EQ(wrong, 0) << kernels->name << " trial " << trial;
+            for (int32_t j = 0; j <= n; ++j) {
+                EXPECT_TRUE(same_bits(top[j], largest[j])) << kernels->name << " scan " << j;
+                if (largest[j] > 0.0) {
+                    ASSERT_TRUE(top_block[j] >= 0 && top_block[j] < blocks) << kernels->name;
+                    EXPECT_TRUE(same_bits(rows[j * peq::kMaxBlocks + top_block[j]], largest[j]));
+                } else {
+                    EXPECT_EQ(top_block[j], -1) << kernels->name;
+                }
+            }
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------
 // The whole scan
 
@@ -610,6 +732,63 @@ TEST(ScanCascade, PeaksAndFailuresEqualThePlainScanOfEveryPoint) {
             }
             EXPECT_EQ(got.first_nonfinite_section, want.first_nonfinite_section) << trial;
             EXPECT_EQ(got.first_nonfinite_partial, want.first_nonfinite_partial) << trial;
+        }
+    }
+}
+
+// Cascades like a fit's: 4 to 16 peaking and shelf bands (the library's own
+// biquads, peq_band_design) of gains within +-12 dB, Q 0.3 to 8, at every
+// rate, in the design's cascade order (highest gain first), with every
+// kernel set: the index peak and every partial peak bit for bit the plain
+// maximum over every grid point.
+TEST(ScanCascade, FitLikeCascadesEqualThePlainScanOfEveryPoint) {
+    const KernelChoice restore;
+    std::mt19937_64 rng(20270105);
+    auto ws = peq_test::make_workspace();
+    const auto uniform = [&rng](double lo, double hi) {
+        return lo + (hi - lo) * (static_cast<double>(rng() >> 11) * 0x1p-53);
+    };
+    for (const peq::CascadeKernels* kernels : kernel_sets()) {
+        peq::use_cascade_kernels(*kernels);
+        for (int trial = 0; trial < 12; ++trial) {
+            const RateCase rc = kRates[trial % 4];
+            const int32_t n = 4 + static_cast<int32_t>(rng() % 13);
+            std::vector<Biquad> coef;
+            std::vector<double> gain;
+            for (int32_t k = 0; k < n; ++k) {
+                peq_band band{};
+                const double f = 20.0 * std::pow(800.0, uniform(0.0, 1.0));
+                const int32_t kind = (k == 0 && trial % 3 == 0)   ? PEQ_KIND_LOW_SHELF
+                                     : (k == n - 1 && trial % 2 == 0) ? PEQ_KIND_HIGH_SHELF
+                                                                      : PEQ_KIND_PEAKING;
+                ASSERT_EQ(peq_band_init(&band, kind, f), PEQ_OK);
+                band.gain_db = uniform(-12.0, 12.0);
+                const double q = 0.3 * std::pow(8.0 / 0.3, uniform(0.0, 1.0));
+                if (kind == PEQ_KIND_PEAKING) {
+                    band.bw_hz = f / q;
+                } else {
+                    band.q = std::min(q, 2.0);
+                }
+                peq_biquad c{};
+                ASSERT_EQ(peq_band_design(rc.rate, &band, &c), PEQ_OK);
+                coef.push_back(Biquad{c.b0, c.b1, c.b2, c.a1, c.a2});
+                gain.push_back(band.gain_db);
+            }
+            std::vector<int32_t> order(n);
+            for (int32_t k = 0; k < n; ++k) order[k] = k;
+            std::stable_sort(order.begin(), order.end(),
+                             [&gain](int32_t a, int32_t b) { return gain[a] > gain[b]; });
+            peq::CascadePeaks got{};
+            peq::scan_cascade(rc.rate, peq::CascadeSections{coef.data(), order.data(), n},
+                              ws->cascade, got);
+            const PlainPeaks want = plain_peaks(rc.rate, coef, order);
+            EXPECT_TRUE(same_bits(got.index_peak, want.peak[0])) << kernels->name << " trial " << trial;
+            for (int32_t k = 0; k < n; ++k) {
+                EXPECT_TRUE(same_bits(got.partial_peak[k], want.peak[k + 1]))
+                    << kernels->name << " trial " << trial << " partial " << k;
+            }
+            EXPECT_EQ(got.first_nonfinite_section, -1);
+            EXPECT_EQ(got.first_nonfinite_partial, -1);
         }
     }
 }

@@ -1,6 +1,7 @@
 // The re-entrant peq_ interface: one call per design, on the caller's
 // workspace, in the host's calling order on a fresh record.
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <new>
 
@@ -79,9 +80,20 @@ int32_t fail(peq_result& out, int32_t code, int32_t band) {
     return code;
 }
 
+// Every byte of the result but the curve's is zeroed first; the curve is
+// the record's, or zero without one (the record's curve is then whatever an
+// earlier design of this workspace left, and 64 KB need not be copied only
+// to be cleared).
 void fill_result(const peq::PeqParam& r, const peq_settings& s, uint16_t count,
-                 double limited_gain_db, peq_result& out) {
-    std::memset(&out, 0, sizeof out);
+                 double limited_gain_db, bool with_curve, peq_result& out) {
+    static_assert(offsetof(peq_result, curve_db) ==
+                      offsetof(peq_result, curve_freq_hz) + sizeof out.curve_freq_hz,
+                  "the curve's two arrays end the result");
+    constexpr size_t curve_begin = offsetof(peq_result, curve_freq_hz);
+    constexpr size_t curve_end = offsetof(peq_result, curve_db) + sizeof(peq_result::curve_db);
+    unsigned char* bytes = reinterpret_cast<unsigned char*>(&out);
+    std::memset(bytes, 0, curve_begin);
+    std::memset(bytes + curve_end, 0, sizeof out - curve_end);
     out.code = PEQ_OK;
     out.failing_band = -1;
     out.word_count = count;
@@ -108,8 +120,12 @@ void fill_result(const peq::PeqParam& r, const peq_settings& s, uint16_t count,
     for (int32_t st = 0; st < peq::kMaxBands; ++st) out.band_order[st] = -1;
     // From design_band's entries, so that nothing reads the work areas' copy.
     peq::cascade_band_order(entries, s.band_count, out.band_order);
-    std::memcpy(out.curve_freq_hz, r.resp_freq, sizeof out.curve_freq_hz);
-    std::memcpy(out.curve_db, r.resp_y, sizeof out.curve_db);
+    if (with_curve) {
+        std::memcpy(out.curve_freq_hz, r.resp_freq, sizeof out.curve_freq_hz);
+        std::memcpy(out.curve_db, r.resp_y, sizeof out.curve_db);
+    } else {
+        std::memset(bytes + curve_begin, 0, curve_end - curve_begin);
+    }
 }
 
 // peq_design and peq_design_without_curve: the same checks and stages; the
@@ -127,7 +143,12 @@ int32_t design_into(peq_workspace* ws, const peq_settings* settings, peq_result*
     if (!std::isfinite(s.gain_db)) return fail(out, PEQ_ERROR_GAIN_NOT_FINITE, -1);
 
     peq::PeqParam& record = ws->record;
-    peq::fill_record(s, record);
+    // Without a curve nothing reads or writes the record's curve.
+    if (with_curve) {
+        peq::fill_record(s, record);
+    } else {
+        peq::fill_record_but_curve(s, record);
+    }
     const int32_t code = peq::generate_cofe(ws->ws, record, peq::KindSet::kAll, nullptr, rounding);
     if (code != 0) return fail(out, code, failing_band_of(code, s, record));
 
@@ -142,12 +163,7 @@ int32_t design_into(peq_workspace* ws, const peq_settings* settings, peq_result*
     } else if (!peq::has_curve_peak(record)) {
         return fail(out, PEQ_ERROR_NO_CURVE, -1);
     }
-    fill_result(record, s, count, limited_gain_db, out);
-    if (!with_curve) {
-        // The record's curve is whatever an earlier design of this workspace left.
-        std::memset(out.curve_freq_hz, 0, sizeof out.curve_freq_hz);
-        std::memset(out.curve_db, 0, sizeof out.curve_db);
-    }
+    fill_result(record, s, count, limited_gain_db, with_curve, out);
     return PEQ_OK;
 }
 

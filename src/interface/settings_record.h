@@ -13,6 +13,11 @@ namespace peq {
 // the kinds above 2 keep their gain in xpf_gain.
 void fill_record(const peq_settings& s, PeqParam& r);
 
+// fill_record but for the curve (resp_freq, resp_y), which keeps what it
+// held: for a design that neither draws nor reads it, so that its 64 KB are
+// not cleared on every design.
+void fill_record_but_curve(const peq_settings& s, PeqParam& r);
+
 // The fields of a band as the record keeps them for design_band: a peaking
 // band's frequency, gain and bandwidth; any other kind's frequency, Q and
 // (kinds above 2) gain.

@@ -48,6 +48,15 @@ struct CascadeKernels {
     void (*scan_block)(const RateTables& tables, const CascadeSections& sections, int32_t begin,
                        int32_t end, bool check_parts, double* squares, int32_t stride,
                        BlockScan& out);
+    // scan_block without the per-part checks, for some scans only: scan 0
+    // when `index`, and the partial products of stages 0 .. stages - 1
+    // (index or stages above 0). Only the sections these need are evaluated;
+    // their squares are scan_block's bits. Every other scan's max_square is
+    // 0, index_nonfinite is 0 without scan 0 and cascade_nonfinite 0 unless
+    // stages is n.
+    void (*scan_some)(const RateTables& tables, const CascadeSections& sections, int32_t begin,
+                      int32_t end, bool index, int32_t stages, double* squares, int32_t stride,
+                      BlockScan& out);
     // The product of sections 0 .. n-1 (in that order) at `count` points whose
     // table entries were gathered into the four arrays; count is a multiple of
     // kTablePadding.
@@ -56,12 +65,29 @@ struct CascadeKernels {
                             double* out_re, double* out_im);
     // square_bound[k] = an upper bound on |H_k|^2 as computed, for every grid
     // point whose cos w lies in [lo, hi]; +inf where none is found (see
-    // section_bound.h). Fills entries 0 .. kMaxSections - 1.
+    // section_bound.h). Fills entries 0 .. q.count - 1 (and up to the next
+    // multiple of the lane count, from the zero entries past it).
     void (*bound_squares)(const SectionQuadratics& q, double lo, double hi, double* square_bound);
     // Lowers each finite square_bound[k] to the section's ratio bound on
     // [lo, hi] where that is proven and smaller (sharpen_square_bounds,
-    // section_bound.cpp). Reads and writes entries 0 .. kMaxSections - 1.
+    // section_bound.cpp). Reads and writes the entries bound_squares fills.
     void (*sharpen_squares)(const SectionQuadratics& q, double lo, double hi, double* square_bound);
+    // The quick bounds of blocks 0 .. count - 1 for every scan at once:
+    // rows[j * row_stride + b] is the bound of scan j on block b (lo[b] to
+    // hi[b]), the bits that bound_squares and combine_block_bounds give.
+    // top[j] is scan j's largest finite bound (0 if none is above 0) and
+    // top_block[j] a block that has it (-1 if none). q was prepared from
+    // `sections`.
+    void (*bound_blocks)(const SectionQuadratics& q, const CascadeSections& sections,
+                         const double* lo, const double* hi, int32_t count, double* rows,
+                         int32_t row_stride, double* top, int32_t* top_block);
+    // The sharpened bounds of the blocks list[0 .. count - 1] for every scan
+    // at once: rows[j * row_stride + list[i]] becomes the bits that
+    // bound_squares, sharpen_squares and combine_block_bounds give block
+    // list[i] (lo[list[i]] to hi[list[i]]).
+    void (*sharpen_blocks)(const SectionQuadratics& q, const CascadeSections& sections,
+                           const double* lo, const double* hi, const int32_t* list, int32_t count,
+                           double* rows, int32_t row_stride);
 };
 
 // The kernel set for this CPU, chosen once: AVX2 where the CPU has it and the

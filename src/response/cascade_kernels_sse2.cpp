@@ -5,8 +5,11 @@
 namespace peq {
 
 const CascadeKernels& cascade_kernels_sse2() {
-    static const CascadeKernels kernels{"sse2", &Lanes<2>::scan_block, &Lanes<2>::chain_at_points,
-                                            &Lanes<2>::bound_squares, &Lanes<2>::sharpen_squares};
+    static const CascadeKernels kernels{"sse2", &Lanes<2>::scan_block, &Lanes<2>::scan_some,
+                                            &Lanes<2>::chain_at_points,
+                                            &Lanes<2>::bound_squares, &Lanes<2>::sharpen_squares,
+                                            &Lanes<2>::bound_blocks,
+                                            &Lanes<2>::sharpen_blocks};
     return kernels;
 }
 

@@ -19,7 +19,7 @@ constexpr int32_t kMaxBlocks = kMaxTableBlocks;
 // scan's distinct candidates.
 struct CascadeScratch {
     double block_bound[kMaxSections + 1][kMaxBlocks];  // bound on each scan's squares
-    int32_t block_order[kMaxBlocks];                   // blocks in the order scanned
+    int32_t block_order[kMaxBlocks];                   // the blocks to look at, in order
     double block_squares[(kMaxSections + 1) * kBlockPoints];
     CandidateWindow candidates[kMaxSections + 1];
 };

@@ -28,49 +28,22 @@ int32_t first_nan(const double* v, int32_t n) {
     return -1;
 }
 
-// The blocks still to be looked at, the most promising first, so that each
-// scan's peak is found early and most other blocks can be skipped. A block's
-// key is its largest bound relative to its scan's threshold (before a scan
-// has one, to the scan's largest finite quick bound, so that an infinite one
-// does not flatten every other ratio to 0); an unbounded block comes first.
-// Every key is computed afresh once the first block is scanned. Thresholds
-// only rise, so a key computed earlier may be stale: a block taken out is
-// looked at again with a fresh key, and goes back in when that is below the
-// next block's. A block comes out once on its quick bounds and
-// again on its sharpened ones. The order changes no result (the peaks are the
-// largest magnitudes of a superset of the final candidates).
-class BlockQueue {
+// The order in which the blocks that may hold a candidate are scanned, so
+// that each scan's peak is found early and most other blocks are skipped. A
+// block's key is its largest bound relative to its scan's threshold (before
+// a scan has one, to the scan's largest finite quick bound, so that an
+// infinite one does not flatten every other ratio to 0); an unbounded block
+// comes first. The order changes no result (the peaks are the largest
+// magnitudes of a superset of the final candidates).
+class BlockKeys {
 public:
-    BlockQueue(const Blocks& blocks, int32_t scans, CascadeScratch& scratch, const double* threshold)
-        : scans_(scans), scratch_(scratch), threshold_(threshold), heap_(scratch.block_order) {
+    BlockKeys(int32_t scans, const CascadeScratch& scratch, const double* threshold,
+              const double* top)
+        : scans_(scans), scratch_(scratch) {
         for (int32_t j = 0; j < scans; ++j) {
-            top_[j] = 0.0;
-            for (int32_t b = 0; b < blocks.count; ++b) {
-                const double bound = scratch.block_bound[j][b];
-                if (bound > top_[j] && std::isfinite(bound)) top_[j] = bound;
-            }
-        }
-        update_norms();
-        for (int32_t b = 0; b < blocks.count; ++b) push(b);
-    }
-    // After the thresholds changed. The keys only order the blocks, so a
-    // reciprocal and a product serve as well as a quotient here.
-    void update_norms() {
-        for (int32_t j = 0; j < scans_; ++j) {
-            inverse_norm_[j] = 1.0 / ((threshold_[j] > 0.0) ? threshold_[j] : top_[j]);
+            inverse_norm_[j] = 1.0 / ((threshold[j] > 0.0) ? threshold[j] : top[j]);
         }
     }
-    bool empty() const { return size_ == 0; }
-    int32_t pop() {
-        const int32_t first = heap_[0];
-        size_ -= 1;
-        if (size_ > 0) {
-            heap_[0] = heap_[size_];
-            sift_down(0);
-        }
-        return first;
-    }
-    // Block b's key on its current bounds and the current thresholds.
     double key_of(int32_t b) const {
         double p = 0.0;
         for (int32_t j = 0; j < scans_; ++j) {
@@ -80,66 +53,32 @@ public:
         }
         return p;
     }
-    // Whether block b, just taken out, should wait: its fresh key is below
-    // the next block's stored one. It then goes back in with that key.
-    bool defer(int32_t b) {
-        if (size_ == 0) return false;
-        const double fresh = key_of(b);
-        if (!(fresh < key_[heap_[0]])) return false;
-        push(b, fresh);
-        return true;
-    }
-    void push(int32_t b) { push(b, key_of(b)); }
-    // Every waiting block's key afresh: once the first block has given every
-    // scan a threshold, keys relative to the quick bounds' tops are stale.
-    void refresh() {
-        for (int32_t i = 0; i < size_; ++i) key_[heap_[i]] = key_of(heap_[i]);
-        for (int32_t i = size_ / 2 - 1; i >= 0; --i) sift_down(i);
+    // blocks[0 .. count - 1] by key, highest first; among equals the lower
+    // block, for a fixed order.
+    void sort(int32_t* blocks, int32_t count) const {
+        double key[kMaxBlocks];
+        for (int32_t i = 0; i < count; ++i) key[i] = key_of(blocks[i]);
+        for (int32_t i = 1; i < count; ++i) {
+            const double k = key[i];
+            const int32_t b = blocks[i];
+            int32_t at = i;
+            while (at > 0 && (key[at - 1] < k || (key[at - 1] == k && blocks[at - 1] > b))) {
+                key[at] = key[at - 1];
+                blocks[at] = blocks[at - 1];
+                at -= 1;
+            }
+            key[at] = k;
+            blocks[at] = b;
+        }
     }
 
 private:
     static constexpr double kLargestKey = 0x1p1000;
     static constexpr double kUnboundedKey = __builtin_inf();
 
-    void push(int32_t b, double key) {
-        key_[b] = key;
-        int32_t i = size_++;
-        heap_[i] = b;
-        while (i > 0 && before(heap_[i], heap_[(i - 1) / 2])) {
-            swap(i, (i - 1) / 2);
-            i = (i - 1) / 2;
-        }
-    }
-    // Higher key first; among equals the lower block, for a fixed order.
-    bool before(int32_t a, int32_t b) const {
-        return key_[a] > key_[b] || (key_[a] == key_[b] && a < b);
-    }
-    void swap(int32_t i, int32_t k) {
-        const int32_t x = heap_[i];
-        heap_[i] = heap_[k];
-        heap_[k] = x;
-    }
-    void sift_down(int32_t i) {
-        for (;;) {
-            int32_t best = i;
-            const int32_t l = 2 * i + 1;
-            const int32_t r = l + 1;
-            if (l < size_ && before(heap_[l], heap_[best])) best = l;
-            if (r < size_ && before(heap_[r], heap_[best])) best = r;
-            if (best == i) return;
-            swap(i, best);
-            i = best;
-        }
-    }
-
     int32_t scans_;
-    CascadeScratch& scratch_;
-    const double* threshold_;
-    int32_t* heap_;
-    int32_t size_ = 0;
-    double top_[kMaxSections + 1];
+    const CascadeScratch& scratch_;
     double inverse_norm_[kMaxSections + 1];
-    double key_[kMaxBlocks];
 };
 
 #if defined(PEQ_CHECK_SHORTCUTS)
@@ -198,71 +137,54 @@ void scan_grid(int32_t rate, const CascadeSections& sections, CascadeScratch& sc
     SectionQuadratics quadratics;
     prepare_section_quadratics(sections, quadratics);
     const BlockCosines& cosines = block_cosines(t);
-    for (int32_t b = 0; b < blocks.count; ++b) {
-        double square_bound[kMaxSections];
-        double bounds[kMaxSections + 1];
-        kernels.bound_squares(quadratics, cosines.lo[b], cosines.hi[b], square_bound);
-        combine_block_bounds(sections, square_bound, bounds);
-        for (int32_t j = 0; j < scans; ++j) scratch.block_bound[j][b] = bounds[j];
-    }
+    // Every block's quick bounds, and each scan's largest finite one and its block.
+    double top[kMaxSections + 1];
+    int32_t top_block[kMaxSections + 1];
+    kernels.bound_blocks(quadratics, sections, cosines.lo, cosines.hi, blocks.count,
+                         &scratch.block_bound[0][0], kMaxBlocks, top, top_block);
     double largest[kMaxSections + 1];
     double threshold[kMaxSections + 1];
-    double peaks[kMaxSections + 1] = {};
+    double peaks[kMaxSections + 1];
     for (int32_t j = 0; j < scans; ++j) {
         largest[j] = 0.0;
         threshold[j] = 0.0;
         peaks[j] = 0.0;
     }
-    BlockQueue queue(blocks, scans, scratch, threshold);
-    bool sharpened[kMaxBlocks] = {};
-    int32_t scanned = 0;
     double index_nonfinite = 0.0;
     double cascade_nonfinite = 0.0;
     MagnitudeCache magnitudes;
     for (int32_t j = 0; j < scans; ++j) scratch.candidates[j].clear();
-    while (!queue.empty()) {
-        const int32_t b = queue.pop();
-        // A block whose bound on every scan's squares lies below that scan's
-        // threshold holds no candidate: it is not evaluated at all. Its
-        // values are finite, since every bound is (see section_bound.h).
-        bool skip = true;
-        for (int32_t j = 0; j < scans; ++j) {
-            skip = skip && (scratch.block_bound[j][b] < threshold[j]);
-        }
-        // Where the quick bounds do not skip the block, its sharper ratio
-        // bounds are taken (for a fraction of a scan's cost), and the block
-        // waits for its turn on them.
-        if (!skip && !sharpened[b]) {
-            double square_bound[kMaxSections];
-            double bounds[kMaxSections + 1];
-            kernels.bound_squares(quadratics, cosines.lo[b], cosines.hi[b], square_bound);
-            sharpen_square_bounds(quadratics, cosines.lo[b], cosines.hi[b], square_bound);
-            combine_block_bounds(sections, square_bound, bounds);
-            for (int32_t j = 0; j < scans; ++j) scratch.block_bound[j][b] = bounds[j];
-            sharpened[b] = true;
-            queue.push(b);
-            continue;
-        }
-        if (!skip && queue.defer(b)) continue;
-        if (skip) {
-#if defined(PEQ_CHECK_SHORTCUTS)
-            check_skipped_block(t, blocks, sections, scratch, b, threshold);
-#endif
-            continue;
-        }
 
+    // A block whose bound on every scan's squares lies below that scan's
+    // threshold holds no candidate: it is not evaluated at all. Its values
+    // are finite, since every bound is (see section_bound.h).
+    const auto skipped = [&](int32_t b) {
+        bool skip = true;
+        for (int32_t j = 0; j < scans; ++j) skip = skip && (scratch.block_bound[j][b] < threshold[j]);
+#if defined(PEQ_CHECK_SHORTCUTS)
+        if (skip) check_skipped_block(t, blocks, sections, scratch, b, threshold);
+#endif
+        return skip;
+    };
+    const auto scan_block = [&](int32_t b) {
+        // Only the scans whose bounds reach their thresholds here: the others
+        // hold no candidate on this block, and their squares are finite.
+        const bool index = !(scratch.block_bound[0][b] < threshold[0]);
+        int32_t stages = 0;
+        for (int32_t j = 1; j < scans; ++j) {
+            if (!(scratch.block_bound[j][b] < threshold[j])) stages = j;
+        }
         ensure_table_block(t, b);
         BlockScan scan{};
-        kernels.scan_block(t, sections, blocks.begin(b), blocks.end(b), false,
-                           scratch.block_squares, kBlockPoints, scan);
-        scanned += 1;
+        kernels.scan_some(t, sections, blocks.begin(b), blocks.end(b), index, stages,
+                          scratch.block_squares, kBlockPoints, scan);
         index_nonfinite = index_nonfinite + scan.index_nonfinite;
         cascade_nonfinite = cascade_nonfinite + scan.cascade_nonfinite;
         const int32_t points = blocks.end(b) - blocks.begin(b);
         for (int32_t j = 0; j < scans; ++j) {
             CandidateWindow& window = scratch.candidates[j];
             const auto take = [&magnitudes, &peaks, j](double square) {
-            const double m = magnitudes.of(square);
+                const double m = magnitudes.of(square);
                 if (m > peaks[j]) peaks[j] = m;
             };
             if (scan.max_square[j] > largest[j]) {
@@ -277,8 +199,64 @@ void scan_grid(int32_t rate, const CascadeSections& sections, CascadeScratch& sc
                 if (sq[i] >= threshold[j]) window.add(sq[i], take);
             }
         }
-        queue.update_norms();
-        if (scanned == 1) queue.refresh();
+    };
+    // Blocks list[0 .. count - 1], none of which its quick bounds skip: each
+    // is sharpened (its ratio bounds, for a fraction of a scan's cost), all
+    // at once, a block per lane, as no threshold changes in between; those
+    // still not skipped are scanned by key, each looked at again against the
+    // thresholds that the ones before it raised.
+    const auto visit = [&](int32_t* list, int32_t count) {
+        kernels.sharpen_blocks(quadratics, sections, cosines.lo, cosines.hi, list, count,
+                               &scratch.block_bound[0][0], kMaxBlocks);
+        int32_t kept = 0;
+        for (int32_t i = 0; i < count; ++i) {
+            if (!skipped(list[i])) list[kept++] = list[i];
+        }
+        BlockKeys(scans, scratch, threshold, top).sort(list, kept);
+        for (int32_t i = 0; i < kept; ++i) {
+            if (!skipped(list[i])) scan_block(list[i]);
+        }
+    };
+
+    // First each scan's top block (every block where no scan has a finite
+    // bound), before any threshold, so that no quick bound skips them; then
+    // every other block, unless the thresholds of those already skip it on
+    // its quick bounds (most of the grid: tens of blocks are left, not
+    // hundreds).
+    int32_t* list = scratch.block_order;
+    bool first[kMaxBlocks] = {};
+    int32_t count = 0;
+    for (int32_t j = 0; j < scans; ++j) {
+        const int32_t b = top_block[j];
+        if (b >= 0 && !first[b]) {
+            first[b] = true;
+            list[count++] = b;
+        }
+    }
+    if (count == 0) {
+        for (int32_t b = 0; b < blocks.count; ++b) list[b] = b;
+        visit(list, blocks.count);
+    } else {
+        visit(list, count);
+        int32_t below[kMaxBlocks];
+        for (int32_t c = 0; c < blocks.count; ++c) below[c] = 1;
+        for (int32_t j = 0; j < scans; ++j) {
+            const double* row = scratch.block_bound[j];
+            const double th = threshold[j];
+            for (int32_t c = 0; c < blocks.count; ++c) below[c] = below[c] & (row[c] < th);
+        }
+        count = 0;
+        for (int32_t c = 0; c < blocks.count; ++c) {
+            if (first[c]) continue;
+            if (below[c]) {
+#if defined(PEQ_CHECK_SHORTCUTS)
+                check_skipped_block(t, blocks, sections, scratch, c, threshold);
+#endif
+                continue;
+            }
+            list[count++] = c;
+        }
+        visit(list, count);
     }
     for (int32_t j = 0; j < scans; ++j) {
         scratch.candidates[j].finish(threshold[j], [&magnitudes, &peaks, j](double square) {

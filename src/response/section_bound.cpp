@@ -38,6 +38,37 @@ void leave_unbounded(SectionQuadratics& q, int32_t k) {
     q.r_d_size[k] = 0.0;
 }
 
+double quadratic(double a, double b, double c, double x) { return ((a * x) + b) * x + c; }
+
+// The block-independent part of the ratio bound of section k (the kernels'
+// sharpen_squares takes these), by the kernels' own operations in their
+// order. Where the kernels would take a root as lo (t or ra zero) or skip it
+// (disc below zero or NaN), no root lies strictly inside a block: the root
+// is NaN, which no comparison passes.
+void prepare_ratio_terms(SectionQuadratics& q, int32_t k) {
+    const double na = q.n_a[k], nb = q.n_b[k], nc = q.r_nc[k];
+    const double da = q.d_a[k], db = q.d_b[k], dc = q.r_dc[k];
+    const double nan = __builtin_nan("");
+    q.s_d_vertex[k] = -db / (da * 2.0);
+    q.s_d_at_vertex[k] = quadratic(da, db, dc, q.s_d_vertex[k]);
+    const double ra = (na * db) - (nb * da);
+    const double rb = ((na * dc) - (nc * da)) * 2.0;
+    const double rc = (nb * dc) - (nc * db);
+    const double disc = (rb * rb) - ((ra * rc) * 4.0);
+    const double root = std::sqrt((disc >= 0.0) ? disc : 0.0);
+    const double t = (rb >= 0.0) ? (rb + root) * -0.5 : (rb - root) * -0.5;
+    double x1 = (t != 0.0) ? rc / t : nan;
+    double x2 = (ra != 0.0) ? t / ra : nan;
+    if (!(disc >= 0.0)) {
+        x1 = nan;
+        x2 = nan;
+    }
+    q.s_x1[k] = x1;
+    q.s_x2[k] = x2;
+    q.s_r1[k] = quadratic(na, nb, nc, x1) / quadratic(da, db, dc, x1);
+    q.s_r2[k] = quadratic(na, nb, nc, x2) / quadratic(da, db, dc, x2);
+}
+
 void fill_cosines(const RateTables& t, BlockCosines& c) {
     for (int32_t b = 0; b < t.block_count; ++b) {
         const int32_t first = b * kTableBlockPoints;
@@ -95,6 +126,7 @@ void sharpen_square_bounds(const SectionQuadratics& q, double lo, double hi, dou
 
 void prepare_section_quadratics(const CascadeSections& sections, SectionQuadratics& q) {
     q = SectionQuadratics{};
+    q.count = sections.n;
     for (int32_t k = 0; k < sections.n; ++k) {
         const Biquad& c = sections.coef[k];
         q.n_a[k] = (c.b0 * c.b2) * 4.0;
@@ -122,6 +154,7 @@ void prepare_section_quadratics(const CascadeSections& sections, SectionQuadrati
                         q.d_error[k])) {
             leave_unbounded(q, k);
         }
+        prepare_ratio_terms(q, k);
     }
 }
 

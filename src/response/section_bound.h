@@ -37,6 +37,7 @@ constexpr double kBoundAbsoluteSlack = 0x1p-46;  // times the sum of the terms' 
 // slacks and error terms, as arrays over the sections (entries past n are
 // zero) for the kernels.
 struct SectionQuadratics {
+    int32_t count;  // the cascade's sections: entries 0 .. count - 1
     double n_a[kMaxSections], n_b[kMaxSections], n_c[kMaxSections];
     double n_vertex[kMaxSections], n_slack[kMaxSections], n_error[kMaxSections];
     double d_a[kMaxSections], d_b[kMaxSections], d_c[kMaxSections];
@@ -44,6 +45,12 @@ struct SectionQuadratics {
     // The ratio bound's N' and D' constant terms and the sizes of N' and D'
     // (see section_bound.cpp).
     double r_nc[kMaxSections], r_dc[kMaxSections], r_n_size[kMaxSections], r_d_size[kMaxSections];
+    // What the ratio bound computes of each section alike on every block:
+    // D's vertex and its value there, the roots x1 and x2 of
+    // N'_x D' = N' D'_x (NaN where there is none, or none that a block's
+    // open interval can hold) and N'/D' at them.
+    double s_d_vertex[kMaxSections], s_d_at_vertex[kMaxSections];
+    double s_x1[kMaxSections], s_x2[kMaxSections], s_r1[kMaxSections], s_r2[kMaxSections];
 };
 
 // The rounding of each value of the ratio bound's check quadratic, relative
