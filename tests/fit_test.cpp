@@ -503,7 +503,7 @@ TEST(Fit, OptionsStartAtTheirDocumentedDefaults) {
     EXPECT_EQ(o.level_rule, PEQ_LEVEL_NORMALISE);
     EXPECT_EQ(o.gain_db, 0.0);
     EXPECT_EQ(o.max_designs, 2000);
-    EXPECT_EQ(o.starts, 48);
+    EXPECT_EQ(o.starts, 56);
     EXPECT_EQ(o.seed, 1u);
     EXPECT_EQ(o.stage_headroom, 1);
     EXPECT_EQ(o.dense_peak, 1);

@@ -111,7 +111,7 @@ typedef struct peq_fit_options {
     double gain_db;             /* requested overall gain, -60 .. +18 dB (0) */
     int32_t max_designs;        /* library designs the search on the quantised chain may
                                    evaluate in all, 100 .. 10^7 (2000) */
-    int32_t starts;             /* starts of the global search on ideal filters, 1 .. 10000 (48) */
+    int32_t starts;             /* starts of the global search on ideal filters, 1 .. 10000 (56) */
     uint32_t seed;              /* seed of the starts' sequence (1) */
     /* The rules that make a fit safe to ship: */
     int32_t stage_headroom;     /* 1: no partial cascade above the staging limit (1) */

@@ -372,7 +372,7 @@ void default_options(peq_fit_options& o) {
     o.level_rule = PEQ_LEVEL_NORMALISE;
     o.gain_db = 0.0;
     o.max_designs = 2000;
-    o.starts = 48;
+    o.starts = 56;
     o.seed = 1;
     o.stage_headroom = 1;
     o.dense_peak = 1;
