@@ -8,6 +8,7 @@ curves back; read_measurement hands a file's bytes to peq_read_measurement.
 """
 
 import ctypes
+import threading
 
 import numpy as np
 
@@ -135,24 +136,49 @@ def curve(freq_hz, level_db):
                     freq_hz.size)
 
 
+class _Workspaces(threading.local):
+    """A fit workspace for each thread, made at its first fit and kept (it
+    is some megabytes: making and clearing one for every fit of a batch
+    costs more than it should, and more where threads fault its pages in
+    together)."""
+
+    def __init__(self):
+        self.lib = None
+        self.ws = None
+
+    def __del__(self):
+        if self.ws:
+            self.lib.peq_fit_workspace_free(self.ws)
+
+
+_WORKSPACES = _Workspaces()
+
+
+def _workspace(lib):
+    w = _WORKSPACES
+    if w.ws is None or w.lib is not lib:
+        ws = function(lib, "peq_fit_workspace_create")()
+        if not ws:
+            raise MemoryError("peq_fit_workspace_create: not enough memory for a fit workspace")
+        if w.ws:
+            w.lib.peq_fit_workspace_free(w.ws)
+        w.lib, w.ws = lib, ws
+    return w.ws
+
+
 def run_fit(lib, measurement, target, options):
-    """(code, message, FitResult, curves) of one fit on a workspace of its
-    own; curves: the fit's grid arrays (freq_hz, measurement_db, target_db,
-    eq_db, ideal_eq_db, error_db) when it succeeded."""
-    ws = function(lib, "peq_fit_workspace_create")()
-    if not ws:
-        raise MemoryError("peq_fit_workspace_create: not enough memory for a fit workspace")
-    try:
-        result = FitResult()
-        message = ctypes.create_string_buffer(_MESSAGE_BYTES)
-        code = lib.peq_fit(ws, ctypes.byref(measurement),
-                           ctypes.byref(target) if target is not None else None,
-                           ctypes.byref(options), ctypes.byref(result), message, _MESSAGE_BYTES)
-        curves = None
-        if code == _api.OK:
-            n = result.point_count
-            curves = tuple(np.zeros(n) for _ in range(6))
-            lib.peq_fit_points(ws, *(c.ctypes.data_as(_double_p) for c in curves), n)
-        return code, message.value.decode("utf-8", "replace"), result, curves
-    finally:
-        lib.peq_fit_workspace_free(ws)
+    """(code, message, FitResult, curves) of one fit on this thread's
+    workspace; curves: the fit's grid arrays (freq_hz, measurement_db,
+    target_db, eq_db, ideal_eq_db, error_db) when it succeeded."""
+    ws = _workspace(lib)
+    result = FitResult()
+    message = ctypes.create_string_buffer(_MESSAGE_BYTES)
+    code = lib.peq_fit(ws, ctypes.byref(measurement),
+                       ctypes.byref(target) if target is not None else None,
+                       ctypes.byref(options), ctypes.byref(result), message, _MESSAGE_BYTES)
+    curves = None
+    if code == _api.OK:
+        n = result.point_count
+        curves = tuple(np.zeros(n) for _ in range(6))
+        lib.peq_fit_points(ws, *(c.ctypes.data_as(_double_p) for c in curves), n)
+    return code, message.value.decode("utf-8", "replace"), result, curves

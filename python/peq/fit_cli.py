@@ -153,9 +153,14 @@ def filter_list(fit_result):
 
 
 def fit_json(fit_result):
-    doc = json.loads(to_json(fit_result.result))
-    doc["fit"] = fit_result.to_dict()
-    return json.dumps(doc, indent=1, allow_nan=False) + "\n"
+    # The design's document as the library writes it, with the fit's object
+    # as its last member, laid out as the document is (one space a level):
+    # the large arrays are not parsed and written again.
+    doc = to_json(fit_result.result).rstrip()
+    if not doc.endswith("}"):
+        raise ValueError("the design's JSON is no object")
+    fit = json.dumps(fit_result.to_dict(), indent=1, allow_nan=False).replace("\n", "\n ")
+    return doc[:-1].rstrip() + ',\n "fit": ' + fit + "\n}\n"
 
 
 def _check_outputs(args):

@@ -314,6 +314,9 @@ int32_t run_fit(peq_fit_workspace& ws, const peq_fit_curve& measurement,
     Problem& p = ws.problem;
     Designer& d = ws.designer;
     d.designs = 0;
+    // Nothing of an earlier fit on this workspace reaches the result (the
+    // bands beyond the count included).
+    d.settings = peq_settings{};
     Budget budget{&o, o.max_designs, false, 0};
 
     Kind choices[4][kMaxBandsFit];
