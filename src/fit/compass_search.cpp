@@ -15,6 +15,11 @@ namespace {
 constexpr double kLn2 = 0.6931471805599453;
 constexpr double kFirstStep[3] = {kLn2 / 6.0, 1.0, kLn2 / 4.0};
 constexpr double kSmallestStep[3] = {kLn2 / 256.0, 0.02, kLn2 / 256.0};
+// The last search of the best fit goes on to these: near the lattice's own
+// steps (0.01 dB; a frequency or Q step of 0.034 %), where what is left of
+// the error is much the DSP's rounding and a step that moves a rounding
+// counts.
+constexpr double kFinestStep[3] = {kLn2 / 2048.0, 0.01, kLn2 / 2048.0};
 // A compass search starts again while the last one lowered the error by
 // more than this fraction.
 constexpr double kRestartGain = 0.03;
@@ -106,7 +111,8 @@ void set_base(peq_fit_workspace& ws, Surrogate& g, const Params& best) {
 // One compass pass, until the steps are below the smallest or the designs
 // reach designs_end.
 void one_compass(peq_fit_workspace& ws, Candidate& best, int32_t designs_end, Budget& budget,
-                 Surrogate& g) {
+                 Surrogate& g, bool fine) {
+    const double* smallest = fine ? kFinestStep : kSmallestStep;
     const Problem& p = ws.problem;
     Designer& d = ws.designer;
     Bands x{};
@@ -120,10 +126,10 @@ void one_compass(peq_fit_workspace& ws, Candidate& best, int32_t designs_end, Bu
     set_base(ws, g, best.params);
     for (;;) {
         bool any = false;
-        for (int32_t i = 0; i < m; ++i) any = any || steps[i] >= kSmallestStep[i % 3];
+        for (int32_t i = 0; i < m; ++i) any = any || steps[i] >= smallest[i % 3];
         if (!any || d.designs >= designs_end) return;
         for (int32_t i = 0; i < m; ++i) {
-            if (steps[i] < kSmallestStep[i % 3]) continue;
+            if (steps[i] < smallest[i % 3]) continue;
             if (d.designs >= designs_end || !keep_going(budget, d.designs)) return;
             bool moved = false;
             for (int sign = 0; sign < 2 && !moved; ++sign) {
@@ -208,11 +214,11 @@ bool better(peq_fit_workspace& ws, const Candidate& a, const Candidate& b) {
     return pa < pb || (pa == pb && a.objective < b.objective);
 }
 
-void compass_search(peq_fit_workspace& ws, Candidate& best, int32_t designs_end, Budget& budget) {
+void compass_search(peq_fit_workspace& ws, Candidate& best, int32_t designs_end, Budget& budget, bool fine) {
     Surrogate g{ws.band_power, ws.changed_power, ws.surrogate_deviation_db, ws.predicted_db, Params{}, 0.0, false};
     while (ws.designer.designs < designs_end && !budget.cancelled) {
         const double before = best.objective;
-        one_compass(ws, best, designs_end, budget, g);
+        one_compass(ws, best, designs_end, budget, g, fine);
         if (!(best.objective < before * (1.0 - kRestartGain))) break;
     }
 }

@@ -29,7 +29,8 @@ bool try_candidate(peq_fit_workspace& ws, const Params& p, double below, double&
 
 // Compass searches from `best` (accepted) until no step helps, the design
 // count reaches designs_end, or the budget is cancelled; best improves in
-// place.
-void compass_search(peq_fit_workspace& ws, Candidate& best, int32_t designs_end, Budget& budget);
+// place. `fine`: on to steps near the lattice's own (the last search).
+void compass_search(peq_fit_workspace& ws, Candidate& best, int32_t designs_end, Budget& budget,
+                    bool fine = false);
 
 }  // namespace peq::fit

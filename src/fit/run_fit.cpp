@@ -296,7 +296,7 @@ void search_group(peq_fit_workspace& ws, const Group& group, int32_t designs_end
         if (budget.cancelled) return;
         if (better(ws, here, best)) best = here;
     }
-    if (best.objective < HUGE_VAL) compass_search(ws, best, designs_end, budget);
+    if (best.objective < HUGE_VAL) compass_search(ws, best, designs_end, budget, true);
 }
 
 }  // namespace
