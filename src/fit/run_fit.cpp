@@ -32,6 +32,9 @@ constexpr int32_t kDeviationRounds = 1;
 constexpr int32_t kDeviationIterations = 15;
 constexpr int32_t kRefitIterations = 30;
 constexpr double kRefitTolerance = 1e-6;
+// The share of the budget the best fit's last search on fine steps may take
+// (a tenth).
+constexpr int32_t kFineShare = 10;
 // The seed of the groups with shelves, beside the options' seed.
 constexpr uint64_t kShelfSeed = 0x5DEECE66Dull;
 // Bisection steps of the factor that brings a refused start's boosts down.
@@ -296,7 +299,15 @@ void search_group(peq_fit_workspace& ws, const Group& group, int32_t designs_end
         if (budget.cancelled) return;
         if (better(ws, here, best)) best = here;
     }
-    if (best.objective < HUGE_VAL) compass_search(ws, best, designs_end, budget, true);
+    if (best.objective < HUGE_VAL) compass_search(ws, best, designs_end, budget);
+    // Then on to steps near the lattice's own, with a tenth of the budget
+    // at most (where what is left is much the rounding, a step that moves a
+    // rounding counts).
+    if (best.objective < HUGE_VAL) {
+        const int32_t fine = o.max_designs / kFineShare;
+        const int32_t end = d.designs + fine < designs_end ? d.designs + fine : designs_end;
+        compass_search(ws, best, end, budget, true);
+    }
 }
 
 }  // namespace
