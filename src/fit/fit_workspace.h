@@ -29,12 +29,12 @@ struct peq_fit_workspace {
     double outside_db[peq::fit::kMaxOutside];
     double deviation_db[peq::fit::kMaxPoints];
     double rule_db[peq::fit::kMaxPoints];
-    // The compass search's surrogate: each ideal band's power on the grid at
-    // the best point, the chain's deviation from their product there, and a
-    // prediction.
+    // The chain's predicted error (chain_prediction.h): each ideal band's
+    // power on the grid at the base, the bands a prediction changes, the
+    // chain's deviation from their product at the base, and a prediction.
     double band_power[peq::fit::kMaxBandsFit][peq::fit::kMaxPoints];
     double changed_power[peq::fit::kMaxBandsFit][peq::fit::kMaxPoints];
-    double surrogate_deviation_db[peq::fit::kMaxPoints];
+    double prediction_deviation_db[peq::fit::kMaxPoints];
     double predicted_db[peq::fit::kMaxPoints];
     double fine_hz[peq::fit::kMaxFine];
     double fine_db[peq::fit::kMaxFine];
