@@ -4,6 +4,7 @@
 
 #include "fit/fit_lanes.h"
 #include "fit/fit_maths.h"
+#include "fit/section_power.h"
 
 namespace peq::fit {
 
@@ -41,14 +42,7 @@ Lanes2 power_at_lanes(const Biquad* sections, int32_t count, double gain, double
     fit_sin_cos_lanes(w, &s1, &c1);
     fit_sin_cos_lanes(w + w, &s2, &c2);
     Lanes2 power = splat2(gain * gain);
-    for (int32_t s = 0; s < count; ++s) {
-        const Biquad& k = sections[s];
-        const Lanes2 nr = splat2(k.b0) + splat2(k.b1) * c1 + splat2(k.b2) * c2;
-        const Lanes2 ni = splat2(k.b1) * s1 + splat2(k.b2) * s2;
-        const Lanes2 dr = splat2(1.0) + splat2(k.a1) * c1 + splat2(k.a2) * c2;
-        const Lanes2 di = splat2(k.a1) * s1 + splat2(k.a2) * s2;
-        power = power * ((nr * nr + ni * ni) / (dr * dr + di * di));
-    }
+    for (int32_t s = 0; s < count; ++s) power = power * section_power2(sections[s], c1, s1, c2, s2);
     return power;
 }
 

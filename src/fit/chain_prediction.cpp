@@ -4,6 +4,7 @@
 #include "fit/fit_maths.h"
 #include "fit/ideal_response.h"
 #include "fit/quantised_chain.h"
+#include "fit/section_power.h"
 
 namespace peq::fit {
 
@@ -23,11 +24,7 @@ void band_power_at(const Problem& p, const Params& params, int32_t k, double* ou
         const Lanes2 s1 = load_pair(t.s1, i, p.n);
         const Lanes2 c2 = load_pair(t.c2, i, p.n);
         const Lanes2 s2 = load_pair(t.s2, i, p.n);
-        const Lanes2 nr = splat2(c.b0) + splat2(c.b1) * c1 + splat2(c.b2) * c2;
-        const Lanes2 ni = splat2(c.b1) * s1 + splat2(c.b2) * s2;
-        const Lanes2 dr = splat2(1.0) + splat2(c.a1) * c1 + splat2(c.a2) * c2;
-        const Lanes2 di = splat2(c.a1) * s1 + splat2(c.a2) * s2;
-        store_pair(out, i, p.n, (nr * nr + ni * ni) / (dr * dr + di * di));
+        store_pair(out, i, p.n, section_power2(c, c1, s1, c2, s2));
     }
 }
 

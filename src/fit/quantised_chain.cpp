@@ -4,6 +4,7 @@
 
 #include "fit/fit_lanes.h"
 #include "fit/fit_maths.h"
+#include "fit/section_power.h"
 #include "format/design_figures.h"
 
 namespace peq::fit {
@@ -78,14 +79,7 @@ void chain_db_at(const Biquad* stages, int32_t count, double output_gain, const 
         const Lanes2 pc2 = load_pair(c2, i, n);
         const Lanes2 ps2 = load_pair(s2, i, n);
         Lanes2 power = splat2(gain_power);
-        for (int32_t s = 0; s < count; ++s) {
-            const Biquad& k = stages[s];
-            const Lanes2 nr = splat2(k.b0) + splat2(k.b1) * pc1 + splat2(k.b2) * pc2;
-            const Lanes2 ni = splat2(k.b1) * ps1 + splat2(k.b2) * ps2;
-            const Lanes2 dr = splat2(1.0) + splat2(k.a1) * pc1 + splat2(k.a2) * pc2;
-            const Lanes2 di = splat2(k.a1) * ps1 + splat2(k.a2) * ps2;
-            power = power * ((nr * nr + ni * ni) / (dr * dr + di * di));
-        }
+        for (int32_t s = 0; s < count; ++s) power = power * section_power2(stages[s], pc1, ps1, pc2, ps2);
         store_pair(db, i, n, splat2(10.0) * fit_log10_lanes(power));
     }
 }
