@@ -8,20 +8,10 @@
 #include "fit/fit_problem.h"
 #include "fit/fit_workspace.h"
 #include "fit/run_fit.h"
+#include "interface/text_copy.h"
 #include "peq/peq_fit.h"
 
-namespace {
-
-void copy_message(const std::string& text, char* message, size_t size) {
-    if (message == nullptr || size == 0) return;
-    size_t n = text.size() < size - 1 ? text.size() : size - 1;
-    // Cut at a character boundary: never inside a UTF-8 sequence.
-    while (n > 0 && n < text.size() && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-    std::memcpy(message, text.data(), n);
-    message[n] = '\0';
-}
-
-}  // namespace
+using peq::interface::copy_text;
 
 extern "C" {
 
@@ -49,7 +39,7 @@ PEQ_PUBLIC void PEQ_CDECL peq_fit_workspace_free(peq_fit_workspace* ws) {
 PEQ_PUBLIC int32_t PEQ_CDECL peq_fit(peq_fit_workspace* ws, const peq_fit_curve* measurement,
                                      const peq_fit_curve* target, const peq_fit_options* options,
                                      peq_fit_result* result, char* message, size_t message_size) {
-    copy_message("", message, message_size);
+    copy_text("", message, message_size);
     if (result == nullptr) return PEQ_ERROR_NULL_ARGUMENT;
     std::memset(result, 0, sizeof *result);
     const bool curves_ok = measurement != nullptr && measurement->freq_hz != nullptr &&
@@ -57,7 +47,7 @@ PEQ_PUBLIC int32_t PEQ_CDECL peq_fit(peq_fit_workspace* ws, const peq_fit_curve*
                            (target == nullptr || (target->freq_hz != nullptr && target->level_db != nullptr));
     if (ws == nullptr || options == nullptr || !curves_ok) {
         result->code = PEQ_ERROR_NULL_ARGUMENT;
-        copy_message("null argument", message, message_size);
+        copy_text("null argument", message, message_size);
         return PEQ_ERROR_NULL_ARGUMENT;
     }
     // Options of the first 1.2.0 layout (without `rounding`): read into a
@@ -86,7 +76,7 @@ PEQ_PUBLIC int32_t PEQ_CDECL peq_fit(peq_fit_workspace* ws, const peq_fit_curve*
         result->failing_option = option;
     }
     result->code = code;
-    copy_message(text, message, message_size);
+    copy_text(text, message, message_size);
     return code;
 }
 
@@ -94,12 +84,12 @@ PEQ_PUBLIC int32_t PEQ_CDECL peq_fit_prepare(peq_fit_workspace* ws, const peq_fi
                                              const peq_fit_curve* target,
                                              const peq_fit_options* options, char* message,
                                              size_t message_size) {
-    copy_message("", message, message_size);
+    copy_text("", message, message_size);
     const bool curves_ok = measurement != nullptr && measurement->freq_hz != nullptr &&
                            measurement->level_db != nullptr &&
                            (target == nullptr || (target->freq_hz != nullptr && target->level_db != nullptr));
     if (ws == nullptr || options == nullptr || !curves_ok) {
-        copy_message("null argument", message, message_size);
+        copy_text("null argument", message, message_size);
         return PEQ_ERROR_NULL_ARGUMENT;
     }
     ws->prepared = 0;
@@ -117,7 +107,7 @@ PEQ_PUBLIC int32_t PEQ_CDECL peq_fit_prepare(peq_fit_workspace* ws, const peq_fi
         text = "out of memory";
     }
     if (code == PEQ_OK) ws->prepared = 1;
-    copy_message(text, message, message_size);
+    copy_text(text, message, message_size);
     return code;
 }
 

@@ -17,24 +17,12 @@
 #include "format/line_refusal.h"
 #include "format/read_settings.h"
 #include "format/width_conversions.h"
+#include "interface/text_copy.h"
 #include "peq/peq_format.h"
 
 namespace {
 
-// Copies text into out (out_size > 0), NUL-terminated, cut at a UTF-8
-// character boundary when it does not fit; true when all of it fitted.
-bool copy_text(const std::string& text, char* out, size_t out_size) {
-    if (out == nullptr || out_size == 0) return text.empty();
-    size_t n = text.size();
-    bool fits = n < out_size;
-    if (!fits) {
-        n = out_size - 1;
-        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-    }
-    std::memcpy(out, text.data(), n);
-    out[n] = '\0';
-    return fits;
-}
+using peq::interface::copy_text;
 
 // A writer's whole text into out, or PEQ_FORMAT_BUFFER_TOO_SMALL with out
 // "" (when it has room for that); *length gets the text's length either way.

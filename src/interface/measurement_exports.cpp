@@ -1,31 +1,21 @@
 // peq_read_measurement's C boundary: arguments checked, the reader run, the
 // points and the message copied out. No exception crosses it.
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "format/measurement_reader.h"
+#include "interface/text_copy.h"
 #include "peq/peq_fit.h"
 #include "peq/peq_format.h"
 
-namespace {
-
-void copy_message(const std::string& text, char* message, size_t size) {
-    if (message == nullptr || size == 0) return;
-    size_t n = text.size() < size - 1 ? text.size() : size - 1;
-    while (n > 0 && n < text.size() && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-    std::memcpy(message, text.data(), n);
-    message[n] = '\0';
-}
-
-}  // namespace
+using peq::interface::copy_text;
 
 extern "C" PEQ_PUBLIC int32_t PEQ_CDECL peq_read_measurement(const char* bytes, size_t length,
                                                              const char* name, double* freq_hz,
                                                              double* level_db, int32_t capacity,
                                                              int32_t* count, char* message,
                                                              size_t message_size) {
-    copy_message("", message, message_size);
+    copy_text("", message, message_size);
     if ((bytes == nullptr && length > 0) || count == nullptr || capacity < 0 ||
         (capacity > 0 && (freq_hz == nullptr || level_db == nullptr))) {
         return PEQ_ERROR_NULL_ARGUMENT;
@@ -38,7 +28,7 @@ extern "C" PEQ_PUBLIC int32_t PEQ_CDECL peq_read_measurement(const char* bytes, 
         const std::string file = name != nullptr ? name : "measurement";
         if (!peq::format::read_measurement(reinterpret_cast<const unsigned char*>(bytes), length,
                                            file, f, y, text)) {
-            copy_message(text, message, message_size);
+            copy_text(text, message, message_size);
             return PEQ_FORMAT_REFUSED;
         }
         *count = static_cast<int32_t>(f.size());
@@ -50,7 +40,7 @@ extern "C" PEQ_PUBLIC int32_t PEQ_CDECL peq_read_measurement(const char* bytes, 
         if (m < f.size()) return PEQ_FORMAT_BUFFER_TOO_SMALL;
         return PEQ_OK;
     } catch (...) {
-        copy_message("out of memory", message, message_size);
+        copy_text("out of memory", message, message_size);
         return PEQ_ERROR_NO_MEMORY;
     }
 }
